@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<type> (default Release). Usage: scripts/build.sh [Release|Debug|RelWithDebInfo]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+type="${1:-Release}"
+dir="$root/build/$(echo "$type" | tr 'A-Z' 'a-z')"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+echo "$dir"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds (Release) and starts Tolvik. Arguments after the script go to tolvik-cli when there is no display.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+dir="$("$root/scripts/build.sh" Release | tail -n 1)"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): the window program cannot start here." >&2
+  echo "The command-line companion works without a display:" >&2
+  echo >&2
+  exec "$dir/bin/tolvik-cli" --help
+fi
+exec "$dir/bin/tolvik" "$@"

@@ -1,0 +1,132 @@
+#include "core/line_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvik {
+
+namespace {
+std::string errorText(int err) { return std::strerror(err); }
+}  // namespace
+
+LineFileWriter::~LineFileWriter() {
+    if (fd_ >= 0) abort();
+    std::free(buf_);
+}
+
+Status LineFileWriter::open(const std::string& finalPath) {
+    if (fd_ >= 0) abort();
+    finalPath_ = finalPath;
+    tempPath_ = finalPath + ".XXXXXX";
+    fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        int err = errno;
+        tempPath_.clear();
+        return Status::error("Cannot create " + finalPath + ": " + errorText(err));
+    }
+    // mkostemp creates 0600; database and settings files are ordinary user files.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    if (!buf_) buf_ = static_cast<char*>(std::malloc(kBufferSize));
+    used_ = 0;
+    error_ = 0;
+    return Status::success();
+}
+
+void LineFileWriter::memcpyInto(std::string_view bytes) {
+    std::memcpy(buf_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void LineFileWriter::writeDirect(std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0 && error_ == 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error_ = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void LineFileWriter::flushBuffer() {
+    if (used_ == 0 || fd_ < 0) return;
+    writeDirect(std::string_view(buf_, used_));
+    used_ = 0;
+}
+
+Status LineFileWriter::finish() {
+    if (fd_ < 0) return Status::error("No file open for " + finalPath_);
+    flushBuffer();
+    if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL) error_ = errno;
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ != 0) {
+        int err = error_;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return Status::error("Cannot write " + finalPath_ + ": " + errorText(err));
+    }
+    return Status::success();
+}
+
+Status LineFileWriter::publish() {
+    if (tempPath_.empty()) return Status::error("Nothing to rename for " + finalPath_);
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return Status::error("Cannot replace " + finalPath_ + ": " + errorText(err));
+    }
+    tempPath_.clear();
+    return Status::success();
+}
+
+void LineFileWriter::abort() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    used_ = 0;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view content) {
+    LineFileWriter w;
+    Status s = w.open(path);
+    if (!s) return s;
+    w.write(content);
+    return w.commit();
+}
+
+Status readWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::error("Cannot open " + path + ": " + errorText(errno));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return Status::error("Cannot read " + path + ": " + errorText(err));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return Status::success();
+}
+
+}  // namespace tolvik

@@ -1,0 +1,34 @@
+// The local-seconds encoding of stored moments: local wall-clock time counted in seconds from
+// 1970-01-01 00:00 as if it were universal time. Conversions both ways, right in summer and winter.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tolvik {
+
+// Unix time -> local seconds (Unix time plus the zone's offset at that moment).
+int64_t unixToLocalSeconds(int64_t unixSeconds);
+
+// Local seconds -> Unix time. A wall-clock time that occurs twice (autumn) takes the first; one that
+// does not exist (spring) is moved forward by the gap, as the system's mktime does.
+int64_t localSecondsToUnix(int64_t localSeconds);
+
+int64_t nowLocalSeconds();
+int64_t nowMillis();  // milliseconds since the epoch, for durations
+
+// Fast repeated conversion for the walker: caches the zone offset per quarter hour.
+class LocalSecondsConverter {
+public:
+    int64_t convert(int64_t unixSeconds);
+
+private:
+    static constexpr int kSlots = 4096;
+    int64_t blockKey_[kSlots];
+    int32_t blockOffset_[kSlots];
+    bool init_ = false;
+};
+
+// A local-seconds moment as the locale's short date and long time, without any zone conversion.
+std::string formatLocalSecondsShown(int64_t localSeconds);
+
+}  // namespace tolvik

@@ -1,0 +1,167 @@
+#include "index/database_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace tolvik {
+
+namespace {
+
+void putNumber(LineFileWriter& out, int64_t v) {
+    char buf[24];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.write(std::string_view(buf, static_cast<size_t>(p - buf)));
+}
+
+// Writes `text` without its CR and LF characters.
+void putWithoutLineBreaks(LineFileWriter& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            out.write(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.write(text.substr(start));
+}
+
+bool hasLineBreak(std::string_view s) {
+    return std::memchr(s.data(), '\n', s.size()) || std::memchr(s.data(), '\r', s.size());
+}
+
+}  // namespace
+
+void writeItemLine(LineFileWriter& out, int32_t folder, std::string_view name, char kind, int64_t size,
+                   int64_t time) {
+    putNumber(out, folder);
+    out.write(kFieldSeparator);
+    if (hasLineBreak(name)) putWithoutLineBreaks(out, name);
+    else out.write(name);
+    out.write(kFieldSeparator);
+    out.put(kind);
+    out.write(kFieldSeparator);
+    putNumber(out, size);
+    out.write(kFieldSeparator);
+    putNumber(out, time);
+    out.put('\n');
+}
+
+void writePathLine(LineFileWriter& out, int32_t number, std::string_view folder) {
+    putNumber(out, number);
+    out.write(kFieldSeparator);
+    if (hasLineBreak(folder)) putWithoutLineBreaks(out, folder);
+    else out.write(folder);
+    out.put('\n');
+}
+
+bool splitItemLine(std::string_view line, ItemLine& out) {
+    constexpr size_t sepLen = kFieldSeparator.size();
+    size_t first = line.find(kFieldSeparator);
+    if (first == std::string_view::npos) return false;
+    size_t second = line.find(kFieldSeparator, first + sepLen);
+    if (second == std::string_view::npos) return false;
+    size_t kindPos = second + sepLen;
+    size_t sizePos = kindPos + 1 + sepLen;
+    if (sizePos > line.size()) return false;
+    size_t third = line.find(kFieldSeparator, sizePos);
+    if (third == std::string_view::npos) return false;
+    out.folder = line.substr(0, first);
+    out.name = line.substr(first + sepLen, second - first - sepLen);
+    out.kind = line[kindPos];
+    out.size = line.substr(sizePos, third - sizePos);
+    out.time = line.substr(third + sepLen);
+    return true;
+}
+
+bool splitPathLine(std::string_view line, std::string_view& number, std::string_view& folder) {
+    size_t sep = line.find(kFieldSeparator);
+    if (sep == std::string_view::npos) return false;
+    number = line.substr(0, sep);
+    folder = line.substr(sep + kFieldSeparator.size());
+    return true;
+}
+
+LineReader::~LineReader() { close(); }
+
+Status LineReader::open(const std::string& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return Status::error("Cannot open " + path + ": " + std::strerror(errno));
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    buf_.resize(blockSize_);
+    begin_ = end_ = 0;
+    eof_ = false;
+    error_ = Status::success();
+    return error_;
+}
+
+void LineReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool LineReader::fill() {
+    // Keep the unfinished line, grow when one line is longer than the buffer.
+    if (begin_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    for (;;) {
+        ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error_ = Status::error(std::string("Read error: ") + std::strerror(errno));
+            eof_ = true;
+            return false;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        end_ += static_cast<size_t>(n);
+        return true;
+    }
+}
+
+bool LineReader::next(std::string_view& line) {
+    if (fd_ < 0) return false;
+    for (;;) {
+        const char* start = buf_.data() + begin_;
+        const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        if (nl) {
+            line = std::string_view(start, static_cast<size_t>(nl - start));
+            begin_ += line.size() + 1;
+            return true;
+        }
+        if (eof_ || !fill()) {
+            if (begin_ < end_) {  // last line without LF
+                line = std::string_view(buf_.data() + begin_, end_ - begin_);
+                begin_ = end_;
+                return true;
+            }
+            return false;
+        }
+    }
+}
+
+Status readPathFile(const std::string& path, std::vector<std::string>& folders) {
+    folders.clear();
+    LineReader r;
+    Status s = r.open(path);
+    if (!s) return s;
+    std::string_view line, number, folder;
+    while (r.next(line)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (splitPathLine(line, number, folder)) folders.emplace_back(folder);
+        else folders.emplace_back();
+    }
+    return r.error();
+}
+
+}  // namespace tolvik

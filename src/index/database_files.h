@@ -1,0 +1,85 @@
+// The two files of a database: the item file (header, then one line per entry) and the path file
+// (one line per folder that holds something). Writers and the readers' split rule live here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/line_file.h"
+#include "core/result.h"
+
+namespace tolvik {
+
+inline constexpr std::string_view kDatabaseHeader = ";Databases - NOT EDIT - v.2020";
+inline constexpr std::string_view kFieldSeparator = "[///]";
+
+// Appends one item line (with its LF) to `out`; CR and LF in the name are dropped.
+void writeItemLine(LineFileWriter& out, int32_t folder, std::string_view name, char kind, int64_t size,
+                   int64_t time);
+// Appends one path line: number, separator, folder; CR and LF in the folder are dropped.
+void writePathLine(LineFileWriter& out, int32_t number, std::string_view folder);
+
+// One item line split as every reader splits it: the folder number is the text before the first
+// separator, the name runs to the second, the kind is the one character after it, the size starts
+// six characters later and runs to the next separator, the time is the rest.
+struct ItemLine {
+    std::string_view folder;
+    std::string_view name;
+    char kind = 0;
+    std::string_view size;
+    std::string_view time;
+};
+// False for a line too short or lacking separators for this rule (a damaged line).
+bool splitItemLine(std::string_view line, ItemLine& out);
+
+// A path line: "k[///]/folder/". False when there is no separator.
+bool splitPathLine(std::string_view line, std::string_view& number, std::string_view& folder);
+
+// Reads a path file into folder paths indexed by line number (the line's own number is not trusted).
+Status readPathFile(const std::string& path, std::vector<std::string>& folders);
+
+// Calls `fn(line)` for every line of the item file after the header; stops early when fn returns false.
+// Lines are views into a reused buffer, valid during the call only.
+template <typename Fn>
+Status forEachItemLine(const std::string& path, Fn&& fn);
+
+// Reads a file in blocks and hands out its lines (without the LF, a trailing CR kept) as views.
+class LineReader {
+public:
+    explicit LineReader(size_t blockSize = 1 << 20) : blockSize_(blockSize) {}
+    ~LineReader();
+    Status open(const std::string& path);
+    // False at the end of the file or on a read error (see error()).
+    bool next(std::string_view& line);
+    const Status& error() const { return error_; }
+    void close();
+
+private:
+    bool fill();
+    int fd_ = -1;
+    size_t blockSize_;
+    std::string buf_;
+    size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
+    Status error_;
+};
+
+template <typename Fn>
+Status forEachItemLine(const std::string& path, Fn&& fn) {
+    LineReader r;
+    Status s = r.open(path);
+    if (!s) return s;
+    std::string_view line;
+    bool first = true;
+    while (r.next(line)) {
+        if (first) {
+            first = false;
+            continue;
+        }
+        if (!fn(line)) break;
+    }
+    return r.error();
+}
+
+}  // namespace tolvik

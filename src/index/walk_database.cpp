@@ -1,0 +1,59 @@
+#include "index/walk_database.h"
+
+#include "index/database_files.h"
+#include "index/walker.h"
+
+namespace tolvik {
+
+Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::string& realName,
+                          const std::vector<std::string>& includeFolders) {
+    s.vCloseFiles = false;
+    Status st = s.vFInfoFiles.open(folder + realName + ".dbt");
+    if (st) st = s.vFInfoPath.open(folder + realName + ".prt");
+    if (!st) {
+        s.vFInfoFiles.abort();
+        s.vFInfoPath.abort();
+        s.vCloseFiles = true;
+        return st;
+    }
+    s.vFInfoFiles.write(kDatabaseHeader);
+    s.vFInfoFiles.put('\n');
+    for (const std::string& include : includeFolders) {
+        if (!s.vHiloIndexStart) break;
+        std::string root = include;
+        if (root.empty() || root.back() != '/') root += '/';
+        writePathLine(s.vFInfoPath, s.CONT_FOLDER, root);
+        s.STARTDIR_TEMP = root;
+        s.vNameIndexDBNow = realName;
+        IndexMachine(s, root, "*");
+        s.CONT_FOLDER += 1;
+    }
+    Status a = s.vFInfoFiles.finish();
+    Status b = s.vFInfoPath.finish();
+    if (a && b) {
+        a = s.vFInfoFiles.publish();
+        b = s.vFInfoPath.publish();
+    } else {
+        s.vFInfoFiles.abort();
+        s.vFInfoPath.abort();
+    }
+    s.vCloseFiles = true;
+    return !a ? a : b;
+}
+
+std::vector<std::string> splitFolderList(const std::string& list, const std::string& separator) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < list.size()) {
+        size_t sep = list.find(separator, pos);
+        if (sep == std::string::npos) {
+            out.push_back(list.substr(pos));
+            break;
+        }
+        out.push_back(list.substr(pos, sep - pos));
+        pos = sep + separator.size();
+    }
+    return out;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,37 @@
+// Helpers for tests: temporary folders, small file trees, running tolvik-cli.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tolvik::test {
+
+// A fresh folder under the system's temp folder, removed (with everything in it) on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // Absolute path with a trailing "/".
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& rel) const { return path_ + rel; }
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+std::vector<std::string> readLines(const std::string& path);  // split at LF, no trailing empty line
+void makeDirs(const std::string& path);
+bool exists(const std::string& path);
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs tolvik-cli with the arguments (no shell), capturing its output.
+CliResult runCli(const std::vector<std::string>& args, const std::string& stdinText = "");
+
+}  // namespace tolvik::test
