@@ -1,0 +1,31 @@
+// The catalogue of databases: Databases.ini in the databases folder, loaded into the state's index
+// list (the master copy) and search-selection list, and written back whole after every change.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "core/state.h"
+
+namespace tolvik {
+
+inline constexpr const char* kCatalogueFileName = "Databases.ini";
+
+// What a load found wrong with the file; the blocks that read are loaded all the same.
+struct CatalogueLoadReport {
+    std::vector<std::string> problems;  // one readable line per faulty block or header fault
+    bool damaged() const { return !problems.empty(); }
+};
+
+// Saves the index list to vPathDB + "Databases.ini" (creating vPathDB, one level, when missing) and
+// rebuilds the search-selection list keeping its ticks by database. A damaged file found by the last
+// load is first kept beside it as "Databases.ini.damaged-YYYYMMDD-HHMMSS".
+Status WriteDataBases(TolvikState& state);
+
+// Rebuilds both lists from the file. A missing file gives empty lists and no problem.
+CatalogueLoadReport ReadDataBases(TolvikState& state);
+
+// The text WriteDataBases would write for the index list (the export builds its own catalogue).
+std::string catalogueText(const TolvikState& state);
+
+}  // namespace tolvik
