@@ -19,22 +19,33 @@ def parse(cmd):
     return json.loads(cmd) if cmd.startswith("[") else cmd.split()
 
 
+def spawn(argv, out):
+    """Runs argv with stdout to `out`; returns (seconds, peak resident KB) of that process alone."""
+    import shutil
+    exe = shutil.which(argv[0]) or argv[0]
+    with open(out, "wb") as f, open(os.devnull, "wb") as null:
+        actions = [(os.POSIX_SPAWN_DUP2, f.fileno(), 1), (os.POSIX_SPAWN_DUP2, null.fileno(), 2)]
+        start = time.perf_counter()
+        pid = os.posix_spawn(exe, argv, os.environ, file_actions=actions)
+        _, _, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    return elapsed, usage.ru_maxrss
+
+
 def run(argv, out):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    with open(out, "wb") as f:
-        subprocess.run(argv, stdout=f, stderr=subprocess.DEVNULL, check=False)
-    elapsed = time.perf_counter() - start
-    return elapsed
+    return spawn(argv, out)[0]
 
 
 def peak_rss_kb(argv, out):
-    # A fresh process measures one command's peak alone.
-    code = ("import resource,subprocess,sys;"
-            "f=open(sys.argv[1],'wb');subprocess.run(sys.argv[2:],stdout=f,stderr=subprocess.DEVNULL);"
-            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
-    res = subprocess.run([sys.executable, "-c", code, out] + argv, capture_output=True, text=True)
-    return int(res.stdout.strip() or 0)
+    """Peak resident memory of one run, measured by GNU time (0 when it is not installed)."""
+    import shutil
+    gnu_time = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
+    if not gnu_time:
+        return 0
+    report = out + ".rss"
+    spawn([gnu_time, "-f", "%M", "-o", report] + argv, out)
+    with open(report) as f:
+        return int(f.read().split()[-1])
 
 
 def main():

@@ -9,7 +9,9 @@ rounds="${2:-7}"
 work="${TOLVIK_BENCH_DIR:-$root/bench/out}"
 tree="$work/tree-$entries"
 mkdir -p "$work/db"
-dir="$("$root/scripts/build.sh" Release | tail -n 1)"
+dir="$root/build/release"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" --target tolvik-cli -j"$(nproc)" >/dev/null
 python3 "$root/bench/make_tree.py" "$tree" "$entries"
 count="$(find "$tree" -mindepth 1 | wc -l)"
 echo "tree: $tree ($count entries)"
