@@ -63,11 +63,6 @@ std::vector<std::string> shape(const WalkOutput& w) {
     return out;
 }
 
-std::vector<std::string> sortedRange(std::vector<std::string> v, size_t from, size_t to) {
-    std::sort(v.begin() + from, v.begin() + to);
-    return v;
-}
-
 TEST(Walker, KindsOrderNumberingAndLinks) {
     TempDir tree, db;
     const std::string root = tree.path() + "root";
