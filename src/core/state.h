@@ -86,6 +86,10 @@ public:
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
     std::string semaphorePath() const { return vPathDB + "semaphore"; }
+
+    // Export and import
+    // True while an export or import runs: a second start from inside its event pumps does nothing.
+    bool archiveJobActive = false;
 };
 
 // Folder of the running executable with links resolved, ending with "/".
