@@ -87,6 +87,12 @@ public:
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
     std::string semaphorePath() const { return vPathDB + "semaphore"; }
 
+    // Catalogue and settings
+    // A catalogue file the last load found damaged, with its bytes as loaded: the next save keeps them
+    // beside it as "Databases.ini.damaged-YYYYMMDD-HHMMSS" before replacing the file. Empty when none.
+    std::string catalogueDamagedPath;
+    std::string catalogueDamagedText;
+
     // Export and import
     // True while an export or import runs: a second start from inside its event pumps does nothing.
     bool archiveJobActive = false;
