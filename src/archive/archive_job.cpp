@@ -12,31 +12,6 @@ namespace tolvik {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// English texts of the log captions, for a caption table that does not (yet) hold them.
-constexpr struct {
-    std::string_view key, text;
-} kLogCaptions[] = {
-    {"vCap4310", "Select Database to Import (v5 or v2020) ..."},
-    {"vCap4320", "Begin Decompress ..."},
-    {"vCap4330", "End Decompress ..."},
-    {"vCap4340", "Read Databases ..."},
-    {"vCap4350", "Convert Databases PRT to UTF-8 ..."},
-    {"vCap4360", "Convert Databases DBT to UTF-8 ... (Wait)"},
-    {"vCap4370", "Convert Databases PRT v5 to v2020 ..."},
-    {"vCap4380", "Convert Databases DBT v5 to v2020 ... (Wait)"},
-    {"vCap4390", "Databases PRT:"},
-    {"vCap4410", "Databases DBT:"},
-    {"vCap4420", "Ending ..."},
-    {"vCap4430", "Update Databases ..."},
-    {"vCap4440", "Successful!"},
-    {"vCap4450", "Compress Databases ..."},
-    {"vCap4460", "Select the Databases to Export ..."},
-};
-
-}  // namespace
-
 void archiveLog(TolvikState& state, const ArchiveSink& sink, const std::string& line) {
     if (sink.logLine) sink.logLine(line);
     state.pumpEvents();
@@ -46,12 +21,7 @@ void archiveProgress(const ArchiveSink& sink, int position) {
     if (sink.progress) sink.progress(position);
 }
 
-std::string archiveCaption(const TolvikState& state, std::string_view key) {
-    if (Captions::isKey(key)) return state.captions.get(key);
-    for (const auto& c : kLogCaptions)
-        if (c.key == key) return std::string(c.text);
-    return {};
-}
+std::string archiveCaption(const TolvikState& state, std::string_view key) { return state.captions.get(key); }
 
 bool isPlainFileStem(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&

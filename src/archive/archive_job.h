@@ -22,7 +22,7 @@ struct ArchiveSink {
 void archiveLog(TolvikState& state, const ArchiveSink& sink, const std::string& line);
 void archiveProgress(const ArchiveSink& sink, int position);
 
-// Text of a log caption in the current language; the English text when the table lacks the key.
+// Text of a log caption in the current language.
 std::string archiveCaption(const TolvikState& state, std::string_view key);
 
 // True for a name that can only ever mean a file directly in its folder: not empty, not "." or "..",

@@ -77,6 +77,18 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         return s;
     };
 
+    // A line break inside a value would shift every later line of the positional catalogue.
+    for (const auto& e : chosen) {
+        for (const std::string* v : {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex,
+                                     &e.LastUpdate, &e.Every, &e.TimeEvery, &e.StartDate, &e.StartTime,
+                                     &e.RealName, &e.DiskId}) {
+            if (v->find_first_of("\r\n") != std::string::npos) {
+                Status bad = Status::error("Database \"" + e.Name + "\" holds a line break in a stored value; nothing exported");
+                archiveLog(state, sink, bad.message);
+                return bad;
+            }
+        }
+    }
     std::string catalogue = exportCatalogueText(state, chosen);
     Status s = renewScratchFolder(tmp);
     if (sink.clearLog) sink.clearLog();

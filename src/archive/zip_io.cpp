@@ -63,7 +63,7 @@ Status writeZipArchive(const std::string& archivePath, const std::vector<ZipInpu
     zip_t* za = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) return Status::error("Cannot create the archive " + archivePath + ": " + zipErrorText(code));
     for (const auto& f : files) {
-        zip_source_t* src = zip_source_file(za, f.filePath.c_str(), 0, ZIP_LENGTH_TO_END);
+        zip_source_t* src = zip_source_file(za, f.filePath.c_str(), 0, -1);
         if (!src || zip_file_add(za, f.entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
             std::string msg = "Cannot add " + f.filePath + " to the archive: " + archiveErrorText(za);
             if (src) zip_source_free(src);
