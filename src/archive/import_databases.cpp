@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "archive/utf16_text.h"
 #include "archive/zip_io.h"
@@ -196,17 +197,16 @@ private:
     }
 
     Status rewriteV5(const std::string& path, bool itemFile) {
-        LineReader in;
-        Status s = in.open(path);
-        if (!s) return s;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Status::error("Cannot open " + path);
         LineFileWriter out;
-        s = out.open(path);
+        Status s = out.open(path);
         if (!s) return s;
         const std::string& sep = state_.vSeparatorFields;
-        std::string converted;
-        std::string_view line;
+        std::string converted, buffer;
         int64_t k = 0;
-        while (in.next(line)) {
+        while (std::getline(in, buffer)) {
+            std::string_view line = buffer;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (itemFile && k == 0) {
                 converted.assign(kDatabaseHeader);
@@ -227,9 +227,9 @@ private:
             out.write(converted);
             ++k;
         }
-        if (!in.error()) {
+        if (in.bad()) {
             out.abort();
-            return in.error();
+            return Status::error("Cannot read " + path);
         }
         if (itemFile && k == 0) out.write(std::string(kDatabaseHeader) + "\n");
         s = out.commit();
