@@ -123,6 +123,23 @@ std::string catalogueText(const TolvikState& state) {
     return out;
 }
 
+Status keepDamagedCatalogue(TolvikState& state) {
+    const std::string path = state.vPathDB + kCatalogueFileName;
+    if (state.catalogueDamagedPath.empty() || state.catalogueDamagedPath != path) return Status::success();
+    std::string backup = backupName(path);
+    Status b;
+    if (!state.catalogueDamagedText.empty()) {
+        b = writeFileAtomic(backup, state.catalogueDamagedText);
+    } else if (::rename(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+        // The load could not read the file: move it aside whole instead of copying it.
+        b = Status::error(std::strerror(errno));
+    }
+    if (!b) return Status::error("could not keep the damaged catalogue as " + backup + ": " + b.message);
+    state.catalogueDamagedPath.clear();
+    state.catalogueDamagedText.clear();
+    return Status::success();
+}
+
 Status WriteDataBases(TolvikState& state) {
     // A line break inside a value would shift every later line of the positional file.
     for (const IndexRow& row : state.indexList) {
@@ -159,21 +176,7 @@ Status WriteDataBases(TolvikState& state) {
     const std::string path = state.vPathDB + kCatalogueFileName;
 
     // Keep a damaged catalogue beside the new one before it is replaced: its unread blocks live on there.
-    if (!state.catalogueDamagedPath.empty() && state.catalogueDamagedPath == path) {
-        std::string backup = backupName(path);
-        Status b;
-        if (!state.catalogueDamagedText.empty()) {
-            b = writeFileAtomic(backup, state.catalogueDamagedText);
-        } else if (::rename(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
-            // The load could not read the file: move it aside whole instead of copying it.
-            b = Status::error(std::strerror(errno));
-        }
-        if (!b)
-            return Status::error("could not keep the damaged catalogue as " + backup + ": " + b.message +
-                                 "; the catalogue was not saved");
-        state.catalogueDamagedPath.clear();
-        state.catalogueDamagedText.clear();
-    }
+    if (Status k = keepDamagedCatalogue(state); !k) return Status::error(k.message + "; the catalogue was not saved");
     return writeFileAtomic(path, catalogueText(state));
 }
 
