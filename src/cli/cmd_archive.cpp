@@ -6,22 +6,13 @@
 #include "archive/export_databases.h"
 #include "archive/import_databases.h"
 #include "cli/command.h"
+#include "cli/common.h"
 #include "cli/guards.h"
 #include "cli/options.h"
 #include "core/state.h"
-#include "store/catalogue.h"
 
 namespace tolvik::cli {
 namespace {
-
-// The program's state with its catalogue, as the window program has it after start-up.
-struct LoadedProgram {
-    explicit LoadedProgram(const Args& args) : state(args.home.empty() ? executableFolder() : args.home) {
-        CatalogueLoadReport report = ReadDataBases(state);
-        for (const auto& p : report.problems) std::cerr << "tolvik-cli: catalogue: " << p << "\n";
-    }
-    TolvikState state;
-};
 
 ArchiveSink printingSink() {
     ArchiveSink sink;
@@ -38,8 +29,8 @@ int runExport(Args& args) {
     const std::string target = opt.positionals()[0];
     if (target.empty() || target.back() == '/') return usageError("export needs a file name, not a folder");
 
-    LoadedProgram program(args);
-    TolvikState& state = program.state;
+    Program program = loadProgram(args);
+    TolvikState& state = *program.state;
     if (refuseWhileIndexing(state)) return kExitFailure;
 
     // Each --db names a database by its file stem or by its title; the archive keeps list order.
@@ -86,8 +77,8 @@ int runImport(Args& args) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(archive, ec)) return usageError("no archive file '" + archive + "'");
 
-    LoadedProgram program(args);
-    TolvikState& state = program.state;
+    Program program = loadProgram(args);
+    TolvikState& state = *program.state;
     if (refuseWhileIndexing(state)) return kExitFailure;
     if (refuseCatalogueChange()) return kExitFailure;
 
