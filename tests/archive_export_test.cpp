@@ -120,7 +120,8 @@ TEST_F(ExportFixture, StemThatIsNotAPlainFileNameNeverReadsOutsideTheDatabasesFo
 TEST_F(ExportFixture, FailureLeavesTheOldFileAndSaysWhy) {
     const struct {
         std::string what, target;
-    } cases[] = {{"missing folder", "no/such/folder/out.exp"}, {"target is a folder", "adir"}};
+    } cases[] = {{"missing folder", "no/such/folder/out.exp"}, {"target is a folder", "adir"}, {"inside the scratch folder", "tmp/out.exp"},
+                     {"below the scratch folder", "tmp/sub/out.exp"}};
     makeDirs(home / "adir");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -77,6 +77,15 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         return s;
     };
 
+    // The scratch folder is emptied at the end: an archive written there would be lost.
+    std::error_code ec;
+    fs::path scratch = fs::weakly_canonical(fs::path(tmp).parent_path(), ec);
+    fs::path where = fs::weakly_canonical(fs::absolute(fs::path(targetFile), ec).parent_path(), ec);
+    if (!scratch.empty() && (where == scratch || where.string().rfind(scratch.string() + "/", 0) == 0)) {
+        Status bad = Status::error("The archive cannot be written into the scratch folder " + tmp);
+        archiveLog(state, sink, bad.message);
+        return bad;
+    }
     // A line break inside a value would shift every later line of the positional catalogue.
     for (const auto& e : chosen) {
         for (const std::string* v : {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex,
