@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "store/catalogue.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -243,6 +246,45 @@ TEST(Settings, CheckDbAppliesOnlyTheTwoTickStrings) {
     EXPECT_EQ(tickString(state.searchList), "ftt");
     EXPECT_EQ(state.indexList[1].entry.Status, "Queued");  // only the tick changes
     EXPECT_EQ(state.vFontName, "Sans Serif");
+}
+
+// Sorting a list after the last catalogue save must not hand its ticks to other databases at the next start.
+TEST(Settings, TicksOfSortedListsReturnToTheirDatabasesAfterARestart) {
+    TempDir home;
+    std::map<std::string, bool> indexTicks, searchTicks;
+    {
+        TolvikState state(home.path());
+        for (auto [name, items] : {std::pair{"aaaaaaaaaaaaa", "5"}, {"bbbbbbbbbbbbb", "0"}, {"ccccccccccccc", "7"}}) {
+            IndexRow row;
+            row.entry.RealName = name;
+            row.entry.Name = name;
+            row.entry.Items = items;
+            row.entry.SizeBytes = "1";
+            row.entry.LastUpdate = "0";
+            state.indexList.push_back(row);
+        }
+        ASSERT_TRUE(WriteDataBases(state));  // search list: a, c, both ticked
+        state.indexList[0].ticked = true;     // a
+        state.searchList[1].ticked = false;   // c
+        std::swap(state.indexList[0], state.indexList[2]);    // index list sorted: c, b, a
+        std::swap(state.searchList[0], state.searchList[1]);  // search list sorted: c, a
+        for (const auto& r : state.indexList) indexTicks[r.entry.RealName] = r.ticked;
+        for (const auto& r : state.searchList) searchTicks[r.entry.NameRealHide] = r.ticked;
+        ASSERT_TRUE(WriteIni(state, Settings{}));
+    }
+    TolvikState state(home.path());
+    ASSERT_FALSE(ReadDataBases(state).damaged());
+    readINICheckDB(state);
+    ASSERT_EQ(state.indexList.size(), 3u);
+    ASSERT_EQ(state.searchList.size(), 2u);
+    for (const auto& r : state.indexList) {
+        SCOPED_TRACE(r.entry.RealName);
+        EXPECT_EQ(r.ticked, indexTicks[r.entry.RealName]);
+    }
+    for (const auto& r : state.searchList) {
+        SCOPED_TRACE(r.entry.NameRealHide);
+        EXPECT_EQ(r.ticked, searchTicks[r.entry.NameRealHide]);
+    }
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ std::string backupName(const std::string& catalogue) {
     return name;
 }
 
+void rememberOrder(TolvikState& state) {
+    state.catalogueOrder.clear();
+    for (const IndexRow& row : state.indexList) state.catalogueOrder.emplace_back(row.entry.RealName, hasItems(row.entry));
+}
+
 }  // namespace
 
 std::string catalogueText(const TolvikState& state) {
@@ -177,7 +182,9 @@ Status WriteDataBases(TolvikState& state) {
 
     // Keep a damaged catalogue beside the new one before it is replaced: its unread blocks live on there.
     if (Status k = keepDamagedCatalogue(state); !k) return Status::error(k.message + "; the catalogue was not saved");
-    return writeFileAtomic(path, catalogueText(state));
+    Status ws = writeFileAtomic(path, catalogueText(state));
+    if (ws) rememberOrder(state);
+    return ws;
 }
 
 CatalogueLoadReport ReadDataBases(TolvikState& state) {
@@ -186,6 +193,7 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
     state.searchList.clear();
     state.catalogueDamagedPath.clear();
     state.catalogueDamagedText.clear();
+    state.catalogueOrder.clear();
 
     const std::string path = state.vPathDB + kCatalogueFileName;
     struct stat st;
@@ -283,6 +291,7 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
         state.indexList.push_back(std::move(row));
     }
 
+    rememberOrder(state);
     if (report.damaged()) {
         state.catalogueDamagedPath = path;
         state.catalogueDamagedText = std::move(text);

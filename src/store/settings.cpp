@@ -88,6 +88,27 @@ bool readSettingsFile(const TolvikState& state, std::string& text) {
     return static_cast<bool>(readWholeFile(path, text));
 }
 
+// Ticks in the order of the catalogue file, where the next start applies them; a list sorted since the
+// last save would otherwise hand its ticks to other databases. Without a known order, the list's own.
+template <typename Row, typename NameOf>
+std::string ticksInCatalogueOrder(const TolvikState& state, const std::vector<Row>& rows, bool onlyWithItems,
+                                  NameOf nameOf) {
+    if (state.catalogueOrder.empty()) return ticksOf(rows);
+    std::string s;
+    for (const auto& [name, items] : state.catalogueOrder) {
+        if (onlyWithItems && !items) continue;
+        char c = 'f';
+        for (const Row& r : rows) {
+            if (nameOf(r) == name) {
+                c = r.ticked ? 't' : 'f';
+                break;
+            }
+        }
+        s += c;
+    }
+    return s;
+}
+
 }  // namespace
 
 std::string tickString(const std::vector<IndexRow>& rows) { return ticksOf(rows); }
@@ -134,9 +155,11 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     line(";Position Columns Index DB");
     for (int i = 0; i < 10; ++i) number(600 + 10 * i, w.indexDb.positions[i]);
     line(";Check DbSearch");
-    value(700, tickString(state.searchList));
+    value(700, ticksInCatalogueOrder(state, state.searchList, true,
+                                     [](const SearchRow& r) -> const std::string& { return r.entry.NameRealHide; }));
     line(";Check DbIndex");
-    value(800, tickString(state.indexList));
+    value(800, ticksInCatalogueOrder(state, state.indexList, false,
+                                     [](const IndexRow& r) -> const std::string& { return r.entry.RealName; }));
     line(";Check TreeDB");
     value(1000, flag(w.treePreview));
     line(";Spliter Position");

@@ -59,7 +59,8 @@ std::string tickString(const std::vector<IndexRow>& rows);
 std::string tickString(const std::vector<SearchRow>& rows);
 
 // The file text for the state and the window part of `window`: font, size, language and tick strings come
-// from the state. A vPathDB folder that does not exist is first replaced by the default databases folder.
+// from the state; the tick strings follow the order of the catalogue file (state.catalogueOrder), so that
+// the next start gives every database its own tick even when a list was sorted since the last save. A vPathDB folder that does not exist is first replaced by the default databases folder.
 std::string settingsText(TolvikState& state, const Settings& window);
 
 // Writes vPathTolvik + "tolvik.ini" through a temporary file and a rename.
