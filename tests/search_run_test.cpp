@@ -1,5 +1,7 @@
 #include "search/search_run.h"
 
+#include "search/result_table.h"
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -39,8 +41,10 @@ protected:
     }
 
     SearchSummary run(const SearchOptions& o) {
-        collector = std::make_unique<ResultCollector>(state.captions);
-        return runSearch(state, o, *collector);
+        collector = std::make_unique<ResultTable>(state.captions);
+        SearchSummary s = runSearch(state, o, *collector);
+        rows = collector->entries();
+        return s;
     }
     SearchSummary run(const std::string& query, SearchMode mode = SearchMode::Full) {
         SearchOptions o;
@@ -50,14 +54,15 @@ protected:
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& r : collector->rows) out.push_back(r.Name);
+        for (const auto& r : rows) out.push_back(r.Name);
         return out;
     }
     std::string status(size_t row) const { return state.searchList[row].entry.TypeStatus; }
 
     TempDir dir;
     TolvikState state;
-    std::unique_ptr<ResultCollector> collector;
+    std::unique_ptr<ResultTable> collector;
+    std::vector<ResultEntry> rows;
 };
 
 TEST_F(SearchRunTest, FillsResultFieldsAndSortsByExtensionKey) {
@@ -78,7 +83,6 @@ TEST_F(SearchRunTest, FillsResultFieldsAndSortsByExtensionKey) {
     EXPECT_EQ(s.databases, 1);
     // Folders first, then extensions in A-Z folded byte order (stable), names without one last.
     EXPECT_EQ(names(), (std::vector<std::string>{"sub", "link", "z.jpg", "b.txt", "a.TXT", "README", ".profile", "x\\y.z\\w"}));
-    const auto& rows = collector->rows;
     EXPECT_EQ(rows[0].Extension, " Folder");
     EXPECT_EQ(rows[0].ExtensionKey, " Folder");
     EXPECT_EQ(rows[0].TypeFile, "f");
@@ -187,9 +191,9 @@ TEST_F(SearchRunTest, LongLinesAndLastLineWithoutLineFeed) {
     std::string dbt = test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt") + item(0, "last.bin", 'a', 1, 1);
     writeFile(state.vPathDB + "aaaaaaaaaaaaa.dbt", dbt);
     run("*.bin", SearchMode::Classic);
-    ASSERT_EQ(collector->rows.size(), 2u);
-    EXPECT_EQ(collector->rows[1].Name, "last.bin");
-    EXPECT_EQ(collector->rows[0].Name.size(), longName.size() + 4);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Name, "last.bin");
+    EXPECT_EQ(rows[0].Name.size(), longName.size() + 4);
 }
 
 TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
@@ -286,7 +290,7 @@ TEST_F(SearchRunTest, WhatStartsNothing) {
     SearchSummary s = run("x");
     EXPECT_EQ(s.outcome, SearchOutcome::Refused);
     EXPECT_EQ(s.message, "Please, Stop Index");
-    EXPECT_TRUE(collector->rows.empty());
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(SearchRunTest, UnsafeFileNameIsNotOpened) {

@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/search_loader.h"
 #include "core/format.h"
+#include "search/result_table.h"
 #include "search/search_run.h"
 
 namespace tolvik::cli {
@@ -56,18 +57,13 @@ bool parseSize(const std::string& s, int64_t& bytes) {
     return sizeFromBox(t.substr(0, digits), index, bytes);
 }
 
-int compareRows(const ResultEntry& a, const ResultEntry& b, const std::string& key) {
-    auto num = [](const std::string& s) {
-        int64_t v = 0;
-        parseInt64(s, v);
-        return v;
-    };
-    if (key == "name") return compareFoldedText(a.Name, b.Name);
-    if (key == "folder") return compareFoldedText(a.Folder, b.Folder);
-    if (key == "extension") return compareFoldedText(a.ExtensionKey, b.ExtensionKey);
-    if (key == "database") return compareFoldedText(a.Database, b.Database);
-    int64_t x = key == "size" ? num(a.RawSize) : num(a.RawModified);
-    int64_t y = key == "size" ? num(b.RawSize) : num(b.RawModified);
+int compareRows(const ResultTable& t, size_t a, size_t b, const std::string& key) {
+    if (key == "name") return compareFoldedText(t.name(a), t.name(b));
+    if (key == "folder") return compareFoldedText(t.folder(a), t.folder(b));
+    if (key == "extension") return compareFoldedText(t.extensionKey(a), t.extensionKey(b));
+    if (key == "database") return compareFoldedText(t.database(a), t.database(b));
+    int64_t x = key == "size" ? t.sizeBytes(a) : t.modifiedSeconds(a);
+    int64_t y = key == "size" ? t.sizeBytes(b) : t.modifiedSeconds(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
@@ -201,7 +197,7 @@ int runSearchCommand(Args& args) {
     state.pump = [&state] {
         if (interrupted) state.vHiloSearchStart = false;
     };
-    ResultCollector results(state.captions);
+    ResultTable results(state.captions);
     SearchSummary summary = runSearch(state, so, results);
     std::signal(SIGINT, SIG_DFL);
     if (summary.outcome == SearchOutcome::Refused) {
@@ -209,11 +205,10 @@ int runSearchCommand(Args& args) {
         return kExitFailure;
     }
 
-    auto& rows = results.rows;
     if (!sortKey.empty()) {
         const bool desc = opt.flag("desc");
-        std::stable_sort(rows.begin(), rows.end(), [&](const ResultEntry& a, const ResultEntry& b) {
-            int c = compareRows(a, b, sortKey);
+        results.sortRows([&](size_t a, size_t b) {
+            int c = compareRows(results, a, b, sortKey);
             return desc ? c > 0 : c < 0;
         });
     }
@@ -224,8 +219,8 @@ int runSearchCommand(Args& args) {
         out.clear();
     };
     if (format == "json") out += "[";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ResultEntry& r = rows[i];
+    for (size_t i = 0; i < results.size(); ++i) {
+        const ResultEntry r = results.entry(i);
         const std::string* cells[] = {&r.Name,     &r.Folder,  &r.Extension,   &r.Size,    &r.Modified,
                                       &r.Database, &r.RawSize, &r.RawModified, &r.TypeFile};
         if (format == "paths") {
@@ -253,7 +248,7 @@ int runSearchCommand(Args& args) {
         }
         if (out.size() > (1 << 16)) flush();
     }
-    if (format == "json") out += rows.empty() ? "]\n" : "\n]\n";
+    if (format == "json") out += results.empty() ? "]\n" : "\n]\n";
     flush();
     std::cout.flush();
 

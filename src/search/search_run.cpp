@@ -1,6 +1,7 @@
 #include "search/search_run.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,54 +54,77 @@ bool plainFileStem(const std::string& s) {
     return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos && s.find('\0') == std::string::npos;
 }
 
-// A database's path file in memory: the whole text and where each folder starts.
+// A database's path file in memory: the file mapped read-only (no copy; the index run replaces files by
+// rename, so the mapped text never changes under the run) and where each folder's text starts.
 class PathTable {
 public:
+    PathTable() = default;
+    PathTable(const PathTable&) = delete;
+    PathTable& operator=(const PathTable&) = delete;
+    ~PathTable() { unmap(); }
+
     Status load(const std::string& path) {
-        text_.clear();
+        unmap();
         starts_.clear();
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return Status::error(path + ": " + std::strerror(errno));
         struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) text_.reserve(static_cast<size_t>(st.st_size) + 1);
-        char buf[1 << 16];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
+        if (::fstat(fd, &st) != 0) {
+            int e = errno;
+            ::close(fd);
+            return Status::error(path + ": " + std::strerror(e));
+        }
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ > 0) {
+            void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (m == MAP_FAILED) {
                 int e = errno;
                 ::close(fd);
+                size_ = 0;
                 return Status::error(path + ": " + std::strerror(e));
             }
-            if (n == 0) break;
-            text_.append(buf, static_cast<size_t>(n));
+            data_ = static_cast<const char*>(m);
         }
         ::close(fd);
-        if (!text_.empty() && text_.back() != '\n') text_ += '\n';
-        size_t pos = 0;
-        while (pos < text_.size()) {
-            size_t nl = text_.find('\n', pos);
-            std::string_view line(text_.data() + pos, nl - pos);
-            size_t sep = line.find(kFieldSeparator);
-            starts_.push_back(sep == std::string_view::npos ? kNone : pos + sep + kSepLen);
-            pos = nl + 1;
+        // Count the lines first so that the table is allocated once.
+        size_t lines = 0;
+        for (const char* p = data_; p && p < data_ + size_; ++lines) {
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(data_ + size_ - p)));
+            if (!p) break;
+            ++p;
         }
-        text_.shrink_to_fit();
+        starts_.reserve(lines + 1);
+        size_t pos = 0;
+        while (pos < size_) {
+            const char* b = data_ + pos;
+            const char* nl = static_cast<const char*>(std::memchr(b, '\n', size_ - pos));
+            size_t len = nl ? static_cast<size_t>(nl - b) : size_ - pos;
+            size_t sep = findSeparator(std::string_view(b, len), 0);
+            starts_.push_back(sep == std::string_view::npos ? kNone : pos + sep + kSepLen);
+            pos += len + 1;
+        }
         return Status::success();
     }
     // False for a number without a (well-formed) path line.
     bool folder(size_t k, std::string_view& out) const {
         if (k >= starts_.size() || starts_[k] == kNone) return false;
-        const char* b = text_.data() + starts_[k];
-        const char* e = static_cast<const char*>(std::memchr(b, '\n', text_.size() - starts_[k]));
+        const char* b = data_ + starts_[k];
+        const char* e = static_cast<const char*>(std::memchr(b, '\n', size_ - starts_[k]));
+        if (!e) e = data_ + size_;
         if (e > b && e[-1] == '\r') --e;
         out = std::string_view(b, static_cast<size_t>(e - b));
         return true;
     }
 
 private:
+    void unmap() {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
     static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-    std::string text_;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
     std::vector<uint64_t> starts_;
 };
 
@@ -320,36 +344,6 @@ void setRowStatus(TolvikState& state, ResultSink& sink, size_t row, const char* 
 }
 
 }  // namespace
-
-namespace {
-// " " + vCap4070; the English text when the caption set has none.
-std::string folderExtensionText(const Captions& captions) {
-    const std::string& t = captions.get("vCap4070");
-    return " " + (t.empty() ? std::string("Folder") : t);
-}
-}  // namespace
-
-ResultCollector::ResultCollector(const Captions& captions) : folderExtension_(folderExtensionText(captions)) {}
-
-void ResultCollector::add(const FoundItem& item) { rows.push_back(makeResultEntry(item, folderExtension_, modified_)); }
-
-void ResultCollector::finished(const SearchSummary&) { sortByExtensionKey(rows); }
-
-ResultEntry makeResultEntry(const FoundItem& item, const std::string& folderExtension, ModifiedFormatter& modified) {
-    ResultEntry r;
-    r.Name.assign(item.name);
-    r.Folder.assign(item.folder);
-    if (item.kind == 'f' || item.kind == 'F') r.Extension = folderExtension;
-    else r.Extension.assign(fileExtension(item.name));
-    r.Size = item.rawSize == "0" ? std::string("0 Bytes") : FormatSize(item.size);
-    r.Modified = modified.format(item.time);
-    r.Database.assign(item.database);
-    r.RawSize.assign(item.rawSize);
-    r.RawModified.assign(item.rawTime);
-    r.ExtensionKey = trimView(r.Extension).empty() ? std::string(".~~~") : r.Extension;
-    r.TypeFile.assign(1, item.kind);
-    return r;
-}
 
 SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink) {
     SearchSummary summary;

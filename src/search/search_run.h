@@ -10,7 +10,6 @@
 
 #include "core/state.h"
 #include "search/query.h"
-#include "search/result_entry.h"
 
 namespace tolvik {
 
@@ -68,23 +67,6 @@ public:
     // Called last, also after a stop; the run has reported every entry by then.
     virtual void finished(const SearchSummary& summary) {}
 };
-
-// Collects ResultEntry rows and, when the run ends, sorts them stably by their extension key.
-class ResultCollector : public ResultSink {
-public:
-    explicit ResultCollector(const Captions& captions);
-    void add(const FoundItem& item) override;
-    void finished(const SearchSummary& summary) override;
-
-    std::vector<ResultEntry> rows;
-
-private:
-    std::string folderExtension_;
-    ModifiedFormatter modified_;
-};
-
-// Makes the row of a found entry ("0 Bytes" for a raw "0", " Folder" for folders ...).
-ResultEntry makeResultEntry(const FoundItem& item, const std::string& folderExtension, ModifiedFormatter& modified);
 
 // Runs one search over state.searchList, as the Search button does.
 SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink);
