@@ -96,14 +96,16 @@ TEST(Similarity, PreparationAndCombiner) {
 // The search's fast matcher must give the same similarity as the class family, bit for bit.
 TEST(FuzzyMatcher, AgreesWithTheCombinerOnRandomTexts) {
     std::mt19937 rng(7);
-    const std::string bytes = "abcAB .-\xC3";
+    const std::string bytes = "abAB .-\xC3";
     for (int i = 0; i < 20000; ++i) {
         std::string a, b;
         for (int k = rng() % 30; k > 0; --k) a += bytes[rng() % bytes.size()];
         int lb = (i % 10 == 0) ? 60 + rng() % 20 : rng() % 30;  // some terms beyond 64 bytes
         for (int k = lb; k > 0; --k) b += bytes[rng() % bytes.size()];
         double want = combined(a, b);
-        double got = FuzzyMatcher(b).similarity(a);
+        FuzzyMatcher matcher(b);
+        double got = matcher.similarity(a);
+        ASSERT_EQ(matcher.accepts(a), similarEnough(want)) << a << " / " << b;
         if (std::isnan(want)) {
             ASSERT_TRUE(std::isnan(got)) << a << " / " << b;
         } else {

@@ -124,9 +124,11 @@ FuzzyMatcher::FuzzyMatcher(std::string_view term) {
         if (!dropped(c)) term_ += static_cast<char>(upper(c));
     if (term_.size() <= 64)
         for (size_t i = 0; i < term_.size(); ++i) peq_[static_cast<unsigned char>(term_[i])] |= uint64_t(1) << i;
+    limits_.resize(513);
+    for (size_t len = 0; len < limits_.size(); ++len) limits_[len] = maxPassingDistance(len);
 }
 
-int32_t FuzzyMatcher::distance(const unsigned char* a, size_t n) const {
+int32_t FuzzyMatcher::distance(const unsigned char* a, size_t n, int32_t limit) const {
     const size_t m = term_.size();
     if (n == 0) return static_cast<int32_t>(m);
     if (m == 0) return static_cast<int32_t>(n);
@@ -137,6 +139,8 @@ int32_t FuzzyMatcher::distance(const unsigned char* a, size_t n) const {
         uint64_t vp = m == 64 ? ~uint64_t(0) : (top << 1) - 1, vn = 0;
         int32_t score = static_cast<int32_t>(m);
         for (size_t j = 0; j < n; ++j) {
+            // Each remaining byte of the name lowers the distance by one at most.
+            if (limit >= 0 && score - static_cast<int32_t>(n - j) > limit) return limit + 1;
             const uint64_t eq = peq_[a[j]];
             const uint64_t xv = eq | vn;
             const uint64_t xh = (((eq & vp) + vp) ^ vp) | eq;
@@ -167,6 +171,37 @@ int32_t FuzzyMatcher::distance(const unsigned char* a, size_t n) const {
     return row_[m];
 }
 
+namespace {
+// The default preparation as tables, so that random bytes cost no mispredicted branches.
+struct PrepareTables {
+    unsigned char upper[256];
+    unsigned char keep[256];
+    constexpr PrepareTables() : upper(), keep() {
+        for (int c = 0; c < 256; ++c) {
+            upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            keep[c] = !(c == ' ' || c == '-' || c == '.');
+        }
+    }
+};
+constexpr PrepareTables kPrepare{};
+}  // namespace
+
+size_t FuzzyMatcher::prepare(std::string_view name, unsigned char* out) const {
+    size_t n = 0;
+    for (unsigned char c : name) {
+        out[n] = kPrepare.upper[c];
+        n += kPrepare.keep[c];
+    }
+    return n;
+}
+
+int32_t FuzzyMatcher::maxPassingDistance(size_t len) const {
+    // similarEnough is monotonic in the similarity, which falls as the distance grows.
+    int32_t d = static_cast<int32_t>(len);
+    while (d >= 0 && !similarEnough(similarityFromDistance(d, len, 0))) --d;
+    return d;
+}
+
 double FuzzyMatcher::similarity(std::string_view name) const {
     // Names are short: prepared on the stack, a very long one on the heap.
     unsigned char stackBuf[512];
@@ -176,12 +211,22 @@ double FuzzyMatcher::similarity(std::string_view name) const {
         heap.resize(name.size());
         buf = heap.data();
     }
-    size_t n = 0;
-    for (unsigned char c : name)
-        if (!dropped(c)) buf[n++] = upper(c);
-    return similarityFromDistance(distance(buf, n), n, term_.size());
+    size_t n = prepare(name, buf);
+    return similarityFromDistance(distance(buf, n, -1), n, term_.size());
 }
 
-bool FuzzyMatcher::accepts(std::string_view name) const { return similarEnough(similarity(name)); }
+bool FuzzyMatcher::accepts(std::string_view name) const {
+    unsigned char stackBuf[512];
+    if (name.size() > sizeof stackBuf) return similarEnough(similarity(name));
+    const size_t n = prepare(name, stackBuf);
+    const size_t m = term_.size();
+    const size_t longer = std::max(n, m);
+    if (longer == 0) return false;  // two empty texts: not a number, not similar
+    if (longer >= limits_.size()) return similarEnough(similarityFromDistance(distance(stackBuf, n, -1), n, m));
+    const int32_t limit = limits_[longer];
+    // The distance is at least the difference of the lengths.
+    if (static_cast<int32_t>(n > m ? n - m : m - n) > limit) return false;
+    return distance(stackBuf, n, limit) <= limit;
+}
 
 }  // namespace tolvik

@@ -98,9 +98,15 @@ public:
     double similarity(std::string_view name) const;
 
 private:
-    int32_t distance(const unsigned char* a, size_t n) const;
+    // Edit distance of the prepared name a[0..n) and the term; with `limit` >= 0 it may stop early and
+    // return any value above `limit` once the distance is certain to exceed it.
+    int32_t distance(const unsigned char* a, size_t n, int32_t limit) const;
+    size_t prepare(std::string_view name, unsigned char* out) const;
+    // The greatest distance that still passes the Fuzzy test for a longer length of `len`.
+    int32_t maxPassingDistance(size_t len) const;
     std::string term_;  // prepared
     uint64_t peq_[256] = {};
+    std::vector<int32_t> limits_;  // maxPassingDistance by longer length
     mutable std::vector<int32_t> row_;
 };
 
