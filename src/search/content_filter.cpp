@@ -79,13 +79,20 @@ const ContentFilter::Needles& ContentFilter::needlesFor(const std::string& fileE
         if (n.fileEncoding == fileEncoding) return n;
     Needles n;
     n.fileEncoding = fileEncoding;
+    // Without case sensitivity the file's A-Z count as a-z: the finder folds them as it compares,
+    // which is the same as looking in a lowered copy.
+    const bool fold = !caseSensitive_;
     for (const auto& g : groups_) {
         for (const auto& w : g.words) {
-            n.text.push_back(w.first);
+            n.longest = std::max(n.longest, w.first.size());
+            n.finders.emplace_back(w.first, fold);
             std::string converted;
             // A word that cannot be written in the file's encoding is looked for unconverted.
             if (!convertEncoding(w.second, g.encoding, fileEncoding, converted)) converted = w.second;
-            n.text.push_back(std::move(converted));
+            lowerAscii(converted.data(), converted.size());  // A-Z bytes of the converted text too
+            n.longest = std::max(n.longest, converted.size());
+            if (converted == w.first) converted.clear();
+            n.finders.emplace_back(std::move(converted), fold);
         }
     }
     cache_.push_back(std::move(n));
@@ -128,13 +135,12 @@ bool ContentFilter::scan(int fd, size_t& pieceCount) {
             // The encoding is guessed from the first bytes, at most 1024.
             std::string_view head(buf_.data(), std::min<size_t>(got, 1024));
             needles = &needlesFor(guessEncoding(head, got > 1024));
-            for (const auto& t : needles->text) longest = std::max(longest, t.size());
-            found_.assign(needles->text.size(), 0);
+            longest = needles->longest;
+            found_.assign(needles->finders.size(), 0);
             firstPiece = false;
         }
         if (got == 0) break;
         ++pieceCount;
-        if (!caseSensitive_) lowerAscii(buf_.data() + keep, got);
         const size_t len = keep + got;
         size_t k = 0;
         for (const auto& g : groups_) {
@@ -142,8 +148,8 @@ bool ContentFilter::scan(int fd, size_t& pieceCount) {
             for (size_t w = 0; w < g.words.size(); ++w, k += 2) {
                 for (size_t t = k; t < k + 2; ++t) {
                     if (found_[t]) continue;
-                    const std::string& nd = needles->text[t];
-                    if (!nd.empty() && memmem(buf_.data(), len, nd.data(), nd.size())) found_[t] = 1;
+                    const LiteralFinder& f = needles->finders[t];
+                    if (!f.empty() && f.find(buf_.data(), len)) found_[t] = 1;
                 }
                 all = all && (found_[k] || found_[k + 1]);
             }

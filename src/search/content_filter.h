@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/literal_finder.h"
+
 namespace tolvik {
 
 // The content words, each alternative's words followed by kAlternativeMarker; an alternative
@@ -39,7 +41,10 @@ private:
     };
     struct Needles {
         std::string fileEncoding;
-        std::vector<std::string> text;  // two per word, groups in order
+        // Two per word, groups in order; an empty finder is never found (a second try equal to the
+        // first is left empty: it could not find more).
+        std::vector<LiteralFinder> finders;
+        size_t longest = 0;
     };
     const Needles& needlesFor(const std::string& fileEncoding);
     bool scan(int fd, size_t& pieceCount);
