@@ -139,6 +139,13 @@ TEST_F(CliSearchTest, JsonAndSelectionFromSettings) {
     // Only Play DB is ticked in the settings: the Work database is not searched.
     r = search({"--format", "paths", "report"});
     EXPECT_EQ(lines(r.out), std::vector<std::string>{tree + "Play/report.txt"});
+
+    // The databases folder named in the settings file of another program folder.
+    TempDir other;
+    writeFile(other / "tolvik.ini", ";DB Path\n00001040:" + home / "databases/" + "\n");
+    r = runCli({"--home", other.path(), "search", "--format", "paths", "--db", "Work DB", "summary"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out), std::vector<std::string>{tree + "Work/summary.TXT"});
 }
 
 TEST_F(CliSearchTest, RefusesAndReports) {

@@ -1,5 +1,7 @@
 #include "cli/search_loader.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +62,11 @@ SearchProgram loadSearchProgram(const Args& args) {
         }
     }
 
+    struct stat st;
+    if (state.vPathDB != state.defaultPathDB() && (::stat(state.vPathDB.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        p.problems.push_back("databases folder " + state.vPathDB + " not found, using " + state.defaultPathDB());
+        state.vPathDB = state.defaultPathDB();
+    }
     std::vector<std::string> cat;
     if (!readLines(state.vPathDB + "Databases.ini", cat)) return p;
     int64_t count = 0;

@@ -401,8 +401,8 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
             continue;
         }
         setRowStatus(state, sink, i, "02");
-        ++summary.databases;
         ReadEnd end = runner.readDatabase(i, realName, title);
+        if (end != ReadEnd::Failed) ++summary.databases;
         if (i >= state.searchList.size()) break;  // the list changed under the run
         if (end == ReadEnd::Stopped) {
             setRowStatus(state, sink, i, "03");
