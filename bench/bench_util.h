@@ -3,7 +3,6 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,18 +55,17 @@ inline void warm(const std::string& path) {
     ::close(fd);
 }
 
-// Runs fn in a child process and returns the child's peak resident memory in KiB.
-template <typename Fn>
-long peakKiBInChild(Fn&& fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        fn();
-        _exit(0);
-    }
-    int st = 0;
-    struct rusage ru;
-    wait4(pid, &st, 0, &ru);
-    return ru.ru_maxrss;
+// Peak resident memory of this process image in KiB (VmHWM: unlike ru_maxrss it is not carried over
+// from the parent through a vfork-style spawn).
+inline long peakKiBSelf() {
+    FILE* fp = std::fopen("/proc/self/status", "r");
+    if (!fp) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, fp))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(fp);
+    return kib;
 }
 
 }  // namespace bench

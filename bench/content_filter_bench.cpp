@@ -71,9 +71,7 @@ int main(int argc, char** argv) {
         double t0 = bench::nowSeconds();
         bool pass = ContentFilter(compileContentQuery("Country // e-mail"), false, true).test(peakFile);
         double t = bench::nowSeconds() - t0;
-        struct rusage ru;
-        getrusage(RUSAGE_SELF, &ru);
-        std::printf("%ld %d %.3f\n", ru.ru_maxrss, pass ? 1 : 0, t);
+        std::printf("%ld %d %.3f\n", bench::peakKiBSelf(), pass ? 1 : 0, t);
         return 0;
     }
     ::mkdir(dir.c_str(), 0755);

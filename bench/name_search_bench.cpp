@@ -183,9 +183,7 @@ int main(int argc, char** argv) {
         long rows = peakQuery == "-" ? 0
                                      : runOurs(cf, peakQuery, peakQuery[0] == '*' ? SearchMode::Classic : SearchMode::Full,
                                                true, t);
-        struct rusage ru;
-        getrusage(RUSAGE_SELF, &ru);
-        std::printf("%ld %ld\n", ru.ru_maxrss, rows);
+        std::printf("%ld %ld\n", bench::peakKiBSelf(), rows);
         return 0;
     }
 
