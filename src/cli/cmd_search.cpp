@@ -267,7 +267,8 @@ const CliCommand reg(
     "             [--min SIZE] [--max SIZE] [--content TEXT [--case] [--whole]]\n"
     "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json] QUERY",
     "Searches the catalogued databases as the Search button does and prints one line per result,\n"
-    "sorted by extension (folders first, names without one last) unless --sort says otherwise.\n"
+    "sorted by extension (folders first, names without one last) unless --sort says otherwise;\n"
+    "--desc reverses the order of the sort key. Ctrl-C stops the search and prints what it found.\n"
     "QUERY: words (all must match), \"//\" between alternatives, <word> for words the folder path\n"
     "must contain, * and ? wildcards. DB is a database title or its file name; the default is the\n"
     "search selection ticked in tolvik.ini (every database with items when none is stored).\n"
