@@ -8,7 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
-#include "cli/search_loader.h"
+#include "cli/common.h"
 #include "core/format.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
@@ -169,9 +169,11 @@ int runSearchCommand(Args& args) {
     if (format != "tsv" && format != "paths" && format != "json")
         return usageError("unknown --format '" + format + "' (tsv, paths or json)");
 
-    SearchProgram program = loadSearchProgram(args);
+    Program program = loadProgram(args);
     TolvikState& state = *program.state;
-    for (const auto& p : program.problems) std::cerr << "tolvik-cli: " << p << "\n";
+    // With no stored selection, every database with items is searched.
+    if (!program.searchTicksStored)
+        for (auto& r : state.searchList) r.ticked = true;
     struct stat st;
     if (::stat(state.semaphorePath().c_str(), &st) == 0) {
         std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";

@@ -1,5 +1,6 @@
 #include "cli/common.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace tolvik::cli {
@@ -12,6 +13,13 @@ Program loadProgram(const Args& args, bool setUpFolders) {
     state.captions.ResetLang();
     SettingsReadReport ini = readINI(state, p.settings);
     for (const auto& line : ini.skipped) std::cerr << "tolvik-cli: " << line << "\n";
+    p.searchTicksStored = ini.searchTicksStored;
+    std::error_code ec;
+    if (state.vPathDB != state.defaultPathDB() && !std::filesystem::is_directory(state.vPathDB, ec)) {
+        std::cerr << "tolvik-cli: databases folder " << state.vPathDB << " not found, using "
+                  << state.defaultPathDB() << "\n";
+        state.vPathDB = state.defaultPathDB();
+    }
     p.report = ReadDataBases(state);
     for (const auto& line : p.report.problems) std::cerr << "tolvik-cli: " << line << "\n";
     readINICheckDB(state);

@@ -246,6 +246,7 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
             case 60: return integer(st.top);
             case 70: return integer(st.left);
             case 700:
+                report.searchTicksStored = true;
                 st.searchTicks = v;
                 applyTicks(state.searchList, v);
                 break;

@@ -51,6 +51,7 @@ struct Settings {
 
 struct SettingsReadReport {
     bool found = false;                 // the file existed
+    bool searchTicksStored = false;     // it holds a tick string for the search-selection list
     std::vector<std::string> skipped;   // one readable line per value line that could not be applied
 };
 
