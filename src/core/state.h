@@ -86,6 +86,12 @@ public:
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
     std::string semaphorePath() const { return vPathDB + "semaphore"; }
+
+    // Catalogue and settings
+    // A catalogue file the last load found damaged, with its bytes as loaded: the next save keeps them
+    // beside it as "Databases.ini.damaged-YYYYMMDD-HHMMSS" before replacing the file. Empty when none.
+    std::string catalogueDamagedPath;
+    std::string catalogueDamagedText;
 };
 
 // Folder of the running executable with links resolved, ending with "/".

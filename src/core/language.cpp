@@ -1,0 +1,47 @@
+#include "core/language.h"
+
+#include <sys/stat.h>
+
+#include "core/line_file.h"
+#include "texts/language_file.h"
+
+namespace tolvik {
+
+void retranslateListRows(TolvikState& state) {
+    const Captions& c = state.captions;
+    for (IndexRow& row : state.indexList) {
+        DatabaseEntry& e = row.entry;
+        if (!e.Status.empty()) {
+            std::string_view key = statusCaptionKey(e.StatusCode);
+            if (!key.empty()) e.Status = c.get(key);
+        }
+        e.ScheduledShown = c.get(e.ScheduledCode == "1" ? "vCap4120" : "vCap4110");
+    }
+    for (SearchRow& row : state.searchList) {
+        SearchDbEntry& e = row.entry;
+        if (e.Status.empty()) continue;
+        std::string_view key = statusCaptionKey(e.TypeStatus);
+        if (!key.empty()) e.Status = c.get(key);
+    }
+}
+
+Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded) {
+    if (loaded) *loaded = false;
+    // A language is a file directly inside the language folder.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return Status::success();
+    const std::string path = state.vPathLng + name;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::success();
+    state.vLangTolvik = name;
+    std::string text;
+    Status rs = readWholeFile(path, text);
+    if (!rs) return Status::error("cannot read the language file " + path + ": " + rs.message);
+    applyLanguageText(state.captions, text);
+    retranslateListRows(state);
+    if (loaded) *loaded = true;
+    return Status::success();
+}
+
+}  // namespace tolvik

@@ -1,0 +1,21 @@
+// Switching the user-interface language: loads a language file from the language folder into the
+// state's captions and re-derives every status and schedule text of the two database lists.
+#pragma once
+#include <string>
+
+#include "core/result.h"
+#include "core/state.h"
+
+namespace tolvik {
+
+// Loads state.vPathLng + name. When no regular file is there (or the name is not a plain file name),
+// nothing changes and `loaded` is false. Otherwise vLangTolvik := name first; a file that cannot be read
+// is an error with no caption changed; else its lines are applied and the list rows re-translated.
+// The window then pushes the captions into its controls.
+Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded = nullptr);
+
+// Status texts from status codes (codes outside "01".."10" and empty texts are kept) and the
+// "Scheduled" texts from the schedule codes, for the index list and the search-selection list.
+void retranslateListRows(TolvikState& state);
+
+}  // namespace tolvik

@@ -1,0 +1,346 @@
+#include "store/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/format.h"
+#include "core/local_time.h"
+#include "support/test_support.h"
+
+namespace tolvik {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::string kHeader = ";Databases - NOT EDIT - v.2020\n";
+
+struct Block {
+    std::string active = "False", name = "Photos", include = "/media/a/[///]", exclude = "", items = "12",
+                size = "2048", timeIndex = "01m 05s", lastUpdate = "1700000000", scheduled = "False", every = "1",
+                timeEvery = "2", startDate = "1700000000", startTime = "3600", realName = "abcdefghijklm",
+                id = "UUID-1";
+    std::string text() const {
+        return "         Active:" + active + "\n   NameDatabase:" + name + "\n        Include:" + include +
+               "\n        Exclude:" + exclude + "\n     TotalItems:" + items + "\n   SizeDatabase:" + size +
+               "\n      TimeIndex:" + timeIndex + "\n     LastUpdate:" + lastUpdate +
+               "\n    ScheduledDB:" + scheduled + "\n          Every:" + every + "\n      TimeEvery:" + timeEvery +
+               "\n      StartDate:" + startDate + "\n      StartTime:" + startTime +
+               "\n       RealName:" + realName + "\n             ID:" + id + "\n\n";
+    }
+};
+
+std::string catalogueOf(const std::vector<Block>& blocks, std::string count = "") {
+    std::string s = kHeader + "NumberDatabases:" + (count.empty() ? std::to_string(blocks.size()) : count) + "\n\n";
+    for (const auto& b : blocks) s += b.text();
+    return s;
+}
+
+DatabaseEntry entry(std::string name, std::string realName, std::string items) {
+    DatabaseEntry e;
+    e.Name = std::move(name);
+    e.RealName = std::move(realName);
+    e.Items = std::move(items);
+    e.SizeBytes = "4096";
+    e.Include = "/home/u/[///]/srv/[///]";
+    e.Exclude = "/home/u/tmp/[///]";
+    e.TimeIndex = "02h ";
+    e.LastUpdate = "1700000000";
+    e.ScheduledShown = "No";
+    e.Every = "3";
+    e.TimeEvery = "1";
+    e.StartDate = "1699920000";
+    e.StartTime = "45000";
+    e.DiskId = "UUID-X[///]";
+    return e;
+}
+
+std::vector<std::string> backups(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+        std::string n = f.path().filename().string();
+        if (n.rfind("Databases.ini.damaged-", 0) == 0) out.push_back(f.path().string());
+    }
+    return out;
+}
+
+TEST(Catalogue, EmptyListWritesExactlyTheHeaderAndCreatesTheFolder) {
+    TempDir home;
+    TolvikState state(home.path(), false);
+    state.vPathDB = home / "dbs/";  // missing: created by the save
+    ASSERT_TRUE(WriteDataBases(state));
+    EXPECT_EQ(readFile(home / "dbs/Databases.ini"), kHeader + "NumberDatabases:0\n\n");
+}
+
+TEST(Catalogue, MissingFileAndZeroCountGiveEmptyListsWithoutProblems) {
+    TempDir home;
+    TolvikState state(home.path());
+    state.indexList.push_back({true, entry("x", "xxxxxxxxxxxxx", "1")});
+    EXPECT_FALSE(ReadDataBases(state).damaged());
+    EXPECT_TRUE(state.indexList.empty());
+    writeFile(state.vPathDB + "Databases.ini", catalogueOf({}));
+    EXPECT_FALSE(ReadDataBases(state).damaged());
+    EXPECT_TRUE(state.indexList.empty());
+    EXPECT_TRUE(state.searchList.empty());
+}
+
+TEST(Catalogue, WriteThenReadKeepsEveryStoredField) {
+    TempDir home;
+    TolvikState state(home.path());
+    DatabaseEntry a = entry("  Music  ", "aaaaaaaaaaaaa", "1234567");
+    a.ScheduledShown = "Yes";
+    a.Status = "Completed";
+    a.StatusCode = "08";
+    DatabaseEntry b = entry("Empty", "bbbbbbbbbbbbb", "0");
+    b.SizeBytes = "0";
+    b.LastUpdate = "0";
+    b.Exclude = "";
+    b.Status = "Completed";
+    b.StatusCode = "08";
+    state.indexList = {{true, a}, {false, b}};
+    ASSERT_TRUE(WriteDataBases(state));
+
+    std::string text = readFile(state.vPathDB + "Databases.ini");
+    EXPECT_NE(text.find("\n         Active:True\n   NameDatabase:  Music  \n"), std::string::npos);
+    EXPECT_NE(text.find("\n    ScheduledDB:True\n"), std::string::npos);
+    EXPECT_EQ(test::readLines(state.vPathDB + "Databases.ini").size(), 3u + 2 * 16);
+
+    ASSERT_FALSE(ReadDataBases(state).damaged());
+    ASSERT_EQ(state.indexList.size(), 2u);
+    const IndexRow& ra = state.indexList[0];
+    const IndexRow& rb = state.indexList[1];
+    EXPECT_TRUE(ra.ticked);
+    EXPECT_FALSE(rb.ticked);
+    const DatabaseEntry& x = ra.entry;
+    EXPECT_EQ(x.Number, "1");
+    EXPECT_EQ(x.Name, "Music");  // trimmed on reading
+    EXPECT_EQ(x.Include, a.Include);
+    EXPECT_EQ(x.IncludeShown, "/home/u/;/srv/;");
+    EXPECT_EQ(x.Exclude, a.Exclude);
+    EXPECT_EQ(x.ExcludeShown, "/home/u/tmp/;");
+    EXPECT_EQ(x.Items, "1234567");
+    EXPECT_EQ(x.ItemsShown, FormatCount(1234567));
+    EXPECT_EQ(x.SizeBytes, "4096");
+    EXPECT_EQ(x.SizeShown, FormatSize(4096));
+    EXPECT_EQ(x.TimeIndex, "02h");  // trimmed
+    EXPECT_EQ(x.LastUpdate, a.LastUpdate);
+    EXPECT_EQ(x.LastUpdateShown, formatLocalSecondsShown(1700000000));
+    EXPECT_FALSE(x.LastUpdateShown.empty());
+    EXPECT_EQ(x.ScheduledShown, "Yes");
+    EXPECT_EQ(x.ScheduledCode, "1");
+    EXPECT_EQ(x.Every, a.Every);
+    EXPECT_EQ(x.TimeEvery, a.TimeEvery);
+    EXPECT_EQ(x.StartDate, a.StartDate);
+    EXPECT_EQ(x.StartTime, a.StartTime);
+    EXPECT_EQ(x.RealName, a.RealName);
+    EXPECT_EQ(x.DiskId, a.DiskId);
+    EXPECT_EQ(x.Status, "Queued");
+    EXPECT_EQ(x.StatusCode, "01");
+    EXPECT_EQ(x.ScheduledRun, "");
+
+    const DatabaseEntry& y = rb.entry;
+    EXPECT_EQ(y.Number, "2");
+    EXPECT_EQ(y.Status, "");  // "Completed" is not kept for an unticked row
+    EXPECT_EQ(y.StatusCode, "");
+    EXPECT_EQ(y.SizeShown, "0");
+    EXPECT_EQ(y.LastUpdateShown, "");
+    EXPECT_EQ(y.ScheduledShown, "No");
+    EXPECT_EQ(y.ScheduledCode, "0");
+    EXPECT_EQ(y.Exclude, "");
+
+    // Only the database with items has a search row, unticked after a load.
+    ASSERT_EQ(state.searchList.size(), 1u);
+    EXPECT_FALSE(state.searchList[0].ticked);
+    EXPECT_EQ(state.searchList[0].entry.NameRealHide, "aaaaaaaaaaaaa");
+    EXPECT_EQ(state.searchList[0].entry.ItemRealHide, "1234567");
+    EXPECT_EQ(state.searchList[0].entry.Item, x.ItemsShown);
+    EXPECT_EQ(state.searchList[0].entry.Name, "Music");
+
+    // A second save of what was read gives the same bytes but for the trimmed values.
+    ASSERT_TRUE(WriteDataBases(state));
+    ASSERT_FALSE(ReadDataBases(state).damaged());
+    EXPECT_EQ(state.indexList[0].entry.Name, "Music");
+}
+
+TEST(Catalogue, ScheduledLineFollowsTheCurrentYesCaption) {
+    struct Case {
+        const char* shown;
+        const char* line;
+    } cases[] = {{"Yes", "    ScheduledDB:True\n"},
+                 {"No", "    ScheduledDB:False\n"},
+                 {"Sí", "    ScheduledDB:False\n"},
+                 {"", "    ScheduledDB:False\n"},
+                 {"yes", "    ScheduledDB:False\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempDir home;
+        TolvikState state(home.path());
+        DatabaseEntry e = entry("A", "aaaaaaaaaaaaa", "1");
+        e.ScheduledShown = c.shown;
+        state.indexList = {{false, e}};
+        EXPECT_NE(catalogueText(state).find(c.line), std::string::npos);
+    }
+    // Another language's "Yes" is what counts once it is in force.
+    TempDir home;
+    TolvikState state(home.path());
+    state.captions.set("vCap4120", "Sí");
+    DatabaseEntry e = entry("A", "aaaaaaaaaaaaa", "1");
+    e.ScheduledShown = "Sí";
+    state.indexList = {{false, e}};
+    EXPECT_NE(catalogueText(state).find("    ScheduledDB:True\n"), std::string::npos);
+}
+
+TEST(Catalogue, SaveKeepsSearchTicksByDatabaseAndTicksNewRows) {
+    TempDir home;
+    TolvikState state(home.path());
+    state.indexList = {{false, entry("A", "aaaaaaaaaaaaa", "5")},
+                       {false, entry("B", "bbbbbbbbbbbbb", "3")},
+                       {false, entry("C", "ccccccccccccc", "0")},
+                       {false, entry("D", "ddddddddddddd", "8")}};
+    // The search list as shown: sorted differently, A unticked, D ticked, with statuses; B is new.
+    SearchRow d{true, {"Finish", "D", "8", "ddddddddddddd", "8", "04"}};
+    SearchRow a{false, {"Stopped", "A", "5", "aaaaaaaaaaaaa", "5", "03"}};
+    state.searchList = {d, a};
+    ASSERT_TRUE(WriteDataBases(state));
+    ASSERT_EQ(state.searchList.size(), 3u);
+    const char* order[] = {"aaaaaaaaaaaaa", "bbbbbbbbbbbbb", "ddddddddddddd"};
+    const bool ticks[] = {false, true, true};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(state.searchList[i].entry.NameRealHide, order[i]);
+        EXPECT_EQ(state.searchList[i].ticked, ticks[i]);
+        EXPECT_EQ(state.searchList[i].entry.Status, "");
+        EXPECT_EQ(state.searchList[i].entry.TypeStatus, "");
+    }
+}
+
+TEST(Catalogue, AcceptsCrLfAndCrLineEnds) {
+    Block b;
+    b.active = "True";
+    std::string lf = catalogueOf({b, b});
+    for (std::string end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(end.size());
+        TempDir home;
+        TolvikState state(home.path());
+        std::string text;
+        for (char c : lf) text += c == '\n' ? end : std::string(1, c);
+        writeFile(state.vPathDB + "Databases.ini", text);
+        EXPECT_FALSE(ReadDataBases(state).damaged());
+        ASSERT_EQ(state.indexList.size(), 2u);
+        EXPECT_EQ(state.indexList[1].entry.DiskId, "UUID-1");
+        EXPECT_TRUE(state.indexList[1].ticked);
+    }
+}
+
+TEST(Catalogue, DamagedBlocksAreLeftOutReportedAndKeptBesideTheNextSave) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Block&);
+    } cases[] = {
+        {"items", [](Block& b) { b.items = "12x"; }},
+        {"empty items", [](Block& b) { b.items = ""; }},
+        {"size", [](Block& b) { b.size = "1.5"; }},
+        {"last update", [](Block& b) { b.lastUpdate = "yesterday"; }},
+        {"real name with slash", [](Block& b) { b.realName = "../etc/passwd"; }},
+        {"real name dot dot", [](Block& b) { b.realName = ".."; }},
+        {"real name dot", [](Block& b) { b.realName = "."; }},
+        {"empty real name", [](Block& b) { b.realName = ""; }},
+        {"real name with NUL", [](Block& b) { b.realName = std::string("ab\0cd", 5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TolvikState state(home.path());
+        Block first, bad, last;
+        first.realName = "aaaaaaaaaaaaa";
+        bad.realName = "bbbbbbbbbbbbb";
+        bad.name = "Broken";
+        last.realName = "ccccccccccccc";
+        c.spoil(bad);
+        const std::string original = catalogueOf({first, bad, last});
+        writeFile(state.vPathDB + "Databases.ini", original);
+
+        CatalogueLoadReport report = ReadDataBases(state);
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_NE(report.problems[0].find("Broken"), std::string::npos) << report.problems[0];
+        ASSERT_EQ(state.indexList.size(), 2u);
+        EXPECT_EQ(state.indexList[0].entry.Number, "1");
+        EXPECT_EQ(state.indexList[1].entry.Number, "3");
+        EXPECT_EQ(state.indexList[1].entry.RealName, "ccccccccccccc");
+        EXPECT_EQ(state.searchList.size(), 2u);
+        EXPECT_TRUE(backups(state.vPathDB).empty());  // nothing written by a load
+
+        ASSERT_TRUE(WriteDataBases(state));
+        auto kept = backups(state.vPathDB);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readFile(kept[0]), original);
+        EXPECT_EQ(readFile(state.vPathDB + "Databases.ini").find("Broken"), std::string::npos);
+
+        // The damage is kept once: the next save makes no second copy.
+        ASSERT_TRUE(WriteDataBases(state));
+        EXPECT_EQ(backups(state.vPathDB).size(), 1u);
+    }
+}
+
+TEST(Catalogue, DamagedHeaderStillLoadsEveryCompleteBlock) {
+    Block a, b;
+    a.realName = "aaaaaaaaaaaaa";
+    b.realName = "bbbbbbbbbbbbb";
+    std::string two = catalogueOf({a, b});
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t loaded;
+    } cases[] = {
+        {"count larger than blocks", catalogueOf({a, b}, "5"), 2},
+        {"count not a number", catalogueOf({a, b}, "two"), 2},
+        {"count negative", catalogueOf({a, b}, "-1"), 2},
+        {"last block cut short", two.substr(0, two.size() - 40), 1},
+        {"text after the counted blocks", catalogueOf({a, b}, "1"), 1},
+        {"only the tag", kHeader, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TolvikState state(home.path());
+        writeFile(state.vPathDB + "Databases.ini", c.text);
+        CatalogueLoadReport report = ReadDataBases(state);
+        EXPECT_TRUE(report.damaged());
+        EXPECT_EQ(state.indexList.size(), c.loaded);
+        ASSERT_TRUE(WriteDataBases(state));
+        auto kept = backups(state.vPathDB);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readFile(kept[0]), c.text);
+    }
+}
+
+TEST(Catalogue, CleanLoadForgetsEarlierDamage) {
+    TempDir home;
+    TolvikState state(home.path());
+    Block a;
+    writeFile(state.vPathDB + "Databases.ini", catalogueOf({a}, "3"));
+    EXPECT_TRUE(ReadDataBases(state).damaged());
+    writeFile(state.vPathDB + "Databases.ini", catalogueOf({a}));
+    EXPECT_FALSE(ReadDataBases(state).damaged());
+    ASSERT_TRUE(WriteDataBases(state));
+    EXPECT_TRUE(backups(state.vPathDB).empty());
+}
+
+TEST(Catalogue, LineBreakInAValueIsRefusedAndTheFileKept) {
+    TempDir home;
+    TolvikState state(home.path());
+    Block a;
+    const std::string original = catalogueOf({a});
+    writeFile(state.vPathDB + "Databases.ini", original);
+    ASSERT_FALSE(ReadDataBases(state).damaged());
+    state.indexList[0].entry.Include = "/home/u/line\nbreak/[///]";
+    Status st = WriteDataBases(state);
+    EXPECT_FALSE(st.ok);
+    EXPECT_FALSE(st.message.empty());
+    EXPECT_EQ(readFile(state.vPathDB + "Databases.ini"), original);
+}
+
+}  // namespace
+}  // namespace tolvik
