@@ -328,6 +328,22 @@ TEST(Catalogue, CleanLoadForgetsEarlierDamage) {
     EXPECT_TRUE(backups(state.vPathDB).empty());
 }
 
+TEST(Catalogue, UnreadableCatalogueIsMovedAsideBeforeTheNextSave) {
+    TempDir home;
+    TolvikState state(home.path());
+    // A folder in the catalogue's place: it exists but cannot be read as a file.
+    test::makeDirs(state.vPathDB + "Databases.ini");
+    writeFile(state.vPathDB + "Databases.ini/inside", "kept");
+    CatalogueLoadReport report = ReadDataBases(state);
+    ASSERT_TRUE(report.damaged());
+    EXPECT_TRUE(state.indexList.empty());
+    ASSERT_TRUE(WriteDataBases(state));
+    auto kept = backups(state.vPathDB);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0] + "/inside"), "kept");
+    EXPECT_EQ(readFile(state.vPathDB + "Databases.ini"), kHeader + "NumberDatabases:0\n\n");
+}
+
 TEST(Catalogue, LineBreakInAValueIsRefusedAndTheFileKept) {
     TempDir home;
     TolvikState state(home.path());

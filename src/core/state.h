@@ -92,6 +92,9 @@ public:
     // beside it as "Databases.ini.damaged-YYYYMMDD-HHMMSS" before replacing the file. Empty when none.
     std::string catalogueDamagedPath;
     std::string catalogueDamagedText;
+    // RealName and "has items" of every database in the order of the catalogue file as last read or
+    // written: the order in which the next start rebuilds both lists and applies the stored ticks.
+    std::vector<std::pair<std::string, bool>> catalogueOrder;
 };
 
 // Folder of the running executable with links resolved, ending with "/".

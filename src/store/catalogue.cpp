@@ -103,6 +103,11 @@ std::string backupName(const std::string& catalogue) {
     return name;
 }
 
+void rememberOrder(TolvikState& state) {
+    state.catalogueOrder.clear();
+    for (const IndexRow& row : state.indexList) state.catalogueOrder.emplace_back(row.entry.RealName, hasItems(row.entry));
+}
+
 }  // namespace
 
 std::string catalogueText(const TolvikState& state) {
@@ -121,6 +126,23 @@ std::string catalogueText(const TolvikState& state) {
         out.append("\n");
     }
     return out;
+}
+
+Status keepDamagedCatalogue(TolvikState& state) {
+    const std::string path = state.vPathDB + kCatalogueFileName;
+    if (state.catalogueDamagedPath.empty() || state.catalogueDamagedPath != path) return Status::success();
+    std::string backup = backupName(path);
+    Status b;
+    if (!state.catalogueDamagedText.empty()) {
+        b = writeFileAtomic(backup, state.catalogueDamagedText);
+    } else if (::rename(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+        // The load could not read the file: move it aside whole instead of copying it.
+        b = Status::error(std::strerror(errno));
+    }
+    if (!b) return Status::error("could not keep the damaged catalogue as " + backup + ": " + b.message);
+    state.catalogueDamagedPath.clear();
+    state.catalogueDamagedText.clear();
+    return Status::success();
 }
 
 Status WriteDataBases(TolvikState& state) {
@@ -159,22 +181,10 @@ Status WriteDataBases(TolvikState& state) {
     const std::string path = state.vPathDB + kCatalogueFileName;
 
     // Keep a damaged catalogue beside the new one before it is replaced: its unread blocks live on there.
-    if (!state.catalogueDamagedPath.empty() && state.catalogueDamagedPath == path) {
-        std::string backup = backupName(path);
-        Status b;
-        if (!state.catalogueDamagedText.empty()) {
-            b = writeFileAtomic(backup, state.catalogueDamagedText);
-        } else if (::rename(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
-            // The load could not read the file: move it aside whole instead of copying it.
-            b = Status::error(std::strerror(errno));
-        }
-        if (!b)
-            return Status::error("could not keep the damaged catalogue as " + backup + ": " + b.message +
-                                 "; the catalogue was not saved");
-        state.catalogueDamagedPath.clear();
-        state.catalogueDamagedText.clear();
-    }
-    return writeFileAtomic(path, catalogueText(state));
+    if (Status k = keepDamagedCatalogue(state); !k) return Status::error(k.message + "; the catalogue was not saved");
+    Status ws = writeFileAtomic(path, catalogueText(state));
+    if (ws) rememberOrder(state);
+    return ws;
 }
 
 CatalogueLoadReport ReadDataBases(TolvikState& state) {
@@ -183,6 +193,7 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
     state.searchList.clear();
     state.catalogueDamagedPath.clear();
     state.catalogueDamagedText.clear();
+    state.catalogueOrder.clear();
 
     const std::string path = state.vPathDB + kCatalogueFileName;
     struct stat st;
@@ -280,6 +291,7 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
         state.indexList.push_back(std::move(row));
     }
 
+    rememberOrder(state);
     if (report.damaged()) {
         state.catalogueDamagedPath = path;
         state.catalogueDamagedText = std::move(text);

@@ -22,6 +22,11 @@ struct CatalogueLoadReport {
 // load is first kept beside it as "Databases.ini.damaged-YYYYMMDD-HHMMSS".
 Status WriteDataBases(TolvikState& state);
 
+// Keeps a catalogue file that the last load found damaged beside it as
+// "Databases.ini.damaged-YYYYMMDD-HHMMSS" (its bytes as loaded) and forgets the damage; nothing to do when
+// the load found none. WriteDataBases calls it first; so must anything that deletes the catalogue file.
+Status keepDamagedCatalogue(TolvikState& state);
+
 // Rebuilds both lists from the file. A missing file gives empty lists and no problem.
 CatalogueLoadReport ReadDataBases(TolvikState& state);
 

@@ -1,0 +1,82 @@
+// The settings file "tolvik.ini" in the program folder: what the user arranged in the window and chose
+// in the settings dialog. Written whole and atomically; read line by line, a bad line never stops it.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "core/state.h"
+
+namespace tolvik {
+
+inline constexpr const char* kSettingsFileName = "tolvik.ini";
+
+enum class WindowState { Normal, Minimized, Maximized, FullScreen };
+
+// Column widths and display positions of one list, in the order of the settings keys.
+template <size_t N>
+struct ColumnLayout {
+    std::array<int32_t, N> widths;
+    std::array<int32_t, N> positions;
+};
+
+// The values the settings file holds. The window fills the window part from its controls before a write
+// and applies it after a read; the reader changes only the fields whose keys it met.
+struct Settings {
+    // Mirrored in the state (vFontName, vFontSize, vLangTolvik, vPathDB), which is what a write stores.
+    std::string fontName = "Sans Serif";
+    std::string fontSize = "10";
+    std::string language = "Default";
+    std::string pathDB;
+
+    WindowState windowState = WindowState::Normal;
+    bool centred = true;  // cleared by a stored width: the window then takes the stored place
+    int32_t width = 938, height = 400, top = 0, left = 0;
+
+    // Results list columns 1-6; search-selection list columns 1-3; index list columns 2-10 and 20.
+    ColumnLayout<6> results{{150, 150, 100, 100, 150, 150}, {1, 2, 3, 4, 5, 6}};
+    ColumnLayout<3> selectDb{{70, 120, 95}, {1, 2, 3}};
+    ColumnLayout<10> indexDb{{80, 150, 150, 150, 100, 100, 150, 150, 100, 200}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}};
+
+    // Tick strings as read ("t"/"f" per row); a write takes them from the lists.
+    std::string searchTicks, indexTicks;
+
+    bool treePreview = false;
+    int32_t splitter = 336;
+    bool gridLines = true;
+    bool originalIcons = false;
+    bool showIcons = true;
+};
+
+struct SettingsReadReport {
+    bool found = false;                 // the file existed
+    std::vector<std::string> skipped;   // one readable line per value line that could not be applied
+};
+
+// "t" per ticked row, "f" per other row, in list order.
+std::string tickString(const std::vector<IndexRow>& rows);
+std::string tickString(const std::vector<SearchRow>& rows);
+
+// The file text for the state and the window part of `window`: font, size, language and tick strings come
+// from the state; the tick strings follow the order of the catalogue file (state.catalogueOrder), so that
+// the next start gives every database its own tick even when a list was sorted since the last save. A vPathDB folder that does not exist is first replaced by the default databases folder.
+std::string settingsText(TolvikState& state, const Settings& window);
+
+// Writes vPathTolvik + "tolvik.ini" through a temporary file and a rename.
+Status WriteIni(TolvikState& state, const Settings& window);
+
+// Reads the file and applies every key: the state's font, size and databases folder, the language (only
+// when the file vPathLng + value exists), the window part into `settings`, and the tick strings to the
+// lists present. Trimmed lines; key = characters 1-8, value = character 10 on, trimmed; a later line
+// wins; unknown keys are skipped; a numeric value that is not a 32-bit integer skips its line.
+SettingsReadReport readINI(TolvikState& state, Settings& settings);
+
+// Applies only the two tick strings (search-selection list, index list) by position.
+void readINICheckDB(TolvikState& state);
+
+// 't' ticks row k, 'f' unticks it, other characters leave it; rows past the string keep their tick.
+void applyTickString(std::vector<IndexRow>& rows, std::string_view ticks);
+void applyTickString(std::vector<SearchRow>& rows, std::string_view ticks);
+
+}  // namespace tolvik
