@@ -187,7 +187,9 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     }
     s.indexList.erase(s.indexList.begin() + row);
     if (s.indexList.empty()) {
-        ::unlink((s.vPathDB + kCatalogueFileName).c_str());
+        // A damaged catalogue may hold databases that could not be read: keep its bytes beside it first.
+        if (Status k = keepDamagedCatalogue(s); !k) out.problem = k.message;
+        else ::unlink((s.vPathDB + kCatalogueFileName).c_str());
         ::unlink((s.vPathDB + "tree.txt").c_str());
         s.searchList.clear();
         out.catalogueRemoved = true;

@@ -48,9 +48,11 @@ Status applyEdit(TolvikState& state, int row, const DatabaseForm& form, const Vo
 
 // Removes the row and its files (".prt", ".dbt", ".dbp" that exist) and renumbers the rows. With the
 // last row gone, deletes Databases.ini and tree.txt and empties the search list (catalogueRemoved);
-// otherwise sets vWriteDatabaseIni.
+// otherwise sets vWriteDatabaseIni. A damaged catalogue is kept beside it before it is deleted; when
+// that fails, the file stays and `problem` says why.
 struct DeleteOutcome {
     bool catalogueRemoved = false;
+    std::string problem;
 };
 DeleteOutcome deleteDatabase(TolvikState& state, int row);
 
