@@ -95,6 +95,10 @@ public:
     // RealName and "has items" of every database in the order of the catalogue file as last read or
     // written: the order in which the next start rebuilds both lists and applies the stored ticks.
     std::vector<std::pair<std::string, bool>> catalogueOrder;
+
+    // Export and import
+    // True while an export or import runs: a second start from inside its event pumps does nothing.
+    bool archiveJobActive = false;
 };
 
 // Folder of the running executable with links resolved, ending with "/".

@@ -91,27 +91,17 @@ private:
             return false;
         }
         if (fd < 0) return true;  // cannot be listed: no lines, no descent
-        if (!list(fd)) {
-            ::close(fd);
-            return true;
-        }
+        // Files pass, written while the listing is read; folder entries are kept for the second pass,
+        // so memory grows with the sub-folders of one folder, never with its files.
         const std::string& folder = path_;
-        // Files pass.
-        for (const Entry& e : entries_) {
-            if (e.folderMark) continue;
-            if (!s_.vHiloIndexStart) {
-                ::close(fd);
-                return false;
-            }
-            std::string_view name(names_.data() + e.nameOffset, e.nameLength);
-            if (!matchAll_ && ::fnmatch(std::string(mask_).c_str(), std::string(name).c_str(), 0) != 0) continue;
-            numberFolder(folder);
-            writeEntry(folder, name, e.link ? 'A' : 'a', e);
+        ListResult listed = list(fd, folder);
+        if (listed == ListResult::Stopped) {
+            ::close(fd);
+            return false;
         }
         // Folders pass.
         Level level;
         for (const Entry& e : entries_) {
-            if (!e.folderMark) continue;
             if (!s_.vHiloIndexStart) {
                 ::close(fd);
                 return false;
@@ -143,9 +133,11 @@ private:
         return true;
     }
 
-    // Reads the whole listing with its attributes (without following links). False on a listing error
-    // before anything was read.
-    bool list(int fd) {
+    enum class ListResult { Done, Stopped };
+
+    // Reads the whole listing with its attributes (without following links), writing the lines of
+    // files and file links at once and keeping the folder entries. A listing error ends the listing.
+    ListResult list(int fd, const std::string& folder) {
         entries_.clear();
         names_.clear();
         if (dents_.empty()) dents_.resize(1 << 16);
@@ -153,7 +145,7 @@ private:
             long n = ::syscall(SYS_getdents64, fd, dents_.data(), dents_.size());
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return !entries_.empty();
+                break;
             }
             if (n == 0) break;
             for (long off = 0; off < n;) {
@@ -175,13 +167,21 @@ private:
                 e.size = static_cast<int64_t>(st.st_size);
                 e.time = times_.convert(static_cast<int64_t>(st.st_mtim.tv_sec));
                 size_t len = std::strlen(name);
+                if (!e.folderMark) {
+                    if (!s_.vHiloIndexStart) return ListResult::Stopped;
+                    std::string_view nameView(name, len);
+                    if (!matchAll_ && ::fnmatch(std::string(mask_).c_str(), name, 0) != 0) continue;
+                    numberFolder(folder);
+                    writeEntry(folder, nameView, e.link ? 'A' : 'a', e);
+                    continue;
+                }
                 e.nameOffset = static_cast<uint32_t>(names_.size());
                 e.nameLength = static_cast<uint32_t>(len);
                 names_.append(name, len);
                 entries_.push_back(e);
             }
         }
-        return true;
+        return ListResult::Done;
     }
 
     void numberFolder(const std::string& folder) {

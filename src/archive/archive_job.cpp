@@ -1,0 +1,91 @@
+#include "archive/archive_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace tolvik {
+
+namespace fs = std::filesystem;
+
+void archiveLog(TolvikState& state, const ArchiveSink& sink, const std::string& line) {
+    if (sink.logLine) sink.logLine(line);
+    state.pumpEvents();
+}
+
+void archiveProgress(const ArchiveSink& sink, int position) {
+    if (sink.progress) sink.progress(position);
+}
+
+std::string archiveCaption(const TolvikState& state, std::string_view key) { return state.captions.get(key); }
+
+bool isPlainFileStem(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+void removeScratchFolder(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) {
+        // A link or a file where the folder should be is removed, never followed.
+        if (fs::exists(fs::symlink_status(folder, ec))) fs::remove(folder, ec);
+        return;
+    }
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_symlink(e2)) continue;
+        fs::permissions(it->path(), fs::perms::owner_write | (it->is_directory(e2) ? fs::perms::owner_all : fs::perms::none),
+                        fs::perm_options::add, e2);
+    }
+    fs::remove_all(folder, ec);
+}
+
+Status renewScratchFolder(const std::string& folder) {
+    removeScratchFolder(folder);
+    std::error_code ec;
+    if (!fs::create_directory(folder, ec) && ec)
+        return Status::error("Cannot create the scratch folder " + folder + ": " + ec.message());
+    return Status::success();
+}
+
+Status copyFileReplacing(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Status::error("Cannot open " + from + ": " + std::strerror(errno));
+    LineFileWriter out;
+    Status s = out.open(to);
+    if (!s) {
+        ::close(in);
+        return s;
+    }
+    static constexpr size_t kChunk = 1 << 20;
+    std::string buf(kChunk, '\0');
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), kChunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(in);
+            out.abort();
+            return Status::error("Cannot read " + from + ": " + std::strerror(err));
+        }
+        if (n == 0) break;
+        out.write(std::string_view(buf.data(), static_cast<size_t>(n)));
+    }
+    ::close(in);
+    return out.commit();
+}
+
+Status moveFileReplacing(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return Status::success();
+    if (errno != EXDEV) return Status::error("Cannot move " + from + " to " + to + ": " + std::strerror(errno));
+    Status s = copyFileReplacing(from, to);
+    if (s) ::unlink(from.c_str());
+    return s;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,150 @@
+#include "archive/export_databases.h"
+
+#include <filesystem>
+
+#include "archive/zip_io.h"
+#include "index/database_files.h"
+#include "store/catalogue.h"
+
+namespace tolvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void appendLine(std::string& out, std::string_view key, std::string_view value) {
+    out.append(key).append(value).push_back('\n');
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+namespace {
+Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, const std::string& targetFile,
+                 const ArchiveSink& sink);
+}  // namespace
+
+std::string exportGreeting(const TolvikState& state) { return archiveCaption(state, "vCap4460"); }
+
+std::string exportCatalogueText(const TolvikState& state, const std::vector<DatabaseEntry>& chosen) {
+    std::string out;
+    out.append(kDatabaseHeader).push_back('\n');
+    out.append("NumberDatabases:").append(std::to_string(chosen.size())).push_back('\n');
+    out.push_back('\n');
+    const std::string& yes = state.captions.get("vCap4120");
+    for (const auto& e : chosen) {
+        appendLine(out, "         Active:", "False");
+        appendLine(out, "   NameDatabase:", e.Name);
+        appendLine(out, "        Include:", e.Include);
+        appendLine(out, "        Exclude:", e.Exclude);
+        appendLine(out, "     TotalItems:", e.Items);
+        appendLine(out, "   SizeDatabase:", e.SizeBytes);
+        appendLine(out, "      TimeIndex:", e.TimeIndex);
+        appendLine(out, "     LastUpdate:", e.LastUpdate);
+        appendLine(out, "    ScheduledDB:", !yes.empty() && e.ScheduledShown == yes ? "True" : "False");
+        appendLine(out, "          Every:", e.Every);
+        appendLine(out, "      TimeEvery:", e.TimeEvery);
+        appendLine(out, "      StartDate:", e.StartDate);
+        appendLine(out, "      StartTime:", e.StartTime);
+        appendLine(out, "       RealName:", e.RealName);
+        appendLine(out, "             ID:", e.DiskId);
+        out.push_back('\n');
+    }
+    return out;
+}
+
+Status exportDatabases(TolvikState& state, const std::vector<DatabaseEntry>& chosen, const std::string& targetFile,
+                       const ArchiveSink& sink) {
+    if (chosen.empty() || targetFile.empty() || state.archiveJobActive) return Status::success();
+    state.archiveJobActive = true;
+    Status result = runExport(state, chosen, targetFile, sink);
+    state.archiveJobActive = false;
+    return result;
+}
+
+namespace {
+
+Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, const std::string& targetFile,
+                 const ArchiveSink& sink) {
+    const std::string& tmp = state.vPathTmp;
+    auto fail = [&](const Status& s) {
+        archiveLog(state, sink, s.message);
+        removeScratchFolder(tmp);
+        return s;
+    };
+
+    // The scratch folder is emptied at the end: an archive written there would be lost.
+    std::error_code ec;
+    fs::path scratch = fs::weakly_canonical(fs::path(tmp).parent_path(), ec);
+    fs::path where = fs::weakly_canonical(fs::absolute(fs::path(targetFile), ec).parent_path(), ec);
+    if (!scratch.empty() && (where == scratch || where.string().rfind(scratch.string() + "/", 0) == 0)) {
+        Status bad = Status::error("The archive cannot be written into the scratch folder " + tmp);
+        archiveLog(state, sink, bad.message);
+        return bad;
+    }
+    // A line break inside a value would shift every later line of the positional catalogue.
+    for (const auto& e : chosen) {
+        for (const std::string* v : {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex,
+                                     &e.LastUpdate, &e.Every, &e.TimeEvery, &e.StartDate, &e.StartTime,
+                                     &e.RealName, &e.DiskId}) {
+            if (v->find_first_of("\r\n") != std::string::npos) {
+                Status bad = Status::error("Database \"" + e.Name + "\" holds a line break in a stored value; nothing exported");
+                archiveLog(state, sink, bad.message);
+                return bad;
+            }
+        }
+    }
+    std::string catalogue = exportCatalogueText(state, chosen);
+    Status s = renewScratchFolder(tmp);
+    if (sink.clearLog) sink.clearLog();
+    archiveLog(state, sink, archiveCaption(state, "vCap4340"));
+    if (!s) return fail(s);
+
+    std::vector<ZipInput> entries;
+    auto addEntry = [&](const std::string& name) {
+        for (const auto& e : entries)
+            if (e.entryName == name) return;
+        entries.push_back({name, tmp + name});
+    };
+    for (const auto& e : chosen) {
+        // A stem that is not a plain file name would read from outside the databases folder.
+        if (!isPlainFileStem(e.RealName)) {
+            archiveLog(state, sink, "Database \"" + e.Name + "\" has no valid file name; its files are left out");
+            continue;
+        }
+        for (const char* ext : {".prt", ".dbt"}) {
+            std::string name = e.RealName + ext;
+            std::string from = state.vPathDB + name;
+            if (!isRegularFile(from)) continue;  // never indexed, or removed: the block goes alone
+            if (copyFileReplacing(from, tmp + name)) addEntry(name);
+        }
+    }
+
+    archiveLog(state, sink, archiveCaption(state, "vCap4450"));
+    s = writeFileAtomic(tmp + kCatalogueFileName, catalogue);
+    if (!s) return fail(s);
+    entries.insert(entries.begin(), {kCatalogueFileName, tmp + kCatalogueFileName});
+
+    // Assemble the archive in the scratch folder, then put it in place through a temporary file
+    // beside the chosen name, so a failure leaves the file that was there untouched.
+    std::string stem = fs::path(targetFile).stem().string();
+    std::string built = tmp + stem + ".zip";
+    for (const auto& e : entries)
+        if (e.filePath == built) built = tmp + stem + ".archive.zip";
+    s = writeZipArchive(built, entries);
+    if (!s) return fail(s);
+    s = copyFileReplacing(built, targetFile);
+    if (!s) return fail(s);
+
+    removeScratchFolder(tmp);
+    archiveLog(state, sink, "");
+    archiveLog(state, sink, archiveCaption(state, "vCap4440"));
+    return Status::success();
+}
+
+}  // namespace
+}  // namespace tolvik

@@ -1,0 +1,351 @@
+#include "archive/import_databases.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/utf16_text.h"
+#include "archive/zip_io.h"
+#include "core/format.h"
+#include "core/line_file.h"
+#include "core/local_time.h"
+#include "index/database_files.h"
+#include "store/catalogue.h"
+
+namespace tolvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kValueColumn = 16;  // values start at character 17 of a catalogue line
+constexpr size_t kBlockLines = 16;
+constexpr size_t kFirstBlockLine = 3;
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+// Byte offset after the first `count` UTF-8 characters, or npos when the text has fewer.
+size_t skipCharacters(std::string_view text, size_t count) {
+    size_t pos = 0;
+    for (size_t c = 0; c < count; ++c) {
+        if (pos >= text.size()) return std::string_view::npos;
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    }
+    return pos;
+}
+
+std::string catalogueValue(std::string_view line) {
+    if (line.size() <= kValueColumn) return {};
+    return std::string(trimView(line.substr(kValueColumn)));
+}
+
+bool hasExtension(const fs::path& p, std::string_view ext) { return p.extension().string() == ext; }
+
+// Regular files directly in `folder` (recursive: and below it), in name order.
+std::vector<fs::path> filesIn(const std::string& folder, bool recursive) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (recursive) {
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::error_code e2;
+            if (it->is_regular_file(e2) && !it->is_symlink(e2)) out.push_back(it->path());
+        }
+    } else {
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code e2;
+            if (it->is_regular_file(e2) && !it->is_symlink(e2)) out.push_back(it->path());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One import run: the steps in order, with the first fault remembered.
+class ImportRun {
+public:
+    ImportRun(TolvikState& state, const ArchiveSink& sink) : state_(state), sink_(sink) {}
+
+    Status run(const std::string& archiveFile) {
+        const std::string& tmp = state_.vPathTmp;
+        archiveProgress(sink_, 1);
+        if (sink_.clearLog) sink_.clearLog();
+        log(caption("vCap4320"));
+        Status s = renewScratchFolder(tmp);
+        std::error_code ec;
+        if (!fs::exists(state_.vPathDB, ec)) fs::create_directory(state_.vPathDB, ec);
+        if (s) {
+            UnzipReport report;
+            s = unzipInto(archiveFile, tmp, report);
+            for (const auto& line : report.skipped) fault(Status::error(line));
+        }
+        if (!s) {
+            fault(s);  // a damaged archive brings nothing in
+        } else {
+            log(caption("vCap4330"));
+            if (fs::exists(tmp + kCatalogueFileName, ec)) importContents();
+        }
+        removeScratchFolder(tmp);
+        log(caption("vCap4430"));
+        Status w = WriteDataBases(state_);
+        if (!w) fault(w);
+        log("");
+        if (firstFault_.ok) {
+            log(caption("vCap4440"));
+        } else {
+            log("Import finished with errors; the lines above say which.");
+        }
+        log("");
+        archiveProgress(sink_, 0);
+        return firstFault_;
+    }
+
+private:
+    void log(const std::string& line) { archiveLog(state_, sink_, line); }
+    std::string caption(std::string_view key) const { return archiveCaption(state_, key); }
+    void fault(const Status& s) {
+        log(s.message);
+        if (firstFault_.ok) firstFault_ = s;
+    }
+
+    void importContents() {
+        const std::string& tmp = state_.vPathTmp;
+        const std::string cataloguePath = tmp + kCatalogueFileName;
+        std::string text;
+        Status s = readWholeFile(cataloguePath, text);
+        if (!s) return fault(s);
+        std::string_view firstLine = text;
+        if (firstLine.substr(0, 3) == "\xEF\xBB\xBF") firstLine.remove_prefix(3);
+        firstLine = firstLine.substr(0, firstLine.find_first_of("\r\n"));
+        const CatalogueGeneration generation =
+            firstLine == kDatabaseHeader ? CatalogueGeneration::Current : CatalogueGeneration::V5;
+        if (generation == CatalogueGeneration::V5) {
+            s = convertUtf16FileToUtf8(cataloguePath);
+            if (s) s = readWholeFile(cataloguePath, text);
+            if (!s) return fault(Status::error("The archive's catalogue cannot be read: " + s.message));
+        }
+
+        archiveProgress(sink_, 2);
+        log(caption("vCap4340"));
+        readCatalogue(text, generation);
+
+        if (generation == CatalogueGeneration::V5) convertV5Files();
+        archiveProgress(sink_, 7);
+        log(caption("vCap4420"));
+        if (generation == CatalogueGeneration::Current) moveCurrentFiles();
+    }
+
+    void readCatalogue(std::string_view text, CatalogueGeneration generation) {
+        auto lines = splitTextLines(text);
+        int64_t count = -1;
+        if (lines.size() < 2 || !parseInt64(catalogueValue(lines[1]), count) || count < 0)
+            return fault(Status::error("The archive's catalogue is damaged: its database count does not read"));
+        std::vector<std::string> values(kBlockLines);
+        for (int64_t k = 0; k < count; ++k) {
+            size_t first = kFirstBlockLine + kBlockLines * static_cast<size_t>(k);
+            if (first + kBlockLines - 1 > lines.size()) {
+                return fault(Status::error("The archive's catalogue is damaged: it announces " + std::to_string(count) +
+                                           " databases but holds " + std::to_string(k)));
+            }
+            for (size_t off = 0; off + 1 < kBlockLines; ++off) values[off] = catalogueValue(lines[first + off]);
+            const std::string& realName = generation == CatalogueGeneration::Current ? values[13] : values[14];
+            if (!isPlainFileStem(realName)) {
+                fault(Status::error("Database \"" + values[1] + "\" refused: its file name \"" + realName +
+                                    "\" is not a plain file name"));
+                continue;
+            }
+            IndexRow row;
+            row.entry = entryFromArchiveBlock(state_, values, generation,
+                                              static_cast<int64_t>(state_.indexList.size()) + 1);
+            state_.indexList.push_back(std::move(row));
+        }
+    }
+
+    // The older generation's files: to UTF-8 first, then to the current line layouts, then into
+    // the databases folder.
+    void convertV5Files() {
+        std::vector<fs::path> prt, dbt;
+        for (auto& p : filesIn(state_.vPathTmp, true)) {
+            if (hasExtension(p, ".prt")) prt.push_back(p);
+            if (hasExtension(p, ".dbt")) dbt.push_back(p);
+        }
+        std::vector<bool> prtOk(prt.size(), true), dbtOk(dbt.size(), true);
+        auto pass = [&](int position, const char* title, const char* fileKey, std::vector<fs::path>& files,
+                        std::vector<bool>& ok, auto&& work) {
+            archiveProgress(sink_, position);
+            log(caption(title));
+            for (size_t i = 0; i < files.size(); ++i) {
+                if (!ok[i]) continue;
+                log(caption(fileKey) + " " + std::to_string(i));
+                Status s = work(files[i].string());
+                if (!s) {
+                    ok[i] = false;
+                    fault(s);
+                }
+            }
+        };
+        pass(3, "vCap4350", "vCap4390", prt, prtOk, [](const std::string& p) { return convertUtf16FileToUtf8(p); });
+        pass(4, "vCap4360", "vCap4410", dbt, dbtOk, [](const std::string& p) { return convertUtf16FileToUtf8(p); });
+        pass(5, "vCap4370", "vCap4390", prt, prtOk, [&](const std::string& p) { return rewriteV5(p, false); });
+        pass(6, "vCap4380", "vCap4410", dbt, dbtOk, [&](const std::string& p) { return rewriteV5(p, true); });
+    }
+
+    Status rewriteV5(const std::string& path, bool itemFile) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Status::error("Cannot open " + path);
+        LineFileWriter out;
+        Status s = out.open(path);
+        if (!s) return s;
+        const std::string& sep = state_.vSeparatorFields;
+        std::string converted, buffer;
+        int64_t k = 0;
+        while (std::getline(in, buffer)) {
+            std::string_view line = buffer;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (itemFile && k == 0) {
+                converted.assign(kDatabaseHeader);
+            } else if (itemFile) {
+                if (line.empty()) {
+                    ++k;
+                    continue;  // an empty line describes no entry
+                }
+                if (!convertV5ItemLine(line, sep, converted)) {
+                    out.abort();
+                    return Status::error(fs::path(path).filename().string() + ": line " + std::to_string(k + 1) +
+                                         " is too short for its folder number or the number does not read");
+                }
+            } else {
+                converted = convertV5PathLine(k, line, sep);
+            }
+            converted.push_back('\n');
+            out.write(converted);
+            ++k;
+        }
+        if (in.bad()) {
+            out.abort();
+            return Status::error("Cannot read " + path);
+        }
+        if (itemFile && k == 0) out.write(std::string(kDatabaseHeader) + "\n");
+        s = out.commit();
+        if (!s) return s;
+        return moveFileReplacing(path, state_.vPathDB + fs::path(path).filename().string());
+    }
+
+    void moveCurrentFiles() {
+        const std::string& tmp = state_.vPathTmp;
+        for (auto& packed : filesIn(tmp, false)) {
+            if (!hasExtension(packed, ".dbp")) continue;
+            UnzipReport report;
+            Status s = unzipInto(packed.string(), tmp, report);
+            for (const auto& line : report.skipped) fault(Status::error(line));
+            if (!s) fault(s);
+        }
+        std::error_code ec;
+        fs::remove(tmp + kCatalogueFileName, ec);
+        for (auto& file : filesIn(tmp, false)) {
+            if (hasExtension(file, ".dbp")) continue;
+            std::string name = file.filename().string();
+            // Only database files belong in the databases folder: an archive must not be able to
+            // plant a semaphore, a catalogue or anything else there.
+            if (!hasExtension(file, ".dbt") && !hasExtension(file, ".prt")) {
+                log("Left out archive file \"" + name + "\": not a database file");
+                continue;
+            }
+            Status s = moveFileReplacing(file.string(), state_.vPathDB + name);
+            if (!s) fault(s);
+        }
+    }
+
+    TolvikState& state_;
+    const ArchiveSink& sink_;
+    Status firstFault_;
+};
+
+}  // namespace
+
+std::string importGreeting(const TolvikState& state) { return archiveCaption(state, "vCap4310"); }
+
+DatabaseEntry entryFromArchiveBlock(const TolvikState& state, const std::vector<std::string>& values,
+                                    CatalogueGeneration generation, int64_t number) {
+    const bool v5 = generation == CatalogueGeneration::V5;
+    const std::string& sep = state.vSeparatorFields;
+    DatabaseEntry e;
+    e.Number = std::to_string(number);
+    e.Name = values[1];
+    if (v5) {
+        e.IncludeShown = values[2];
+        e.ExcludeShown = values[3];
+        e.Include = replaceAll(values[2], ";", sep);
+        e.Exclude = replaceAll(values[3], ";", sep);
+    } else {
+        e.Include = values[2];
+        e.Exclude = values[3];
+        e.IncludeShown = replaceAll(values[2], sep, ";");
+        e.ExcludeShown = replaceAll(values[3], sep, ";");
+    }
+    int64_t n = 0;
+    e.Items = values[4];
+    e.ItemsShown = parseInt64(e.Items, n) ? FormatCount(n) : e.Items;
+    e.SizeBytes = values[5];
+    e.SizeShown = parseInt64(e.SizeBytes, n) && n >= 1 ? FormatSize(n) : e.SizeBytes;
+    e.TimeIndex = values[6];
+    e.LastUpdate = values[7];
+    if (parseInt64(e.LastUpdate, n) && n > 0) e.LastUpdateShown = formatLocalSecondsShown(n);
+    const std::string& flag = v5 ? values[9] : values[8];
+    if (flag == "True") {
+        e.ScheduledShown = state.captions.get("vCap4120");
+        e.ScheduledCode = "1";
+    } else if (flag == "False") {
+        e.ScheduledShown = state.captions.get("vCap4110");
+        e.ScheduledCode = "0";
+    }
+    const size_t o = v5 ? 1 : 0;  // the older layout has the schedule flag one line later
+    e.Every = values[9 + o];
+    e.TimeEvery = values[10 + o];
+    e.StartDate = values[11 + o];
+    e.StartTime = values[12 + o];
+    e.RealName = values[13 + o];
+    e.DiskId = v5 ? "<0000-0000>" : values[14];
+    return e;
+}
+
+std::string convertV5PathLine(int64_t k, std::string_view line, std::string_view separator) {
+    std::string out = std::to_string(k);
+    out.append(separator);
+    size_t from = skipCharacters(line, 8);
+    if (from != std::string_view::npos) out.append(line.substr(from));
+    return out;
+}
+
+bool convertV5ItemLine(std::string_view line, std::string_view separator, std::string& out) {
+    if (line.size() < 7) return false;
+    int64_t folder = 0;
+    if (!parseInt64(line.substr(0, 7), folder) || folder < 0) return false;
+    out = std::to_string(folder);
+    out.append(separator);
+    size_t from = skipCharacters(line, 8);
+    if (from == std::string_view::npos) return true;
+    for (char c : line.substr(from)) {
+        if (c == '/')
+            out.append(separator);
+        else
+            out.push_back(c);
+    }
+    return true;
+}
+
+Status importArchive(TolvikState& state, const std::string& archiveFile, const ArchiveSink& sink) {
+    if (state.archiveJobActive) return Status::success();
+    state.archiveJobActive = true;
+    Status s = ImportRun(state, sink).run(archiveFile);
+    state.archiveJobActive = false;
+    return s;
+}
+
+}  // namespace tolvik

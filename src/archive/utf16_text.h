@@ -1,0 +1,23 @@
+// The older generation's text files are UTF-16 (either byte order, with or without a byte-order
+// mark); these turn them into the UTF-8 lines the program uses everywhere else.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace tolvik {
+
+// Decodes UTF-16 bytes to UTF-8. A leading byte-order mark picks the byte order and is dropped;
+// without one, the byte order is guessed from where the zero bytes of ASCII text fall (little-endian
+// when undecided). Fails for an odd byte count or a broken surrogate pair.
+Status decodeUtf16(std::string_view bytes, std::string& utf8);
+
+// Splits text at LF, CR LF or CR; a line end at the very end gives no extra empty line.
+std::vector<std::string_view> splitTextLines(std::string_view text);
+
+// Reads a UTF-16 file and writes it back in place as UTF-8 lines, each ended by LF.
+Status convertUtf16FileToUtf8(const std::string& path);
+
+}  // namespace tolvik

@@ -1,0 +1,160 @@
+#include "archive/zip_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace tolvik {
+
+namespace {
+
+std::string zipErrorText(int code) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    std::string text = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return text;
+}
+
+std::string archiveErrorText(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+
+// Splits an entry name into its parts, dropping empty and "." parts.
+std::vector<std::string_view> nameParts(std::string_view name) {
+    std::vector<std::string_view> parts;
+    while (!name.empty()) {
+        size_t slash = name.find('/');
+        std::string_view part = name.substr(0, slash);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        if (slash == std::string_view::npos) break;
+        name.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+// Creates the folders of `parts` below `folder`, refusing to pass through anything but a real folder.
+bool makeFolders(std::string folder, const std::vector<std::string_view>& parts, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        folder.append(parts[i]).push_back('/');
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isSafeEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
+    auto parts = nameParts(name);
+    if (parts.empty()) return false;
+    for (auto p : parts)
+        if (p == "..") return false;
+    return true;
+}
+
+Status writeZipArchive(const std::string& archivePath, const std::vector<ZipInput>& files) {
+    int code = 0;
+    zip_t* za = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) return Status::error("Cannot create the archive " + archivePath + ": " + zipErrorText(code));
+    for (const auto& f : files) {
+        zip_source_t* src = zip_source_file(za, f.filePath.c_str(), 0, -1);
+        if (!src || zip_file_add(za, f.entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+            std::string msg = "Cannot add " + f.filePath + " to the archive: " + archiveErrorText(za);
+            if (src) zip_source_free(src);
+            zip_discard(za);
+            return Status::error(msg);
+        }
+    }
+    if (zip_close(za) != 0) {
+        std::string msg = "Cannot write the archive " + archivePath + ": " + archiveErrorText(za);
+        zip_discard(za);
+        return Status::error(msg);
+    }
+    return Status::success();
+}
+
+Status unzipInto(const std::string& archivePath, const std::string& folder, UnzipReport& report) {
+    int code = 0;
+    zip_t* za = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) return Status::error("Cannot read the archive " + archivePath + ": " + zipErrorText(code));
+    Status result;
+    std::string buf(1 << 16, '\0');
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count && result; ++i) {
+        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!raw) {
+            result = Status::error("Damaged archive " + archivePath + ": " + archiveErrorText(za));
+            break;
+        }
+        std::string name = raw;
+        if (!isSafeEntryName(name)) {
+            report.skipped.push_back("Skipped archive entry \"" + name + "\": its name leads outside the folder");
+            continue;
+        }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(attributes >> 16))) {
+            report.skipped.push_back("Skipped archive entry \"" + name + "\": it is a symbolic link");
+            continue;
+        }
+        auto parts = nameParts(name);
+        bool isFolder = name.back() == '/';
+        if (!makeFolders(folder, parts, isFolder ? parts.size() : parts.size() - 1)) {
+            report.skipped.push_back("Skipped archive entry \"" + name + "\": its folder cannot be made");
+            continue;
+        }
+        if (isFolder) continue;
+        std::string target = folder;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (k) target.push_back('/');
+            target.append(parts[k]);
+        }
+        zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!zf) {
+            result = Status::error("Damaged archive entry \"" + name + "\": " + archiveErrorText(za));
+            break;
+        }
+        int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            report.skipped.push_back("Skipped archive entry \"" + name + "\": " + std::strerror(errno));
+            zip_fclose(zf);
+            continue;
+        }
+        for (;;) {
+            zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+            if (n < 0) {
+                result = Status::error("Damaged archive entry \"" + name + "\": " +
+                                       zip_error_strerror(zip_file_get_error(zf)));
+                break;
+            }
+            if (n == 0) break;
+            const char* p = buf.data();
+            size_t left = static_cast<size_t>(n);
+            while (left > 0) {
+                ssize_t w = ::write(fd, p, left);
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) {
+                    result = Status::error("Cannot write " + target + ": " + std::strerror(errno));
+                    break;
+                }
+                p += w;
+                left -= static_cast<size_t>(w);
+            }
+            if (!result) break;
+        }
+        zip_fclose(zf);
+        if (::close(fd) != 0 && result) result = Status::error("Cannot write " + target + ": " + std::strerror(errno));
+        if (!result) ::unlink(target.c_str());  // never leave a half-unpacked file behind
+    }
+    zip_discard(za);  // opened read-only: nothing to write back
+    return result;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "archive/export_databases.h"
+#include "support/archive_fixtures.h"
+
+namespace tolvik {
+namespace {
+
+using namespace tolvik::test;
+
+struct ExportFixture : ::testing::Test {
+    TempDir home;
+    TolvikState state{home.path()};
+    RecordingSink rec;
+
+    void SetUp() override {
+        addDatabase(state, sampleEntry("alpha", "aaaaaaaaaaaaa"), true);
+        addDatabase(state, sampleEntry("beta", "bbbbbbbbbbbbb"));
+        addDatabase(state, sampleEntry("gamma", "ccccccccccccc"), true);
+    }
+    std::vector<DatabaseEntry> rows(std::initializer_list<size_t> which) {
+        std::vector<DatabaseEntry> out;
+        for (size_t i : which) out.push_back(state.indexList[i].entry);
+        return out;
+    }
+};
+
+TEST_F(ExportFixture, TwoOfThreeGiveCountTwoBlocksAndFourFilesAtTheRoot) {
+    std::string target = home / "TolvikDB.exp";
+    ASSERT_TRUE(exportDatabases(state, rows({0, 2}), target, rec.sink()));
+
+    auto entries = readZip(target);
+    std::vector<std::string> names;
+    for (const auto& [name, content] : entries) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Databases.ini", "aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt",
+                                               "ccccccccccccc.dbt", "ccccccccccccc.prt"}));
+    for (const char* f : {"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "ccccccccccccc.dbt", "ccccccccccccc.prt"})
+        EXPECT_EQ(entries[f], readFile(state.vPathDB + f)) << f;
+
+    const std::string expected =
+        ";Databases - NOT EDIT - v.2020\nNumberDatabases:2\n\n"
+        "         Active:False\n   NameDatabase:alpha\n        Include:/data/alpha/[///]/srv/more/[///]\n"
+        "        Exclude:/data/alpha/skip/[///]\n     TotalItems:1234567\n   SizeDatabase:5000000\n"
+        "      TimeIndex:01m 05s \n     LastUpdate:1700000000\n    ScheduledDB:True\n          Every:3\n"
+        "      TimeEvery:2\n      StartDate:1700006400\n      StartTime:1700010000\n       RealName:aaaaaaaaaaaaa\n"
+        "             ID:<aaaaaaaaaaaaa-disk>\n\n"
+        "         Active:False\n   NameDatabase:gamma\n        Include:/data/gamma/[///]/srv/more/[///]\n"
+        "        Exclude:/data/gamma/skip/[///]\n     TotalItems:1234567\n   SizeDatabase:5000000\n"
+        "      TimeIndex:01m 05s \n     LastUpdate:1700000000\n    ScheduledDB:True\n          Every:3\n"
+        "      TimeEvery:2\n      StartDate:1700006400\n      StartTime:1700010000\n       RealName:ccccccccccccc\n"
+        "             ID:<ccccccccccccc-disk>\n\n";
+    EXPECT_EQ(entries["Databases.ini"], expected);
+
+    EXPECT_EQ(rec.clears, 1);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
+    EXPECT_FALSE(exists(state.vPathTmp)) << "the scratch folder is emptied and removed";
+    EXPECT_FALSE(exists(state.vPathDB + "Databases.ini")) << "export never writes the catalogue";
+    EXPECT_TRUE(state.indexList[0].ticked);
+    EXPECT_FALSE(state.archiveJobActive);
+}
+
+TEST_F(ExportFixture, ScheduleLineIsTrueOnlyForTheCurrentYesCaption) {
+    const struct {
+        std::string shown, expected;
+    } cases[] = {{"", "False"}, {"Yes", "True"}, {"No", "False"}, {"yes", "False"}, {"Ja", "False"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Scheduled text '" + c.shown + "'");
+        DatabaseEntry e = state.indexList[1].entry;
+        e.ScheduledShown = c.shown;
+        std::string text = exportCatalogueText(state, {e});
+        auto lines = std::vector<std::string>();
+        for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
+            lines.push_back(text.substr(pos, nl - pos));
+        ASSERT_EQ(lines.size(), 3u + 16u);
+        EXPECT_EQ(lines[3 + 8], "    ScheduledDB:" + c.expected);
+        EXPECT_EQ(lines[3 + 15], "");
+    }
+    // A translated "Yes" caption is what decides.
+    ASSERT_TRUE(state.captions.set("vCap4120", "Ja"));
+    DatabaseEntry e = state.indexList[1].entry;
+    e.ScheduledShown = "Ja";
+    EXPECT_NE(exportCatalogueText(state, {e}).find("    ScheduledDB:True\n"), std::string::npos);
+}
+
+TEST_F(ExportFixture, MissingDatabaseFileIsLeftOutButItsBlockIsWritten) {
+    std::remove((state.vPathDB + "bbbbbbbbbbbbb.dbt").c_str());
+    DatabaseEntry neverIndexed = sampleEntry("delta", "ddddddddddddd");  // no files at all
+    std::string target = home / "out.exp";
+    ASSERT_TRUE(exportDatabases(state, {state.indexList[1].entry, neverIndexed}, target, rec.sink()));
+    auto entries = readZip(target);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries.count("bbbbbbbbbbbbb.prt"));
+    EXPECT_NE(entries["Databases.ini"].find("NumberDatabases:2\n"), std::string::npos);
+    EXPECT_NE(entries["Databases.ini"].find("       RealName:ddddddddddddd\n"), std::string::npos);
+    EXPECT_EQ(rec.log.back(), "Successful!");
+}
+
+TEST_F(ExportFixture, ExistingFileIsReplacedWhole) {
+    std::string target = home / "TolvikDB.exp";
+    writeFile(target, std::string(200000, 'x'));
+    ASSERT_TRUE(exportDatabases(state, rows({1}), target, rec.sink()));
+    auto entries = readZip(target);
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries.count("bbbbbbbbbbbbb.dbt"));
+}
+
+TEST_F(ExportFixture, StemThatIsNotAPlainFileNameNeverReadsOutsideTheDatabasesFolder) {
+    writeFile(home / "secret.prt", "outside");
+    DatabaseEntry hostile = sampleEntry("evil", "../secret");
+    std::string target = home / "out.exp";
+    ASSERT_TRUE(exportDatabases(state, {hostile}, target, rec.sink()));
+    auto entries = readZip(target);
+    EXPECT_EQ(entries.size(), 1u) << "only the catalogue";
+    EXPECT_NE(rec.joined().find("evil"), std::string::npos);
+}
+
+TEST_F(ExportFixture, FailureLeavesTheOldFileAndSaysWhy) {
+    const struct {
+        std::string what, target;
+    } cases[] = {{"missing folder", "no/such/folder/out.exp"}, {"target is a folder", "adir"}, {"inside the scratch folder", "tmp/out.exp"},
+                     {"below the scratch folder", "tmp/sub/out.exp"}};
+    makeDirs(home / "adir");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink r;
+        Status s = exportDatabases(state, rows({0}), home / c.target, r.sink());
+        EXPECT_FALSE(s);
+        ASSERT_FALSE(r.log.empty());
+        EXPECT_EQ(r.log.back(), s.message);
+        EXPECT_EQ(r.joined().find("Successful!"), std::string::npos);
+        EXPECT_FALSE(exists(state.vPathTmp));
+        EXPECT_FALSE(state.archiveJobActive);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(home / "adir"));
+}
+
+TEST_F(ExportFixture, NothingHappensWithoutAChoiceOrWhileAnotherJobRuns) {
+    std::string target = home / "out.exp";
+    EXPECT_TRUE(exportDatabases(state, {}, target, rec.sink()));
+    state.archiveJobActive = true;
+    EXPECT_TRUE(exportDatabases(state, rows({0}), target, rec.sink()));
+    EXPECT_TRUE(rec.log.empty());
+    EXPECT_FALSE(exists(target));
+}
+
+TEST_F(ExportFixture, LineBreakInAValueRefusesTheExport) {
+    DatabaseEntry e = state.indexList[0].entry;
+    e.Name = "two\nlines";
+    std::string target = home / "out.exp";
+    EXPECT_FALSE(exportDatabases(state, {e}, target, rec.sink()));
+    EXPECT_FALSE(exists(target));
+}
+
+}  // namespace
+}  // namespace tolvik
