@@ -78,7 +78,7 @@ void storeForm(const TolvikState& s, DatabaseEntry& e, const DatabaseForm& form)
 
 }  // namespace
 
-bool isPlainFileStem(std::string_view name) {
+bool isSafeRealName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
 }
@@ -179,7 +179,7 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     if (row < 0 || row >= static_cast<int>(s.indexList.size())) return out;
     const std::string realName = s.indexList[static_cast<size_t>(row)].entry.RealName;
     // A name from the catalogue reaches a path only when it is a plain file stem.
-    if (isPlainFileStem(realName)) {
+    if (isSafeRealName(realName)) {
         for (const char* ext : {".prt", ".dbt", ".dbp"}) {
             std::string path = s.vPathDB + realName + ext;
             if (fileExists(path)) ::unlink(path.c_str());

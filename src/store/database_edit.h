@@ -60,7 +60,7 @@ DeleteOutcome deleteDatabase(TolvikState& state, int row);
 std::string makeRealName(const TolvikState& state, std::mt19937_64& random);
 
 // True when a catalogue name may be used as a file stem: not empty, no "/", not "." or "..", no NUL.
-bool isPlainFileStem(std::string_view name);
+bool isSafeRealName(std::string_view name);
 
 // The folder list of a form's text as stored (each folder followed by the field separator) and as
 // shown (each followed by ";"); lines are trimmed and empty ones dropped.
