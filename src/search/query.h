@@ -1,0 +1,73 @@
+// The compiled query of one search run: alternatives ("//"), each with name terms and path words
+// ("<word>"). Answers which alternative accepts a name (the first one, no later one is tried) and
+// whether a folder path passes that alternative's path words.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/similarity.h"
+#include "search/wildcard.h"
+
+namespace tolvik {
+
+// Search types by their position in the type list; the text shown never decides.
+enum class SearchMode { Full = 0, Classic = 1, Fuzzy = 2, Sensitive = 3 };
+
+// Closes each alternative in the flat term and path-word lists.
+inline constexpr std::string_view kAlternativeMarker = "[/~/]";
+
+// Blanks and control characters (bytes up to 32) removed at both ends.
+std::string_view trimQueryText(std::string_view s);
+
+// Cuts `text` at "//" into trimmed alternatives (an alternative may be empty).
+std::vector<std::string> splitAlternatives(std::string_view text);
+// Cuts an alternative into words at blanks; each word trimmed, no empty words.
+std::vector<std::string> splitWords(std::string_view text);
+
+class SearchQuery {
+public:
+    SearchMode mode = SearchMode::Full;
+    // Flat lists: the terms (resp. path words) of alternative 1, a marker, those of alternative 2 ...
+    std::vector<std::string> nameTerms;
+    std::vector<std::string> pathWords;
+    bool hasPathWords = false;
+
+    size_t alternativeCount() const { return alts_.size(); }
+
+    // Number (from 1) of the first alternative whose every term accepts `name`; 0 for none.
+    int acceptName(std::string_view name) const;
+
+    // True when `folder` contains every path word of alternative `alternative` (from 1), all letters
+    // compared without regard to case. An empty path word never passes.
+    bool pathWordsMatch(int alternative, std::string_view folder) const;
+
+    // A literal that every accepted name contains (folded when the comparison ignores case), or
+    // empty. Lets the run skip whole stretches of the item file that cannot hold a match.
+    const std::string& requiredLiteral() const { return required_; }
+    bool requiredLiteralFolded() const { return requiredFolded_; }
+
+private:
+    friend SearchQuery compileQuery(std::string_view, SearchMode);
+    struct Alternative {
+        std::vector<WildcardPattern> terms;
+        FuzzyMatcher fuzzy;
+        std::vector<std::string> upperWords;  // path words, upper-cased
+        bool emptyWord = false;
+    };
+    const std::string& upperFolder(std::string_view folder) const;
+
+    std::vector<Alternative> alts_;
+    std::string required_;
+    bool requiredFolded_ = false;
+    mutable std::string lastFolder_, lastUpper_;
+    mutable bool haveLast_ = false;
+};
+
+// Compiles a trimmed, non-empty query text in one of the four modes. Never fails.
+SearchQuery compileQuery(std::string_view text, SearchMode mode);
+
+// Unicode upper case of UTF-8 text (bytes outside ASCII through Qt, ASCII directly).
+std::string upperCaseText(std::string_view text);
+
+}  // namespace tolvik

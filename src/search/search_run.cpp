@@ -1,0 +1,442 @@
+#include "search/search_run.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "core/format.h"
+#include "index/database_files.h"
+#include "search/content_filter.h"
+#include "search/literal_finder.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr size_t kSepLen = kFieldSeparator.size();
+constexpr int64_t kPumpEveryMs = 100;
+
+int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Position of the next field separator at or after `from`, or npos.
+inline size_t findSeparator(std::string_view line, size_t from) {
+    const char* p = line.data() + from;
+    const char* end = line.data() + line.size();
+    while (p + kSepLen <= end) {
+        p = static_cast<const char*>(std::memchr(p, '[', static_cast<size_t>(end - p)));
+        if (!p || p + kSepLen > end) return std::string_view::npos;
+        if (std::memcmp(p, kFieldSeparator.data(), kSepLen) == 0) return static_cast<size_t>(p - line.data());
+        ++p;
+    }
+    return std::string_view::npos;
+}
+
+template <typename T>
+bool parseNumber(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool plainFileStem(const std::string& s) {
+    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+// A database's path file in memory: the file mapped read-only (no copy; the index run replaces files by
+// rename, so the mapped text never changes under the run) and where each folder's text starts.
+class PathTable {
+public:
+    PathTable() = default;
+    PathTable(const PathTable&) = delete;
+    PathTable& operator=(const PathTable&) = delete;
+    ~PathTable() { unmap(); }
+
+    Status load(const std::string& path) {
+        unmap();
+        starts_.clear();
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Status::error(path + ": " + std::strerror(errno));
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            int e = errno;
+            ::close(fd);
+            return Status::error(path + ": " + std::strerror(e));
+        }
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ > 0) {
+            void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (m == MAP_FAILED) {
+                int e = errno;
+                ::close(fd);
+                size_ = 0;
+                return Status::error(path + ": " + std::strerror(e));
+            }
+            data_ = static_cast<const char*>(m);
+        }
+        ::close(fd);
+        // Count the lines first so that the table is allocated once.
+        size_t lines = 0;
+        for (const char* p = data_; p && p < data_ + size_; ++lines) {
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(data_ + size_ - p)));
+            if (!p) break;
+            ++p;
+        }
+        starts_.reserve(lines + 1);
+        size_t pos = 0;
+        while (pos < size_) {
+            const char* b = data_ + pos;
+            const char* nl = static_cast<const char*>(std::memchr(b, '\n', size_ - pos));
+            size_t len = nl ? static_cast<size_t>(nl - b) : size_ - pos;
+            size_t sep = findSeparator(std::string_view(b, len), 0);
+            starts_.push_back(sep == std::string_view::npos ? kNone : pos + sep + kSepLen);
+            pos += len + 1;
+        }
+        return Status::success();
+    }
+    // False for a number without a (well-formed) path line.
+    bool folder(size_t k, std::string_view& out) const {
+        if (k >= starts_.size() || starts_[k] == kNone) return false;
+        const char* b = data_ + starts_[k];
+        const char* e = static_cast<const char*>(std::memchr(b, '\n', size_ - starts_[k]));
+        if (!e) e = data_ + size_;
+        if (e > b && e[-1] == '\r') --e;
+        out = std::string_view(b, static_cast<size_t>(e - b));
+        return true;
+    }
+
+private:
+    void unmap() {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+    static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+    std::vector<uint64_t> starts_;
+};
+
+enum class ReadEnd { Done, Stopped, IndexBegan, Failed };
+
+class Runner {
+public:
+    Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary)
+        : state_(state), opt_(opt), sink_(sink), summary_(summary) {}
+
+    void prepare() {
+        query_ = compileQuery(trimQueryText(opt_.query), opt_.mode);
+        if (!query_.requiredLiteral().empty())
+            finder_ = LiteralFinder(query_.requiredLiteral(), query_.requiredLiteralFolded());
+        if (opt_.contentFilter)
+            content_ = std::make_unique<ContentFilter>(compileContentQuery(opt_.content), opt_.caseSensitive,
+                                                       opt_.wholeWords);
+        lastPump_ = steadyMs();
+    }
+
+    ReadEnd readDatabase(size_t row, const std::string& realName, const std::string& title) {
+        row_ = row;
+        realName_ = &realName;
+        title_ = title;
+        Status s = paths_.load(state_.vPathDB + realName + ".prt");
+        if (!s) {
+            summary_.problems.push_back("database '" + title + "': path file not readable: " + s.message);
+            return ReadEnd::Failed;
+        }
+        const std::string itemPath = state_.vPathDB + realName + ".dbt";
+        int fd = ::open(itemPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            summary_.problems.push_back("database '" + title + "': item file not readable: " + itemPath + ": " +
+                                        std::strerror(errno));
+            return ReadEnd::Failed;
+        }
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        ReadEnd end = streamItems(fd, itemPath, title);
+        ::close(fd);
+        return end;
+    }
+
+private:
+    // Reads the item file in blocks of whole lines; the buffer is reused and grows only for a line
+    // longer than itself.
+    ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
+        if (buf_.size() < kBlock) buf_.resize(kBlock);
+        size_t have = 0;
+        headerSkipped_ = false;
+        for (;;) {
+            if (have == buf_.size()) buf_.resize(buf_.size() * 2);
+            ssize_t n = ::read(fd, buf_.data() + have, buf_.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                summary_.problems.push_back("database '" + title + "': read error in " + itemPath + ": " +
+                                            std::strerror(errno));
+                return ReadEnd::Failed;
+            }
+            const bool eof = n == 0;
+            have += static_cast<size_t>(n);
+            size_t upto;  // bytes of whole lines
+            if (eof) {
+                if (have == 0) return ReadEnd::Done;
+                if (buf_[have - 1] != '\n') {  // a last line without LF
+                    if (have == buf_.size()) buf_.resize(buf_.size() + 1);
+                    buf_[have++] = '\n';
+                }
+                upto = have;
+            } else {
+                const void* last = memrchr(buf_.data(), '\n', have);
+                if (!last) continue;
+                upto = static_cast<size_t>(static_cast<const char*>(last) - buf_.data()) + 1;
+            }
+            ReadEnd r = scanBlock(buf_.data(), upto);
+            if (r != ReadEnd::Done) return r;
+            if (eof) return ReadEnd::Done;
+            std::memmove(buf_.data(), buf_.data() + upto, have - upto);
+            have -= upto;
+            if (ReadEnd p = maybePump(); p != ReadEnd::Done) return p;
+        }
+    }
+
+    // [p, p + n) holds whole lines, each ended by LF.
+    ReadEnd scanBlock(const char* p, size_t n) {
+        const char* end = p + n;
+        if (!headerSkipped_) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', n));
+            p = nl + 1;
+            headerSkipped_ = true;
+        }
+        if (!finder_.empty()) {
+            // Only lines holding the literal can be accepted: jump from one to the next.
+            while (p < end) {
+                const char* hit = finder_.find(p, static_cast<size_t>(end - p));
+                if (!hit) break;
+                const void* prev = hit > p ? memrchr(p, '\n', static_cast<size_t>(hit - p)) : nullptr;
+                const char* lineStart = prev ? static_cast<const char*>(prev) + 1 : p;
+                const char* lineEnd = static_cast<const char*>(std::memchr(hit, '\n', static_cast<size_t>(end - hit)));
+                if (ReadEnd r = line(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)));
+                    r != ReadEnd::Done)
+                    return r;
+                p = lineEnd + 1;
+            }
+            return ReadEnd::Done;
+        }
+        while (p < end) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (ReadEnd r = line(std::string_view(p, static_cast<size_t>(lineEnd - p))); r != ReadEnd::Done) return r;
+            p = lineEnd + 1;
+            if ((++lineCount_ & 4095) == 0)
+                if (ReadEnd r = maybePump(); r != ReadEnd::Done) return r;
+        }
+        return ReadEnd::Done;
+    }
+
+    ReadEnd line(std::string_view l) {
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        // Only the folder number and the name are split off every line.
+        size_t first = findSeparator(l, 0);
+        size_t second = first == std::string_view::npos ? first : findSeparator(l, first + kSepLen);
+        if (second == std::string_view::npos) {
+            ++summary_.skippedLines;
+            return ReadEnd::Done;
+        }
+        std::string_view name = l.substr(first + kSepLen, second - first - kSepLen);
+        int alt = query_.acceptName(name);
+        if (alt == 0) return ReadEnd::Done;
+
+        ItemLine item;
+        size_t folderNo = 0;
+        int64_t size = 0, time = 0;
+        std::string_view folder;
+        if (!splitItemLine(l, item) || !parseNumber(item.folder, folderNo) || !parseNumber(item.size, size) ||
+            !parseNumber(item.time, time) || !paths_.folder(folderNo, folder)) {
+            ++summary_.skippedLines;
+            return ReadEnd::Done;
+        }
+        if (opt_.dateFilter) {
+            int64_t day = dayOfLocalSeconds(time);
+            if (day < fromDay_ || day > toDay_) return ReadEnd::Done;
+        }
+        if (opt_.sizeFilter && (size < minSize_ || size > maxSize_)) return ReadEnd::Done;
+        if (query_.hasPathWords && !query_.pathWordsMatch(alt, folder)) return ReadEnd::Done;
+        if (content_) {
+            contentPath_.assign(folder);
+            contentPath_.append(name);
+            sink_.contentFile(contentPath_);
+            pump();  // once per content file
+            bool pass = content_->test(contentPath_);
+            if (!pass) return afterPump();
+        }
+        FoundItem f;
+        f.name = name;
+        f.folder = folder;
+        f.kind = item.kind;
+        f.rawSize = item.size;
+        f.rawTime = item.time;
+        f.size = size;
+        f.time = time;
+        f.row = row_;
+        f.database = title_;
+        sink_.add(f);
+        ++summary_.found;
+        if (content_) return afterPump();
+        if ((++acceptedCount_ & 255) == 0) return maybePump();
+        return ReadEnd::Done;
+    }
+
+    void pump() {
+        state_.pumpEvents();
+        lastPump_ = steadyMs();
+    }
+
+    // What the handlers that ran inside the last pump asked for.
+    ReadEnd afterPump() const {
+        if (!state_.vHiloSearchStart) return ReadEnd::Stopped;
+        if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_) return ReadEnd::IndexBegan;
+        return ReadEnd::Done;
+    }
+
+    ReadEnd maybePump() {
+        if (steadyMs() - lastPump_ >= kPumpEveryMs) {
+            pump();
+            return afterPump();
+        }
+        return ReadEnd::Done;
+    }
+
+public:
+    int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    TolvikState& state_;
+    const SearchOptions& opt_;
+    ResultSink& sink_;
+    SearchSummary& summary_;
+    SearchQuery query_;
+    LiteralFinder finder_;
+    std::unique_ptr<ContentFilter> content_;
+    PathTable paths_;
+    std::string buf_;
+    std::string contentPath_;
+    bool headerSkipped_ = false;
+    size_t row_ = 0;
+    const std::string* realName_ = nullptr;
+    std::string title_;
+    int64_t lastPump_ = 0;
+    uint64_t lineCount_ = 0, acceptedCount_ = 0;
+};
+
+void setRowStatus(TolvikState& state, ResultSink& sink, size_t row, const char* code) {
+    auto& e = state.searchList[row].entry;
+    e.TypeStatus = code;
+    e.Status = state.captions.get(statusCaptionKey(code));
+    sink.rowStatusChanged(row);
+}
+
+}  // namespace
+
+SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink) {
+    SearchSummary summary;
+    struct stat st;
+    if (::stat(state.semaphorePath().c_str(), &st) == 0) {
+        summary.outcome = SearchOutcome::Refused;
+        summary.message = state.captions.get("vCap4180");
+        return summary;
+    }
+    bool anyTicked = false;
+    for (const auto& r : state.searchList) anyTicked = anyTicked || r.ticked;
+    if (trimQueryText(options.query).empty() || !anyTicked || state.vHiloSearchStart) {
+        // A click while a run is active only clears the flag the run watches.
+        state.vHiloSearchStart = false;
+        summary.outcome = SearchOutcome::NotStarted;
+        return summary;
+    }
+    state.vHiloSearchStart = true;
+    const int64_t start = steadyMs();
+
+    Runner runner(state, options, sink, summary);
+    runner.fromDay_ = options.fromDay;
+    runner.toDay_ = options.toDay;
+    if (runner.fromDay_ > runner.toDay_) std::swap(runner.fromDay_, runner.toDay_);
+    runner.minSize_ = options.minSize;
+    runner.maxSize_ = options.maxSize;
+    if (runner.maxSize_ < runner.minSize_) std::swap(runner.minSize_, runner.maxSize_);
+
+    state.pumpEvents();
+    runner.prepare();
+    for (size_t i = 0; i < state.searchList.size(); ++i) {
+        if (state.searchList[i].ticked) {
+            setRowStatus(state, sink, i, "01");
+        } else {
+            state.searchList[i].entry.Status.clear();
+            sink.rowStatusChanged(i);
+        }
+    }
+
+    summary.outcome = SearchOutcome::Finished;
+    // Handlers run inside the pumps and may tick or untick rows: each row is looked at when reached.
+    for (size_t i = 0; i < state.searchList.size(); ++i) {
+        if (!state.vHiloSearchStart) {
+            summary.outcome = SearchOutcome::Stopped;
+            break;
+        }
+        if (!state.searchList[i].ticked) continue;
+        const std::string realName = state.searchList[i].entry.NameRealHide;
+        const std::string title = state.searchList[i].entry.Name;
+        if (realName == state.vNameIndexDBNow) continue;
+        if (!plainFileStem(realName)) {
+            summary.problems.push_back("database '" + title + "': unusable file name '" + realName + "'");
+            sink.problem(summary.problems.back());
+            setRowStatus(state, sink, i, "06");
+            continue;
+        }
+        setRowStatus(state, sink, i, "02");
+        ReadEnd end = runner.readDatabase(i, realName, title);
+        if (end != ReadEnd::Failed) ++summary.databases;
+        if (i >= state.searchList.size()) break;  // the list changed under the run
+        if (end == ReadEnd::Stopped) {
+            setRowStatus(state, sink, i, "03");
+            summary.outcome = SearchOutcome::Stopped;
+            break;
+        }
+        if (end == ReadEnd::Failed) {
+            sink.problem(summary.problems.back());
+            setRowStatus(state, sink, i, "06");
+            continue;
+        }
+        setRowStatus(state, sink, i, "04");
+    }
+    summary.elapsedMs = steadyMs() - start;
+    sink.finished(summary);
+    state.vHiloSearchStart = false;
+    return summary;
+}
+
+bool sizeFromBox(std::string_view text, int unitIndex, int64_t& bytes) {
+    if (unitIndex < 0 || unitIndex > 4) return false;
+    uint64_t v = 0;
+    if (!text.empty()) {
+        for (char c : text)
+            if (c < '0' || c > '9') return false;
+        if (!parseNumber(text, v)) return false;
+    }
+    for (int i = 0; i < unitIndex; ++i) {
+        if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / 1024) return false;
+        v *= 1024;
+    }
+    if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+    bytes = static_cast<int64_t>(v);
+    return true;
+}
+
+}  // namespace tolvik

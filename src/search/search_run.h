@@ -1,0 +1,81 @@
+// The search run: reads the path file (in memory) and the item file (streamed) of every ticked
+// database of the search selection and reports each entry that passes the name, date, size, path
+// and content tests to a ResultSink. One thread; the state's pump is called at least every 100 ms
+// and once per content file, and clearing vHiloSearchStart there stops the run keeping what it found.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/state.h"
+#include "search/query.h"
+
+namespace tolvik {
+
+struct SearchOptions {
+    std::string query;  // trimmed by the run; an empty query starts nothing
+    SearchMode mode = SearchMode::Full;
+    // Date range in days of the local-seconds encoding (day 0 is 1970-01-01), both ends included.
+    bool dateFilter = false;
+    int64_t fromDay = 0, toDay = 0;
+    // Size range in bytes, both ends included.
+    bool sizeFilter = false;
+    int64_t minSize = 0, maxSize = 0;
+    bool contentFilter = false;
+    std::string content;
+    bool caseSensitive = false;
+    bool wholeWords = false;
+};
+
+// An entry that passed every test; the views are valid during the sink's add() only.
+struct FoundItem {
+    std::string_view name;
+    std::string_view folder;  // ends with "/"
+    char kind = 'a';
+    std::string_view rawSize, rawTime;
+    int64_t size = 0, time = 0;
+    size_t row = 0;                // row of the search selection
+    std::string_view database;     // its title
+};
+
+enum class SearchOutcome {
+    Finished,    // every ticked database was read
+    Stopped,     // vHiloSearchStart was cleared during a pump
+    NotStarted,  // empty query, no ticked database, or a run already active (which this stops)
+    Refused,     // the semaphore file exists: an index run is writing
+};
+
+struct SearchSummary {
+    SearchOutcome outcome = SearchOutcome::NotStarted;
+    int64_t found = 0;
+    int databases = 0;         // databases read (wholly or until stopped)
+    int64_t elapsedMs = 0;
+    int64_t skippedLines = 0;  // damaged item lines met and skipped
+    std::vector<std::string> problems;  // databases that could not be read, one line each
+    std::string message;                // for Refused: the notice text
+};
+
+// Receives what the run produces.
+class ResultSink {
+public:
+    virtual ~ResultSink() = default;
+    virtual void add(const FoundItem& item) = 0;
+    virtual void rowStatusChanged(size_t row) {}
+    virtual void contentFile(const std::string& path) {}  // before a file is read by the content filter
+    virtual void problem(const std::string& message) {}
+    // Called last, also after a stop; the run has reported every entry by then.
+    virtual void finished(const SearchSummary& summary) {}
+};
+
+// Runs one search over state.searchList, as the Search button does.
+SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink);
+
+// A size box: empty counts as 0, otherwise digits only; times the unit of position 0-4 (Bytes, KB,
+// MB, GB, TB). False for other text or a result beyond 64 bits.
+bool sizeFromBox(std::string_view text, int unitIndex, int64_t& bytes);
+
+// Day number of a local-seconds moment (floor division, so times before 1970 work too).
+inline int64_t dayOfLocalSeconds(int64_t t) { return t >= 0 ? t / 86400 : -((-t + 86399) / 86400); }
+
+}  // namespace tolvik

@@ -1,0 +1,83 @@
+#include "search/text_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace tolvik {
+
+bool isValidUtf8(std::string_view bytes, bool allowCutEnd) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) len = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) len = 3;
+        else if (c == 0xED) len = 3, hi = 0x9F;  // no surrogates
+        else if (c >= 0xEE && c <= 0xEF) len = 3;
+        else if (c == 0xF0) len = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else if (c == 0xF4) len = 4, hi = 0x8F;
+        else return false;
+        for (size_t k = 1; k < len; ++k) {
+            if (i + k >= n) return allowCutEnd;
+            unsigned char b = s[i + k];
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string guessEncoding(std::string_view bytes, bool isHead) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return "UTF-8";
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return "UTF-16LE";
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") return "UTF-16BE";
+    if (isValidUtf8(bytes, isHead)) return "UTF-8";
+    return "ISO-8859-1";
+}
+
+bool convertEncoding(std::string_view text, const std::string& from, const std::string& to, std::string& out) {
+    out.clear();
+    if (from == to) {
+        out.assign(text);
+        return true;
+    }
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string result(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* o = result.data();
+    size_t outLeft = result.size();
+    bool ok = true;
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                size_t used = result.size() - outLeft;
+                result.resize(result.size() * 2);
+                o = result.data() + used;
+                outLeft = result.size() - used;
+                continue;
+            }
+            ok = false;
+            break;
+        }
+    }
+    if (ok && iconv(cd, nullptr, nullptr, &o, &outLeft) == static_cast<size_t>(-1)) ok = false;
+    iconv_close(cd);
+    if (!ok) return false;
+    result.resize(result.size() - outLeft);
+    out = std::move(result);
+    return true;
+}
+
+}  // namespace tolvik

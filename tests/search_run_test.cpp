@@ -1,0 +1,326 @@
+#include "search/search_run.h"
+
+#include "search/result_table.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace tolvik {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t k2023_05_10 = 19487 * kDay;  // local seconds of 2023-05-10 00:00:00
+
+std::string item(int folder, const std::string& name, char kind, int64_t size, int64_t time) {
+    return std::to_string(folder) + "[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) + "[///]" +
+           std::to_string(time);
+}
+
+class SearchRunTest : public ::testing::Test {
+protected:
+    SearchRunTest() : state(dir.path(), true) {}
+
+    // Writes a database's two files and adds a ticked search row for it.
+    void addDatabase(const std::string& realName, const std::string& title, const std::vector<std::string>& folders,
+                     const std::vector<std::string>& items, bool ticked = true) {
+        std::string prt, dbt = ";Databases - NOT EDIT - v.2020\n";
+        for (size_t i = 0; i < folders.size(); ++i) prt += std::to_string(i) + "[///]" + folders[i] + "\n";
+        for (const auto& l : items) dbt += l + "\n";
+        writeFile(state.vPathDB + realName + ".prt", prt);
+        writeFile(state.vPathDB + realName + ".dbt", dbt);
+        SearchRow row;
+        row.ticked = ticked;
+        row.entry.Name = title;
+        row.entry.NameRealHide = realName;
+        row.entry.ItemRealHide = std::to_string(items.size());
+        state.searchList.push_back(row);
+    }
+
+    SearchSummary run(const SearchOptions& o) {
+        collector = std::make_unique<ResultTable>(state.captions);
+        SearchSummary s = runSearch(state, o, *collector);
+        rows = collector->entries();
+        return s;
+    }
+    SearchSummary run(const std::string& query, SearchMode mode = SearchMode::Full) {
+        SearchOptions o;
+        o.query = query;
+        o.mode = mode;
+        return run(o);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.Name);
+        return out;
+    }
+    std::string status(size_t row) const { return state.searchList[row].entry.TypeStatus; }
+
+    TempDir dir;
+    TolvikState state;
+    std::unique_ptr<ResultTable> collector;
+    std::vector<ResultEntry> rows;
+};
+
+TEST_F(SearchRunTest, FillsResultFieldsAndSortsByExtensionKey) {
+    addDatabase("aaaaaaaaaaaaa", "Photos", {"/data/", "/data/sub/"},
+                {
+                    item(0, "b.txt", 'a', 1536, k2023_05_10 + 3600),
+                    item(0, "README", 'a', 0, k2023_05_10),
+                    item(0, "sub", 'f', 4096, k2023_05_10 + 60),
+                    item(1, "a.TXT", 'A', 10, k2023_05_10 + 1),
+                    item(1, ".profile", 'a', 5, k2023_05_10),
+                    item(1, "z.jpg", 'a', 5, k2023_05_10),
+                    item(1, "link", 'F', 7, k2023_05_10),
+                    item(1, "x\\y.z\\w", 'a', 1, k2023_05_10),
+                });
+    SearchSummary s = run("*", SearchMode::Classic);
+    EXPECT_EQ(s.outcome, SearchOutcome::Finished);
+    EXPECT_EQ(s.found, 8);
+    EXPECT_EQ(s.databases, 1);
+    // Folders first, then extensions in A-Z folded byte order (stable), names without one last.
+    EXPECT_EQ(names(), (std::vector<std::string>{"sub", "link", "z.jpg", "b.txt", "a.TXT", "README", ".profile", "x\\y.z\\w"}));
+    EXPECT_EQ(rows[0].Extension, " Folder");
+    EXPECT_EQ(rows[0].ExtensionKey, " Folder");
+    EXPECT_EQ(rows[0].TypeFile, "f");
+    EXPECT_EQ(rows[1].TypeFile, "F");
+    EXPECT_EQ(rows[4].Extension, ".TXT");
+    EXPECT_EQ(rows[4].Folder, "/data/sub/");
+    EXPECT_EQ(rows[4].Database, "Photos");
+    EXPECT_EQ(rows[5].Extension, "");
+    EXPECT_EQ(rows[5].ExtensionKey, ".~~~");
+    EXPECT_EQ(rows[5].Size, "0 Bytes");
+    EXPECT_EQ(rows[5].RawSize, "0");
+    EXPECT_EQ(rows[6].ExtensionKey, ".~~~");
+    EXPECT_EQ(rows[7].ExtensionKey, ".~~~");
+    EXPECT_EQ(rows[3].Size, "1.5 KB");
+    EXPECT_EQ(rows[3].RawModified, std::to_string(k2023_05_10 + 3600));
+    // Midnight shows the date alone; another time of the same day adds the time.
+    EXPECT_EQ(rows[5].Modified.find(':'), std::string::npos);
+    EXPECT_EQ(rows[3].Modified.rfind(rows[5].Modified + " ", 0), 0u) << rows[3].Modified;
+    EXPECT_EQ(status(0), "04");
+    EXPECT_EQ(state.searchList[0].entry.Status, "Finish");
+    EXPECT_FALSE(state.vHiloSearchStart);
+}
+
+TEST_F(SearchRunTest, DateAndSizeFilters) {
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"},
+                {
+                    item(0, "before.x", 'a', 100, k2023_05_10 - 1),
+                    item(0, "start.x", 'a', 2048, k2023_05_10),
+                    item(0, "late.x", 'a', 4096, k2023_05_10 + kDay - 1),
+                    item(0, "after.x", 'a', 5000, k2023_05_10 + kDay),
+                    item(0, "old.x", 'a', 3000, -kDay + 5),
+                });
+    struct Case {
+        const char* label;
+        bool date;
+        int64_t from, to;
+        bool size;
+        int64_t min, max;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"same day", true, 19487, 19487, false, 0, 0, {"start.x", "late.x"}},
+        {"swapped days", true, 19488, 19487, false, 0, 0, {"start.x", "late.x", "after.x"}},
+        {"before 1970", true, -1, -1, false, 0, 0, {"old.x"}},
+        {"sizes", false, 0, 0, true, 2048, 4096, {"start.x", "late.x", "old.x"}},
+        {"swapped sizes", false, 0, 0, true, 4096, 2048, {"start.x", "late.x", "old.x"}},
+        {"both", true, 19487, 19488, true, 0, 4096, {"start.x", "late.x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SearchOptions o;
+        o.query = "*";
+        o.mode = SearchMode::Classic;
+        o.dateFilter = c.date;
+        o.fromDay = c.from;
+        o.toDay = c.to;
+        o.sizeFilter = c.size;
+        o.minSize = c.min;
+        o.maxSize = c.max;
+        run(o);
+        EXPECT_EQ(names(), c.want);
+    }
+}
+
+TEST_F(SearchRunTest, PathWordsAndFirstAlternativeRule) {
+    addDatabase("aaaaaaaaaaaaa", "D", {"/home/Work/", "/home/play/"},
+                {item(0, "a.txt", 'a', 1, 0), item(1, "b.txt", 'a', 1, 0), item(1, "c.md", 'a', 1, 0)});
+    run("*.txt <work> // *.txt // *.md", SearchMode::Classic);
+    EXPECT_EQ(names(), (std::vector<std::string>{"c.md", "a.txt"}));
+}
+
+// The block filter only proposes lines holding the literal; the name decides.
+TEST_F(SearchRunTest, LiteralInOtherFieldsIsNotAMatch) {
+    addDatabase("aaaaaaaaaaaaa", "D", {"/123/"},
+                {item(0, "plain", 'a', 123, 123), item(0, "x123y", 'a', 1, 1), item(0, "X123", 'f', 1, 1)});
+    run("123");
+    EXPECT_EQ(names(), (std::vector<std::string>{"X123", "x123y"}));
+    run("X123", SearchMode::Sensitive);
+    EXPECT_EQ(names(), (std::vector<std::string>{"X123"}));
+}
+
+TEST_F(SearchRunTest, DamagedLinesAreSkippedAndCounted) {
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"},
+                {
+                    "garbage line",
+                    "0[///]only-two-fields",
+                    item(7, "no-folder.txt", 'a', 1, 1),
+                    "0[///]bad-size.txt[///]a[///]12x[///]5",
+                    "0[///]bad-time.txt[///]a[///]12[///]",
+                    "x[///]bad-number.txt[///]a[///]1[///]1",
+                    "0[///]short.txt[///]a",
+                    item(0, "good.txt", 'a', 1, 1),
+                });
+    // Every line is looked at for "*"; for "txt" only the lines that hold the word can match, so
+    // the two damaged lines without it are never examined.
+    SearchSummary s = run("*", SearchMode::Classic);
+    EXPECT_EQ(names(), std::vector<std::string>{"good.txt"});
+    EXPECT_EQ(s.skippedLines, 7);
+    s = run("txt");
+    EXPECT_EQ(names(), std::vector<std::string>{"good.txt"});
+    EXPECT_EQ(s.skippedLines, 5);
+}
+
+TEST_F(SearchRunTest, LongLinesAndLastLineWithoutLineFeed) {
+    std::string longName(3 << 20, 'n');
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, {item(0, longName + ".bin", 'a', 1, 1)});
+    std::string dbt = test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt") + item(0, "last.bin", 'a', 1, 1);
+    writeFile(state.vPathDB + "aaaaaaaaaaaaa.dbt", dbt);
+    run("*.bin", SearchMode::Classic);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Name, "last.bin");
+    EXPECT_EQ(rows[0].Name.size(), longName.size() + 4);
+}
+
+TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
+    addDatabase("aaaaaaaaaaaaa", "One", {"/1/"}, {item(0, "x1", 'a', 1, 1)});
+    addDatabase("bbbbbbbbbbbbb", "Two", {"/2/"}, {item(0, "x2", 'a', 1, 1)}, false);
+    addDatabase("ccccccccccccc", "Indexing", {"/3/"}, {item(0, "x3", 'a', 1, 1)});
+    addDatabase("ddddddddddddd", "Gone", {"/4/"}, {item(0, "x4", 'a', 1, 1)});
+    addDatabase("eeeeeeeeeeeee", "Five", {"/5/"}, {item(0, "x5", 'a', 1, 1)});
+    std::remove((state.vPathDB + "ddddddddddddd.dbt").c_str());
+    state.searchList[1].entry.Status = "old";
+    state.searchList[1].entry.TypeStatus = "04";
+    state.vNameIndexDBNow = "ccccccccccccc";
+    SearchSummary s = run("x");
+    EXPECT_EQ(s.outcome, SearchOutcome::Finished);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x1", "x5"}));
+    EXPECT_EQ(status(0), "04");
+    EXPECT_EQ(state.searchList[1].entry.Status, "");  // unticked: text cleared, code kept
+    EXPECT_EQ(status(1), "04");
+    EXPECT_EQ(status(2), "01");  // being indexed: never read
+    EXPECT_EQ(status(3), "06");
+    EXPECT_EQ(status(4), "04");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_NE(s.problems[0].find("Gone"), std::string::npos);
+}
+
+TEST_F(SearchRunTest, StopDuringPumpKeepsWhatWasFound) {
+    test::makeDirs(dir / "files");
+    writeFile(dir / "files/a.txt", "hello");
+    writeFile(dir / "files/b.txt", "hello");
+    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1), item(0, "b.txt", 'a', 5, 1)});
+    addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
+    int pumps = 0;
+    state.pump = [&] {
+        // The first pump is the run's own before compiling; the second is the first content file.
+        if (++pumps == 2) state.vHiloSearchStart = false;
+    };
+    SearchOptions o;
+    o.query = "*.txt";
+    o.mode = SearchMode::Classic;
+    o.contentFilter = true;
+    o.content = "hello";
+    SearchSummary s = run(o);
+    EXPECT_EQ(s.outcome, SearchOutcome::Stopped);
+    EXPECT_EQ(names(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(status(0), "03");
+    EXPECT_EQ(status(1), "01");
+    EXPECT_FALSE(state.vHiloSearchStart);
+}
+
+TEST_F(SearchRunTest, IndexRunStartingOnTheDatabaseEndsItsReading) {
+    test::makeDirs(dir / "files");
+    writeFile(dir / "files/a.txt", "hello");
+    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1), item(0, "a.txt", 'a', 5, 1)});
+    addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
+    int pumps = 0;
+    state.pump = [&] {
+        if (++pumps == 2) state.vNameIndexDBNow = "aaaaaaaaaaaaa";
+    };
+    SearchOptions o;
+    o.query = "a.txt";
+    o.contentFilter = true;
+    o.content = "hello";
+    SearchSummary s = run(o);
+    EXPECT_EQ(s.outcome, SearchOutcome::Finished);
+    EXPECT_EQ(s.found, 2);  // one from each database
+    EXPECT_EQ(status(0), "04");
+    EXPECT_EQ(status(1), "04");
+}
+
+TEST_F(SearchRunTest, ContentFilterNeverFindsFolders) {
+    test::makeDirs(dir / "files/docs");
+    writeFile(dir / "files/notes", "the docs are here");
+    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
+                {item(0, "docs", 'f', 4096, 1), item(0, "notes", 'a', 5, 1), item(0, "missing", 'a', 5, 1)});
+    SearchOptions o;
+    o.query = "*";
+    o.mode = SearchMode::Classic;
+    o.contentFilter = true;
+    o.content = "DOCS";
+    run(o);
+    EXPECT_EQ(names(), std::vector<std::string>{"notes"});
+}
+
+TEST_F(SearchRunTest, WhatStartsNothing) {
+    addDatabase("aaaaaaaaaaaaa", "One", {"/1/"}, {item(0, "x1", 'a', 1, 1)});
+    EXPECT_EQ(run("   ").outcome, SearchOutcome::NotStarted);
+    state.vHiloSearchStart = true;  // a click during a run only stops it
+    EXPECT_EQ(run("x").outcome, SearchOutcome::NotStarted);
+    EXPECT_FALSE(state.vHiloSearchStart);
+    state.searchList[0].ticked = false;
+    EXPECT_EQ(run("x").outcome, SearchOutcome::NotStarted);
+    state.searchList[0].ticked = true;
+    writeFile(state.semaphorePath(), "\n");
+    SearchSummary s = run("x");
+    EXPECT_EQ(s.outcome, SearchOutcome::Refused);
+    EXPECT_EQ(s.message, "Please, Stop Index");
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(SearchRunTest, UnsafeFileNameIsNotOpened) {
+    addDatabase("aaaaaaaaaaaaa", "One", {"/1/"}, {item(0, "x1", 'a', 1, 1)});
+    state.searchList[0].entry.NameRealHide = "../aaaaaaaaaaaaa";
+    SearchSummary s = run("x");
+    EXPECT_EQ(s.found, 0);
+    EXPECT_EQ(status(0), "06");
+}
+
+TEST(SizeFromBox, Units) {
+    struct Case {
+        const char* text;
+        int unit;
+        bool ok;
+        int64_t want;
+    } cases[] = {
+        {"", 1, true, 0},          {"0", 0, true, 0},        {"10", 2, true, 10 << 20}, {"2", 1, true, 2048},
+        {"3", 4, true, 3LL << 40}, {"1x", 0, false, 0},      {"-1", 0, false, 0},       {"9000000", 4, false, 0},
+        {"99999999999999999999", 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t v = -1;
+        EXPECT_EQ(sizeFromBox(c.text, c.unit, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.want);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvik
