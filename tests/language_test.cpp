@@ -17,7 +17,7 @@ using test::writeFile;
 
 TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     const auto& keys = Captions::keys();
-    EXPECT_EQ(keys.size(), 213u);
+    EXPECT_EQ(keys.size(), 214u);  // the caption table, plus the write-error status
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;
@@ -39,7 +39,8 @@ TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
                  {"03", "Stopped"},     {"04", "Finish"},
                  {"05", "Error: Different Disk"}, {"06", "Error: Path not Found"},
                  {"07", "Scheduled Completed"},   {"08", "Completed"},
-                 {"09", "Working ..."},           {"10", "Scheduled ..."}};
+                 {"09", "Working ..."},           {"10", "Scheduled ..."},
+                 {"21", "Error: Cannot Write Database"}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.code);
         EXPECT_EQ(c.get(statusCaptionKey(cs.code)), cs.text);

@@ -1,9 +1,22 @@
 #include "index/walk_database.h"
 
+#include <sys/stat.h>
+
 #include "index/database_files.h"
 #include "index/walker.h"
 
 namespace tolvik {
+
+namespace {
+
+Status targetIsReplaceable(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Status::error("Cannot replace " + path + ": a folder has that name");
+    return Status::success();
+}
+
+}  // namespace
 
 Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::string& realName,
                           const std::vector<std::string>& includeFolders) {
@@ -30,9 +43,14 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     }
     Status a = s.vFInfoFiles.finish();
     Status b = s.vFInfoPath.finish();
+    // The two renames are not one step: refuse up front what would make only the second fail (a
+    // folder in the way), so the old pair is kept whole; and never rename the second after the first failed.
+    if (a && b) a = targetIsReplaceable(s.vFInfoFiles.finalPath());
+    if (a && b) b = targetIsReplaceable(s.vFInfoPath.finalPath());
     if (a && b) {
         a = s.vFInfoFiles.publish();
-        b = s.vFInfoPath.publish();
+        if (a) b = s.vFInfoPath.publish();
+        else s.vFInfoPath.abort();
     } else {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();

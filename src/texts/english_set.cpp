@@ -88,6 +88,7 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap4090", "Finish"},
         {"vCap4010", "Error: Different Disk"},
         {"vCap4020", "Error: Path not Found"},
+        {"vCap4025", "Error: Cannot Write Database"},
         {"vCap4030", "Scheduled Completed"},
         {"vCap4040", "Completed"},
         {"vCap4050", "Working ..."},

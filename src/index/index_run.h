@@ -1,0 +1,100 @@
+// The index run: re-indexes the chosen databases one after the other on the caller's thread, records
+// each outcome in its row and saves the catalogue after every database. Stop, timers and notices as
+// the Index button has always had them; the caller only reads controls and shows what is reported.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "core/state.h"
+
+namespace tolvik {
+
+// Status code (and caption) of a database whose files could not be written; its old files are kept.
+inline constexpr const char* kStatusWriteError = "21";
+inline constexpr const char* kCaptionWriteError = "vCap4025";
+
+// Sets a row's status code and the text that follows from it in the current language.
+void setRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code);
+
+// What a press of the Index button did, for the caller to show.
+enum class IndexPress {
+    Ran,                    // a run was started here and has ended (finished or stopped)
+    Stopped,                // this press stopped the run in progress (it was pumped inside the run)
+    Rearmed,                // a start while a stopped run was still closing its files: flags re-armed only
+    NothingTicked,          // a hand start with no database chosen: nothing happened
+    StopSearchNotice,       // a search is active: show "Please, Stop Search"
+    StopIndexNotice,        // the semaphore file exists without a run of ours: show "Please, Stop Index"
+    DatabaseFolderMissing,  // the databases folder is gone: the caller falls back to the default one
+};
+
+// How one visited database ended.
+enum class DatabaseOutcome { Completed, PathNotFound, WriteError };
+
+struct VisitedDatabase {
+    int row = -1;
+    std::string realName;
+    DatabaseOutcome outcome = DatabaseOutcome::Completed;
+    bool stopped = false;  // the run was stopped while this database was walked
+    std::string message;   // why the files could not be written
+};
+
+// The texts of the four status panels of the Index tab (the item path is shown shortened by the caller).
+struct IndexPanels {
+    std::string indexed, file, time, database;
+};
+
+class IndexRun {
+public:
+    explicit IndexRun(TolvikState& state) : s_(state) { resetPanels(); }
+
+    // BitBtnIndexDBClick: starts a run, or stops the one in progress when pressed (pumped) inside it.
+    // A hand start visits the ticked rows, or the rows given by chooseRows(); a start with vScheduled
+    // set visits the rows whose due mark is "True".
+    IndexPress press();
+
+    // Rows a hand start visits instead of the ticked ones (the command line names databases without
+    // changing their ticks). Empty: the ticked rows.
+    void chooseRows(std::vector<int> rows) { chosenRows_ = std::move(rows); }
+
+    // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
+    // returns what that press did; nothing (no value) when no run was started. A start that was
+    // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
+    std::optional<IndexPress> scheduledTick(int64_t nowLocal);
+
+    // TimerIndexTimer's rules, every 250 ms while a run is active: alternately lights the indicator and
+    // sets the running row's status to "Working ..." ("09") or "Scheduled ..." ("10"), and refreshes
+    // the panels from the counters.
+    void TimerIndexTimer();
+
+    // Readable at any pump.
+    bool running() const { return s_.vHiloIndexStart; }
+    bool indexTimerEnabled() const { return s_.vHiloIndexStart; }
+    bool scheduleTimerEnabled() const { return !s_.vHiloIndexStart; }
+    bool indicatorLit() const { return indicatorLit_; }
+    const IndexPanels& panels() const { return panels_; }
+    int64_t elapsedMillis() const;
+
+    // The databases visited by the last run, in order, and what failed outside them (the semaphore
+    // file, catalogue saves), as readable lines.
+    const std::vector<VisitedDatabase>& visited() const { return visited_; }
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    bool rowChosen(int row) const;
+    void indexOne(int row);
+    void closing();
+    void saveCatalogue();
+    void resetPanels();
+
+    TolvikState& s_;
+    std::vector<int> chosenRows_;
+    std::vector<VisitedDatabase> visited_;
+    std::vector<std::string> problems_;
+    IndexPanels panels_;
+    bool indicatorLit_ = false;
+};
+
+}  // namespace tolvik

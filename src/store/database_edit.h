@@ -1,0 +1,69 @@
+// Creating, changing and deleting a database in the index list, with the rules of the New, Edit and
+// Delete dialogs. The caller saves the catalogue afterwards when vWriteDatabaseIni is set.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "core/state.h"
+#include "core/volumes.h"
+
+namespace tolvik {
+
+// What the database dialogs hold: the title, both folder lists as typed (one folder per line), the
+// schedule switch, interval count and unit position (0 minute, 1 hour, 2 day, 3 month) and the first
+// start, date and time, in local seconds.
+struct DatabaseForm {
+    std::string title;
+    std::string includeText;
+    std::string excludeText;
+    bool scheduled = false;
+    std::string every = "12";
+    int unit = 1;
+    int64_t startDate = 0;
+    int64_t startTime = 0;
+};
+
+// The New dialog's empty form: no title or folders, schedule off, every 12 hours, starting now.
+DatabaseForm newDatabaseForm(int64_t nowLocal);
+
+// The Edit dialog's form for a row; remembers the row's folder lists in vEditIncludeFolder and
+// vEditExcludeFolder for applyEdit's comparison.
+DatabaseForm loadEditForm(TolvikState& state, int row);
+
+// Appends a database built from the form (ticked or not, status "Queued") and returns its row.
+// Refused, changing nothing, when the title or the include text is empty, when no include line is
+// left after trimming, when the title holds a line break, when a folder holds the field separator,
+// or when the unit is not 0 to 3. Sets vWriteDatabaseIni.
+Status newDatabase(TolvikState& state, const DatabaseForm& form, const VolumeList& volumes, int64_t nowLocal,
+                   bool ticked, int& row);
+
+// Stores the form in the row; counts, status, RealName and files stay. DiskId is recomputed only when
+// a folder list differs from the one loadEditForm remembered, ignoring letter case. Same refusals
+// as newDatabase. Sets vWriteDatabaseIni.
+Status applyEdit(TolvikState& state, int row, const DatabaseForm& form, const VolumeList& volumes);
+
+// Removes the row and its files (".prt", ".dbt", ".dbp" that exist) and renumbers the rows. With the
+// last row gone, deletes Databases.ini and tree.txt and empties the search list (catalogueRemoved);
+// otherwise sets vWriteDatabaseIni. A damaged catalogue is kept beside it before it is deleted; when
+// that fails, the file stays and `problem` says why.
+struct DeleteOutcome {
+    bool catalogueRemoved = false;
+    std::string problem;
+};
+DeleteOutcome deleteDatabase(TolvikState& state, int row);
+
+// 13 letters "a" to "y", unused by any row of the catalogue and by any file stem in the databases folder.
+std::string makeRealName(const TolvikState& state, std::mt19937_64& random);
+
+// True when a catalogue name may be used as a file stem: not empty, no "/", not "." or "..", no NUL.
+bool isSafeRealName(std::string_view name);
+
+// The folder list of a form's text as stored (each folder followed by the field separator) and as
+// shown (each followed by ";"); lines are trimmed and empty ones dropped.
+std::vector<std::string> formFolderLines(std::string_view text);
+
+}  // namespace tolvik

@@ -1,0 +1,231 @@
+// End-to-end: tolvik-cli new, edit, delete and index on a program folder built in a temp folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace tolvik::test {
+namespace {
+
+std::vector<std::string> splitLines(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1) out.push_back(s.substr(start, nl - start));
+    return out;
+}
+
+std::vector<std::string> splitTabs(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1) out.push_back(s.substr(start, t - start));
+    out.push_back(s.substr(start));
+    return out;
+}
+
+struct Home {
+    TempDir dir;
+    std::vector<std::string> base() const { return {"--home", dir.path()}; }
+    CliResult cli(std::vector<std::string> args) const {
+        auto all = base();
+        all.insert(all.end(), args.begin(), args.end());
+        return runCli(all);
+    }
+    std::string tree(const std::string& name, int folders, int files) const {
+        std::string root = dir / name;
+        makeDirs(root);
+        for (int d = 0; d < folders; ++d) {
+            makeDirs(root + "/d" + std::to_string(d));
+            for (int f = 0; f < files; ++f) writeFile(root + "/d" + std::to_string(d) + "/f" + std::to_string(f), "x");
+        }
+        return root;
+    }
+    std::string db() const { return dir / "databases/"; }
+};
+
+TEST(CliIndex, NewIndexListDelete) {
+    Home h;
+    std::string docs = h.tree("docs", 2, 3);
+    CliResult n = h.cli({"new", "--title", "Docs", "--include", docs, "--exclude", docs + "/d1"});
+    ASSERT_EQ(n.status, 0) << n.err;
+    std::string realName = n.out.substr(0, n.out.find('\n'));
+    ASSERT_EQ(realName.size(), 13u);
+
+    CliResult ix = h.cli({"index"});
+    ASSERT_EQ(ix.status, 0) << ix.err;
+    auto lines = splitLines(ix.out);
+    ASSERT_EQ(lines.size(), 1u);
+    auto f = splitTabs(lines[0]);
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[0], "Docs");
+    EXPECT_EQ(f[1], "Completed");
+    EXPECT_EQ(f[2], "4");  // d0 with its 3 files; d1 is excluded
+    EXPECT_EQ(f[3].find("Bytes") != std::string::npos, true);
+    EXPECT_FALSE(exists(h.db() + "semaphore"));
+    EXPECT_EQ(readLines(h.db() + realName + ".dbt").size(), 5u);
+
+    CliResult list = h.cli({"list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    auto rows = splitLines(list.out);
+    ASSERT_EQ(rows.size(), 1u);
+    auto cols = splitTabs(rows[0]);
+    EXPECT_EQ(cols[1], "Docs");
+    EXPECT_EQ(cols[2], "4");
+    EXPECT_EQ(cols[7], realName);
+
+    CliResult e = h.cli({"edit", realName, "--title", "Papers", "--every", "2", "--unit", "day", "--start", "2030-01-31 08:00:00"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    std::string ini = readFile(h.db() + "Databases.ini");
+    EXPECT_NE(ini.find("   NameDatabase:Papers\n"), std::string::npos);
+    EXPECT_NE(ini.find("    ScheduledDB:True\n"), std::string::npos);
+    EXPECT_NE(ini.find("      TimeEvery:2\n"), std::string::npos);
+    EXPECT_NE(ini.find("     TotalItems:4\n"), std::string::npos);
+
+    CliResult d = h.cli({"delete", "Papers"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_FALSE(exists(h.db() + "Databases.ini"));
+    EXPECT_FALSE(exists(h.db() + realName + ".dbt"));
+    EXPECT_FALSE(exists(h.db() + realName + ".prt"));
+    EXPECT_EQ(h.cli({"list"}).out, "");
+}
+
+TEST(CliIndex, NamedDatabasesAndMissingFolders) {
+    Home h;
+    std::string a = h.tree("a", 1, 1);
+    ASSERT_EQ(h.cli({"new", "--title", "A", "--include", a}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Gone", "--include", h.dir / "missing", "--no-tick"}).status, 0);
+    CliResult r = h.cli({"index", "Gone"});
+    EXPECT_EQ(r.status, 1);
+    auto lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(splitTabs(lines[0])[1], "Error: Path not Found");
+    EXPECT_FALSE(exists(h.db() + "semaphore"));
+}
+
+TEST(CliIndex, DueRunsScheduledDatabasesRegardlessOfTicksOnce) {
+    Home h;
+    std::string a = h.tree("a", 1, 1);
+    ASSERT_EQ(h.cli({"new", "--title", "Due", "--include", a, "--no-tick", "--every", "1", "--unit", "hour", "--start",
+                     "2001-01-01 00:00:00"}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Later", "--include", a, "--every", "1", "--unit", "day", "--start",
+                     "2999-01-01 00:00:00"}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Plain", "--include", a}).status, 0);
+    CliResult r = h.cli({"index", "--due"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(splitTabs(lines[0])[0], "Due");
+    EXPECT_EQ(splitTabs(lines[0])[1], "Scheduled Completed");
+    CliResult again = h.cli({"index", "--due"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+}
+
+TEST(CliIndex, RefusalsAndBadOptions) {
+    Home h;
+    std::string a = h.tree("a", 1, 1);
+    ASSERT_EQ(h.cli({"new", "--title", "A", "--include", a}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Twin", "--include", a}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Twin", "--include", a}).status, 0);
+    const std::string before = readFile(h.db() + "Databases.ini");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"new", "--include", a}, 2, "--title"},
+        {{"new", "--title", "T"}, 2, "--include"},
+        {{"new", "--title", "T", "--include", a, "--unit", "week"}, 2, "--unit"},
+        {{"new", "--title", "T", "--include", a, "--every", "0"}, 2, "--every"},
+        {{"new", "--title", "T", "--include", a, "--every", "x"}, 2, "--every"},
+        {{"new", "--title", "T", "--include", a, "--start", "tomorrow"}, 2, "--start"},
+        {{"new", "--title", "T\nU", "--include", a}, 2, "line break"},
+        {{"edit", "A"}, 2, "something to change"},
+        {{"edit", "Nobody", "--title", "X"}, 2, "Nobody"},
+        {{"edit", "Twin", "--title", "X"}, 2, "more than one"},
+        {{"delete", "Nobody"}, 2, "Nobody"},
+        {{"index", "Nobody"}, 2, "Nobody"},
+        {{"index", "--due", "A"}, 2, "--due"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        CliResult r = h.cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(h.db() + "Databases.ini"), before);
+
+    // A semaphore file left by a run refuses every change and every index run.
+    writeFile(h.db() + "semaphore", "\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"index"}, {"new", "--title", "T", "--include", a},
+                                          {"edit", "A", "--title", "B"}, {"delete", "A"}}) {
+        SCOPED_TRACE(args[0]);
+        CliResult r = h.cli(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Please, Stop Index"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(h.db() + "Databases.ini"), before);
+}
+
+TEST(CliIndex, DeleteKeepsTheStoredTicksOnTheirDatabases) {
+    Home h;
+    std::string a = h.tree("a", 1, 1);
+    for (const char* t : {"One", "Two", "Three"}) ASSERT_EQ(h.cli({"new", "--title", t, "--include", a}).status, 0);
+    writeFile(h.dir / "tolvik.ini", "00000800:ftt\n");
+    ASSERT_EQ(h.cli({"delete", "One"}).status, 0);
+    // Both remaining databases were ticked; a stale "ft" would untick "Two".
+    EXPECT_NE(readFile(h.dir / "tolvik.ini").find("00000800:tt\n"), std::string::npos);
+    CliResult r = h.cli({"index"});
+    EXPECT_EQ(splitLines(r.out).size(), 2u) << r.out;
+}
+
+TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatWasCounted) {
+    Home h;
+    std::string big = h.tree("big", 4000, 1);
+    ASSERT_EQ(h.cli({"new", "--title", "Big", "--include", big}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Small", "--include", big + "/d0"}).status, 0);
+    TempDir io;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::string home = h.dir.path();
+        ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until the run is under way (its semaphore file exists), then press Ctrl-C.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!exists(h.db() + "semaphore") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << readFile(io / "err");
+    EXPECT_FALSE(exists(h.db() + "semaphore"));
+    auto lines = splitLines(readFile(io / "out"));
+    ASSERT_EQ(lines.size(), 1u);  // the second database is not started
+    auto f = splitTabs(lines[0]);
+    EXPECT_EQ(f[0], "Big");
+    EXPECT_EQ(f[1], "Completed");
+    std::string ini = readFile(h.db() + "Databases.ini");
+    size_t items = ini.find("     TotalItems:");
+    ASSERT_NE(items, std::string::npos);
+    long counted = std::stol(ini.substr(items + 16));
+    EXPECT_LT(counted, 8000);
+    // What was counted is what the item file holds (after its header line).
+    size_t stem = ini.find("       RealName:");
+    std::string realName = ini.substr(stem + 16, 13);
+    EXPECT_EQ(static_cast<long>(readLines(h.db() + realName + ".dbt").size()) - 1, counted);
+}
+
+}  // namespace
+}  // namespace tolvik::test
