@@ -23,11 +23,6 @@ void archiveProgress(const ArchiveSink& sink, int position) {
 
 std::string archiveCaption(const TolvikState& state, std::string_view key) { return state.captions.get(key); }
 
-bool isPlainFileStem(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 void removeScratchFolder(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(folder, ec))) {

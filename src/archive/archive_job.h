@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/file_names.h"
 #include "core/state.h"
 
 namespace tolvik {
@@ -25,9 +26,6 @@ void archiveProgress(const ArchiveSink& sink, int position);
 // Text of a log caption in the current language.
 std::string archiveCaption(const TolvikState& state, std::string_view key);
 
-// True for a name that can only ever mean a file directly in its folder: not empty, not "." or "..",
-// no "/" and no NUL byte.
-bool isPlainFileStem(std::string_view name);
 
 // Deletes every file under `folder` (read-only marks cleared first), then the folder itself.
 void removeScratchFolder(const std::string& folder);

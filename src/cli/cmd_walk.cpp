@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "core/file_names.h"
 #include "core/state.h"
 #include "index/walk_database.h"
 
@@ -19,7 +20,7 @@ int runWalk(Args& args) {
     auto name = opt.last("name");
     auto includes = opt.all("include");
     if (!out || out->empty()) return usageError("walk needs --out DIR");
-    if (!name || name->empty() || name->find('/') != std::string::npos || *name == "." || *name == "..")
+    if (!name || !isPlainFileStem(*name))
         return usageError("walk needs --name STEM (a plain file name)");
     if (includes.empty()) return usageError("walk needs at least one --include FOLDER");
     for (const auto& inc : includes) {

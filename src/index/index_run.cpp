@@ -146,7 +146,7 @@ void IndexRun::indexOne(int row) {
     if (missing) {
         v.outcome = DatabaseOutcome::PathNotFound;
     } else if (s_.vHiloIndexStart && s_.vCloseFiles) {
-        Status st = isSafeRealName(realName)
+        Status st = isPlainFileStem(realName)
                         ? writeDatabaseFiles(s_, s_.vPathDB, realName, includes)
                         : Status::error("'" + realName + "' is not a plain file name; no file was written");
         v.stopped = !s_.vHiloIndexStart;

@@ -1,4 +1,5 @@
 #include "store/catalogue.h"
+#include "core/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,11 +67,6 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 std::string_view valueOf(std::string_view line) {
     return line.size() > kValueColumn ? trimView(line.substr(kValueColumn)) : std::string_view();
-}
-
-bool isPlainStem(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
 }
 
 bool hasLineBreak(std::string_view v) { return v.find_first_of("\r\n") != std::string_view::npos; }
@@ -245,7 +241,7 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
             fault = "SizeDatabase \"" + std::string(v[kSizeDatabase]) + "\" is not a whole number";
         else if (!parseInt64(v[kLastUpdate], lastUpdate))
             fault = "LastUpdate \"" + std::string(v[kLastUpdate]) + "\" is not a whole number";
-        else if (!isPlainStem(v[kRealName]))
+        else if (!isPlainFileStem(v[kRealName]))
             fault = "RealName \"" + std::string(v[kRealName]) + "\" is not a plain file name";
         if (!fault.empty()) {
             report.problems.push_back(path + ": database " + std::to_string(i + 1) + " (line " +

@@ -1,4 +1,5 @@
 #include "store/database_edit.h"
+#include "core/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,11 +78,6 @@ void storeForm(const TolvikState& s, DatabaseEntry& e, const DatabaseForm& form)
 }
 
 }  // namespace
-
-bool isSafeRealName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
 
 std::vector<std::string> formFolderLines(std::string_view text) {
     std::vector<std::string> out;
@@ -179,7 +175,7 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     if (row < 0 || row >= static_cast<int>(s.indexList.size())) return out;
     const std::string realName = s.indexList[static_cast<size_t>(row)].entry.RealName;
     // A name from the catalogue reaches a path only when it is a plain file stem.
-    if (isSafeRealName(realName)) {
+    if (isPlainFileStem(realName)) {
         for (const char* ext : {".prt", ".dbt", ".dbp"}) {
             std::string path = s.vPathDB + realName + ext;
             if (fileExists(path)) ::unlink(path.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/file_names.h"
 #include "core/state.h"
 #include "core/volumes.h"
 
@@ -58,9 +59,6 @@ DeleteOutcome deleteDatabase(TolvikState& state, int row);
 
 // 13 letters "a" to "y", unused by any row of the catalogue and by any file stem in the databases folder.
 std::string makeRealName(const TolvikState& state, std::mt19937_64& random);
-
-// True when a catalogue name may be used as a file stem: not empty, no "/", not "." or "..", no NUL.
-bool isSafeRealName(std::string_view name);
 
 // The folder list of a form's text as stored (each folder followed by the field separator) and as
 // shown (each followed by ";"); lines are trimmed and empty ones dropped.

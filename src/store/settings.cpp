@@ -1,4 +1,5 @@
 #include "store/settings.h"
+#include "core/file_names.h"
 
 #include <sys/stat.h>
 
@@ -16,11 +17,6 @@ namespace {
 bool isFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
 }
 
 std::string key(int k) {
@@ -214,7 +210,7 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
                 st.fontName = v;
                 break;
             case 10: {
-                if (!isPlainFileName(v)) break;
+                if (!isPlainFileStem(v)) break;
                 std::string name(v);
                 bool loaded = false;
                 Status ls = ChangeLanguage(state, name, &loaded);
