@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/format.h"
 #include "search/wildcard.h"
@@ -124,12 +125,44 @@ std::vector<ResultEntry> ResultTable::entries() const {
 }
 
 void ResultTable::sortByExtensionKey() {
-    sortRows([this](size_t x, size_t y) {
-        const Row& a = rows_[x];
-        const Row& b = rows_[y];
-        if (a.keyPrefix != b.keyPrefix) return a.keyPrefix < b.keyPrefix;
-        return compareFoldedText(keyOf(a), keyOf(b)) < 0;
-    });
+    // A result holds few distinct extension keys: rank the distinct keys, then place the rows by rank
+    // in one stable counting pass, instead of comparing row against row.
+    std::vector<std::string_view> keys;  // distinct keys, equal under ASCII folding counted once
+    std::unordered_multimap<uint64_t, uint32_t> byPrefix;
+    std::vector<uint32_t> keyOfRow(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        std::string_view k = keyOf(r);
+        uint32_t id = UINT32_MAX;
+        auto [lo, hi] = byPrefix.equal_range(r.keyPrefix);
+        for (auto it = lo; it != hi; ++it) {
+            // Keys no longer than the prefix are equal when their prefixes are (names hold no NUL byte).
+            const std::string_view other = keys[it->second];
+            if ((k.size() <= sizeof r.keyPrefix && other.size() <= sizeof r.keyPrefix) ||
+                compareFoldedText(k, other) == 0) {
+                id = it->second;
+                break;
+            }
+        }
+        if (id == UINT32_MAX) {
+            id = static_cast<uint32_t>(keys.size());
+            keys.push_back(k);
+            byPrefix.emplace(r.keyPrefix, id);
+        }
+        keyOfRow[i] = id;
+    }
+    std::vector<uint32_t> byKey(keys.size());
+    for (uint32_t i = 0; i < byKey.size(); ++i) byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](uint32_t a, uint32_t b) { return compareFoldedText(keys[a], keys[b]) < 0; });
+    std::vector<uint32_t> rankOf(keys.size());
+    for (uint32_t rank = 0; rank < byKey.size(); ++rank) rankOf[byKey[rank]] = rank;
+    std::vector<uint32_t> count(keys.size() + 1, 0);
+    for (uint32_t id : keyOfRow) ++count[rankOf[id] + 1];
+    for (size_t r = 1; r < count.size(); ++r) count[r] += count[r - 1];
+    std::vector<uint32_t> order(rows_.size());
+    for (uint32_t i = 0; i < keyOfRow.size(); ++i) order[count[rankOf[keyOfRow[i]]]++] = i;
+    permute(order);
 }
 
 void ResultTable::permute(std::vector<uint32_t>& order) {
