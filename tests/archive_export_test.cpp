@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/export_databases.h"
+#include "store/catalogue.h"
 #include "support/archive_fixtures.h"
 
 namespace tolvik {
@@ -83,6 +84,28 @@ TEST_F(ExportFixture, ScheduleLineIsTrueOnlyForTheCurrentYesCaption) {
     DatabaseEntry e = state.indexList[1].entry;
     e.ScheduledShown = "Ja";
     EXPECT_NE(exportCatalogueText(state, {e}).find("    ScheduledDB:True\n"), std::string::npos);
+}
+
+// The block of a database in the archive is the one the catalogue writer gives it, but for the Active
+// line: the importer reads both alike, so the two must never disagree on the schedule line.
+TEST_F(ExportFixture, BlocksMatchTheCatalogueWriterButForActive) {
+    const struct {
+        std::string yesCaption, shown;
+    } cases[] = {{"Yes", "Yes"}, {"Yes", ""}, {"Ja", "Ja"}, {"Ja", "Yes"}, {"", ""}, {"", "No"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("caption '" + c.yesCaption + "', shown '" + c.shown + "'");
+        ASSERT_TRUE(state.captions.set("vCap4120", c.yesCaption));
+        DatabaseEntry e = state.indexList[0].entry;
+        e.ScheduledShown = c.shown;
+        TolvikState one(home.path(), false);
+        one.captions.set("vCap4120", c.yesCaption);
+        one.indexList = {{true, e}};
+        std::string want = catalogueText(one);
+        size_t active = want.find("         Active:True\n");
+        ASSERT_NE(active, std::string::npos);
+        want.replace(active, 20, "         Active:False");
+        EXPECT_EQ(exportCatalogueText(state, {e}), want);
+    }
 }
 
 TEST_F(ExportFixture, MissingDatabaseFileIsLeftOutButItsBlockIsWritten) {

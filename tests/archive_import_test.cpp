@@ -358,6 +358,37 @@ TEST_F(ImportFixture, DamagedArchivesEndIdleWithTheErrorLogged) {
     EXPECT_EQ(state.indexList[0].entry.RealName, "eeeeeeeeeeeee");
 }
 
+// The catalogue loader leaves out a block whose counts do not read as whole numbers; an import that took
+// such a block in would save a row that vanishes from the list at the next start.
+TEST_F(ImportFixture, BlockWhoseNumbersDoNotReadIsRefused) {
+    const struct {
+        std::string what, items, size, lastUpdate;
+    } cases[] = {
+        {"items not a number", "12x", "2048", "1700000000"},
+        {"items empty", "", "2048", "1700000000"},
+        {"size with a fraction", "10", "1.5", "1700000000"},
+        {"size empty", "10", "", "1700000000"},
+        {"last update a word", "10", "2048", "yesterday"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.indexList.clear();
+        rec = RecordingSink();
+        std::string archive = home / "a.exp";
+        makeZip(archive, {{"Databases.ini", catalogue(2, block("bad", "bbbbbbbbbbbbb", "False", c.items, c.size,
+                                                                c.lastUpdate) +
+                                                          block("good", "ggggggggggggg"))}});
+        EXPECT_FALSE(import(archive));
+        ASSERT_EQ(state.indexList.size(), 1u);
+        EXPECT_EQ(state.indexList[0].entry.RealName, "ggggggggggggg");
+        EXPECT_NE(rec.joined().find("\"bad\""), std::string::npos) << rec.joined();
+        TolvikState fresh(home.path(), false);
+        EXPECT_FALSE(ReadDataBases(fresh).damaged());
+        EXPECT_EQ(fresh.indexList.size(), 1u);
+        expectCleanEnd();
+    }
+}
+
 TEST_F(ImportFixture, ArchiveWithoutCatalogueAddsNothingButEndsSuccessfully) {
     std::string archive = home / "a.exp";
     makeZip(archive, {{"stray.prt", "x"}});

@@ -216,6 +216,43 @@ TEST(Catalogue, SaveKeepsSearchTicksByDatabaseAndTicksNewRows) {
     }
 }
 
+// Only the exact words "True" and "False" (after trimming) mean something in the Active and ScheduledDB lines.
+TEST(Catalogue, ActiveAndScheduledLinesReadOnlyTrueAndFalse) {
+    struct Case {
+        const char* value;
+        bool ticked;
+        const char* status;
+        const char* statusCode;
+        const char* scheduledShown;
+        const char* scheduledCode;
+    } cases[] = {
+        {"True", true, "Queued", "01", "Yes", "1"},
+        {"  True  ", true, "Queued", "01", "Yes", "1"},
+        {"False", false, "", "", "No", "0"},
+        {"true", false, "", "", "", ""},
+        {"1", false, "", "", "", ""},
+        {"", false, "", "", "", ""},
+        {"Yes", false, "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.value + "'");
+        TempDir home;
+        TolvikState state(home.path());
+        Block b;
+        b.active = c.value;
+        b.scheduled = c.value;
+        writeFile(state.vPathDB + "Databases.ini", catalogueOf({b}));
+        EXPECT_FALSE(ReadDataBases(state).damaged());
+        ASSERT_EQ(state.indexList.size(), 1u);
+        const IndexRow& row = state.indexList[0];
+        EXPECT_EQ(row.ticked, c.ticked);
+        EXPECT_EQ(row.entry.Status, c.status);
+        EXPECT_EQ(row.entry.StatusCode, c.statusCode);
+        EXPECT_EQ(row.entry.ScheduledShown, c.scheduledShown);
+        EXPECT_EQ(row.entry.ScheduledCode, c.scheduledCode);
+    }
+}
+
 TEST(Catalogue, AcceptsCrLfAndCrLineEnds) {
     Block b;
     b.active = "True";

@@ -122,6 +122,26 @@ TEST_F(LanguageFixture, SecondLanguageKeepsTheFirstOnesTextsForKeysItLacks) {
     EXPECT_EQ(state.captions.get("vCap0010"), "SearchB");
 }
 
+// A file that sets no key still re-derives every status and schedule text from its code.
+TEST_F(LanguageFixture, FileOfCommentsOnlyStillReDerivesTheRowTexts) {
+    writeFile(state.vPathLng + "Comments.txt", "; nothing but comments\n;vCap4010= x;\n");
+    IndexRow ir;
+    ir.entry.Status = "Stale text";
+    ir.entry.StatusCode = "05";
+    ir.entry.ScheduledCode = "1";
+    ir.entry.ScheduledShown = "Stale";
+    state.indexList.push_back(ir);
+    SearchRow sr;
+    sr.entry.Status = "Stale text";
+    sr.entry.TypeStatus = "04";
+    state.searchList.push_back(sr);
+    ASSERT_TRUE(ChangeLanguage(state, "Comments.txt"));
+    EXPECT_EQ(state.vLangTolvik, "Comments.txt");
+    EXPECT_EQ(state.indexList[0].entry.Status, "Error: Different Disk");
+    EXPECT_EQ(state.indexList[0].entry.ScheduledShown, "Yes");
+    EXPECT_EQ(state.searchList[0].entry.Status, "Finish");
+}
+
 TEST_F(LanguageFixture, ReTranslatesStatusAndScheduleTextsFromTheirCodes) {
     writeFile(state.vPathLng + "X.txt",
               "vCap4010= Otro disco;\nvCap4000= En cola;\nvCap4120= Sí;\nvCap4110= No (es);\nvCap4090= Fin;\n");
@@ -157,6 +177,15 @@ TEST_F(LanguageFixture, ReTranslatesStatusAndScheduleTextsFromTheirCodes) {
         EXPECT_EQ(state.indexList[i].entry.ScheduledShown, rows[i].wantSched);
         EXPECT_EQ(state.searchList[i].entry.Status, rows[i].wantStatus);
     }
+}
+
+// The shipped English file and the built-in set are two copies of one table: they must agree.
+TEST(ShippedLanguages, EnglishFileEqualsTheBuiltInSet) {
+    std::filesystem::path file = std::filesystem::path(TOLVIK_SOURCE_DIR) / "lang" / "English.txt";
+    Captions caps;
+    for (auto key : Captions::keys()) caps.set(key, "unset");
+    applyLanguageText(caps, test::readFile(file.string()));
+    for (auto key : Captions::keys()) EXPECT_EQ(caps.get(key), englishText(key)) << key;
 }
 
 // Every language file shipped with the program sets every key and keeps "Yes" and "No" apart.

@@ -45,7 +45,7 @@ std::string exportCatalogueText(const TolvikState& state, const std::vector<Data
         appendLine(out, "   SizeDatabase:", e.SizeBytes);
         appendLine(out, "      TimeIndex:", e.TimeIndex);
         appendLine(out, "     LastUpdate:", e.LastUpdate);
-        appendLine(out, "    ScheduledDB:", !yes.empty() && e.ScheduledShown == yes ? "True" : "False");
+        appendLine(out, "    ScheduledDB:", e.ScheduledShown == yes ? "True" : "False");
         appendLine(out, "          Every:", e.Every);
         appendLine(out, "      TimeEvery:", e.TimeEvery);
         appendLine(out, "      StartDate:", e.StartDate);

@@ -67,6 +67,16 @@ std::vector<fs::path> filesIn(const std::string& folder, bool recursive) {
     return out;
 }
 
+// The first of a row's item count, size and last update that does not read as a 64-bit integer, named
+// with its value ("size \"1.5\""), or the empty text.
+std::string countThatDoesNotRead(const DatabaseEntry& e) {
+    int64_t n = 0;
+    if (!parseInt64(e.Items, n)) return "item count \"" + e.Items + "\"";
+    if (!parseInt64(e.SizeBytes, n)) return "size \"" + e.SizeBytes + "\"";
+    if (!parseInt64(e.LastUpdate, n)) return "last update \"" + e.LastUpdate + "\"";
+    return {};
+}
+
 // One import run: the steps in order, with the first fault remembered.
 class ImportRun {
 public:
@@ -163,6 +173,13 @@ private:
             IndexRow row;
             row.entry = entryFromArchiveBlock(state_, values, generation,
                                               static_cast<int64_t>(state_.indexList.size()) + 1);
+            // The catalogue loader leaves out a block whose counts are not whole numbers: such a row
+            // would be saved now and gone from the list at the next start.
+            if (std::string bad = countThatDoesNotRead(row.entry); !bad.empty()) {
+                fault(Status::error("Database \"" + row.entry.Name + "\" refused: its " + bad +
+                                    " is not a whole number"));
+                continue;
+            }
             state_.indexList.push_back(std::move(row));
         }
     }
