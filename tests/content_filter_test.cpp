@@ -66,9 +66,11 @@ TEST(ContentFilter, Examples) {
 
 TEST(ContentFilter, FindsWordsAcrossPieces) {
     TempDir dir;
-    std::string text(1000, 'x');
-    text.replace(14, 8, "Database");  // crosses the boundary of 16-byte pieces at 16
-    text.replace(500, 7, "country");
+    // The first piece holds at least the 1024 bytes the encoding is guessed from; later pieces
+    // follow at the given size.
+    std::string text(2024, 'x');
+    text.replace(1038, 8, "Database");  // crosses the piece boundaries at 1040 (16) and 1041 (17)
+    text.replace(1524, 7, "country");
     writeFile(dir / "f", text);
     for (size_t piece : {16, 17, 31, 4096}) {
         SCOPED_TRACE(piece);
@@ -76,6 +78,18 @@ TEST(ContentFilter, FindsWordsAcrossPieces) {
         EXPECT_TRUE(both.test(dir / "f"));
         ContentFilter missing(compileContentQuery("database nation"), false, false, piece);
         EXPECT_FALSE(missing.test(dir / "f"));
+    }
+}
+
+// The encoding is guessed from the first 1024 bytes whatever the size of the pieces read.
+TEST(ContentFilter, GuessesTheEncodingFromTheFirstKilobyte) {
+    TempDir dir;
+    std::string text = std::string(600, 'x') + " M\xE1laga ";  // ISO-8859-1 after 600 plain bytes
+    writeFile(dir / "f", text);
+    for (size_t piece : {16, 1024, 4096}) {
+        SCOPED_TRACE(piece);
+        ContentFilter f(compileContentQuery("M\xC3\xA1laga"), false, false, piece);
+        EXPECT_TRUE(f.test(dir / "f"));
     }
 }
 
