@@ -153,6 +153,17 @@ TEST_F(SearchRunTest, PathWordsAndFirstAlternativeRule) {
     EXPECT_EQ(names(), (std::vector<std::string>{"c.md", "a.txt"}));
 }
 
+// The folder path of an entry is that of the folder holding it: a folder named by the path word
+// is found only when its parent's path holds the word too.
+TEST_F(SearchRunTest, PathWordsLookAtTheHoldingFolder) {
+    addDatabase("aaaaaaaaaaaaa", "D", {"/win/", "/win/System32/", "/win/System32/system32/"},
+                {item(0, "system32", 'f', 1, 0), item(1, "a.dll", 'a', 1, 0), item(1, "system32", 'f', 1, 0),
+                 item(2, "b.dll", 'a', 1, 0)});
+    run("* <system32>", SearchMode::Classic);
+    EXPECT_EQ(names(), (std::vector<std::string>{"system32", "a.dll", "b.dll"}));
+    EXPECT_EQ(rows[0].Folder, "/win/System32/");
+}
+
 // The block filter only proposes lines holding the literal; the name decides.
 TEST_F(SearchRunTest, LiteralInOtherFieldsIsNotAMatch) {
     addDatabase("aaaaaaaaaaaaa", "D", {"/123/"},
