@@ -81,6 +81,24 @@ TEST(ContentFilter, FindsWordsAcrossPieces) {
     }
 }
 
+// In a UTF-16 file the second try drops the word's hyphens as characters, before the conversion:
+// dropping the byte "-" from the converted word would leave half a character behind.
+TEST(ContentFilter, HyphensInUtf16Files) {
+    TempDir dir;
+    const std::string le("\xFF\xFE" "s\0e\0n\0d\0 \0E\0m\0a\0i\0l\0", 22);
+    const std::string be("\xFE\xFF" "\0s\0e\0n\0d\0 \0E\0m\0a\0i\0l", 22);
+    for (const auto& bytes : {le, be}) {
+        writeFile(dir / "f", bytes);
+        for (bool caseSensitive : {false, true}) {
+            SCOPED_TRACE(caseSensitive);
+            ContentFilter f(compileContentQuery("e-mail"), caseSensitive, false);
+            EXPECT_EQ(f.test(dir / "f"), !caseSensitive);  // the file has "Email": a lowered try misses it
+            ContentFilter g(compileContentQuery("E-mail"), caseSensitive, false);
+            EXPECT_EQ(g.test(dir / "f"), !caseSensitive);
+        }
+    }
+}
+
 // The encoding is guessed from the first 1024 bytes whatever the size of the pieces read.
 TEST(ContentFilter, GuessesTheEncodingFromTheFirstKilobyte) {
     TempDir dir;
