@@ -66,9 +66,11 @@ TEST(ContentFilter, Examples) {
 
 TEST(ContentFilter, FindsWordsAcrossPieces) {
     TempDir dir;
-    std::string text(1000, 'x');
-    text.replace(14, 8, "Database");  // crosses the boundary of 16-byte pieces at 16
-    text.replace(500, 7, "country");
+    // The first piece holds at least the 1024 bytes the encoding is guessed from; later pieces
+    // follow at the given size.
+    std::string text(2024, 'x');
+    text.replace(1038, 8, "Database");  // crosses the piece boundaries at 1040 (16) and 1041 (17)
+    text.replace(1524, 7, "country");
     writeFile(dir / "f", text);
     for (size_t piece : {16, 17, 31, 4096}) {
         SCOPED_TRACE(piece);
@@ -76,6 +78,36 @@ TEST(ContentFilter, FindsWordsAcrossPieces) {
         EXPECT_TRUE(both.test(dir / "f"));
         ContentFilter missing(compileContentQuery("database nation"), false, false, piece);
         EXPECT_FALSE(missing.test(dir / "f"));
+    }
+}
+
+// In a UTF-16 file the second try drops the word's hyphens as characters, before the conversion:
+// dropping the byte "-" from the converted word would leave half a character behind.
+TEST(ContentFilter, HyphensInUtf16Files) {
+    TempDir dir;
+    const std::string le("\xFF\xFE" "s\0e\0n\0d\0 \0E\0m\0a\0i\0l\0", 22);
+    const std::string be("\xFE\xFF" "\0s\0e\0n\0d\0 \0E\0m\0a\0i\0l", 22);
+    for (const auto& bytes : {le, be}) {
+        writeFile(dir / "f", bytes);
+        for (bool caseSensitive : {false, true}) {
+            SCOPED_TRACE(caseSensitive);
+            ContentFilter f(compileContentQuery("e-mail"), caseSensitive, false);
+            EXPECT_EQ(f.test(dir / "f"), !caseSensitive);  // the file has "Email": a lowered try misses it
+            ContentFilter g(compileContentQuery("E-mail"), caseSensitive, false);
+            EXPECT_EQ(g.test(dir / "f"), !caseSensitive);
+        }
+    }
+}
+
+// The encoding is guessed from the first 1024 bytes whatever the size of the pieces read.
+TEST(ContentFilter, GuessesTheEncodingFromTheFirstKilobyte) {
+    TempDir dir;
+    std::string text = std::string(600, 'x') + " M\xE1laga ";  // ISO-8859-1 after 600 plain bytes
+    writeFile(dir / "f", text);
+    for (size_t piece : {16, 1024, 4096}) {
+        SCOPED_TRACE(piece);
+        ContentFilter f(compileContentQuery("M\xC3\xA1laga"), false, false, piece);
+        EXPECT_TRUE(f.test(dir / "f"));
     }
 }
 

@@ -59,5 +59,36 @@ TEST(ResultTable, SortsAgreeWithStableSortOfRecords) {
     }
 }
 
+// A folder's extension is a blank and the folder caption; a caption set empty by a language file
+// leaves a blank extension, whose key is that of names without one.
+TEST(ResultTable, FolderExtensionFollowsTheCaption) {
+    struct Case {
+        const char* caption;
+        const char* extension;
+        const char* key;
+    } cases[] = {{"Folder", " Folder", " Folder"}, {"Ordner", " Ordner", " Ordner"}, {"", " ", ".~~~"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("caption '") + c.caption + "'");
+        Captions captions;
+        captions.set("vCap4070", c.caption);
+        ResultTable table(captions);
+        for (char kind : {'f', 'F'}) {
+            FoundItem f;
+            f.name = "photos.2023";
+            f.folder = "/a/";
+            f.kind = kind;
+            f.rawSize = "0";
+            f.rawTime = "0";
+            table.add(f);
+        }
+        for (size_t i = 0; i < table.size(); ++i) {
+            ResultEntry e = table.entry(i);
+            EXPECT_EQ(e.Extension, c.extension);
+            EXPECT_EQ(e.ExtensionKey, c.key);
+            EXPECT_EQ(e.Size, "0 Bytes");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvik

@@ -66,6 +66,9 @@ TEST(SearchQuery, AcceptsNamesPerMode) {
         {"peter doc", M::Classic, "peter doc", 0},
         {"peter doc", M::Sensitive, "peter", 0},
         {"a* *b", M::Classic, "axb", 1},
+        {"a* *b", M::Sensitive, "axb", 1},
+        {"a* *b", M::Sensitive, "Axb", 0},
+        {"peter doc", M::Sensitive, "peter doc", 0},
         {"peter doc // mike jpg", M::Full, "mike.jpg", 2},
         {"peter doc // mike jpg", M::Full, "peter.doc", 1},
         {"peter doc // mike jpg", M::Full, "mike.doc", 0},
@@ -91,6 +94,12 @@ TEST(SearchQuery, AcceptsNamesPerMode) {
         {"<Music>", M::Full, "anything at all", 1},
         {"// *.txt", M::Classic, "no-dot", 1},
         {"// *.txt", M::Sensitive, "no-dot", 1},
+        {"// *.txt", M::Full, "no-dot", 1},
+        {"// *.txt", M::Fuzzy, "no-dot", 0},
+        {"a b // c d", M::Fuzzy, "A-B", 1},
+        {"a b // c d", M::Fuzzy, "c.d", 2},
+        {"*?is???t*", M::Full, "This is a test", 1},
+        {"*?is???t*", M::Sensitive, "this is a TEST", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " in " + modeName(c.mode) + " on '" + c.name + "'");

@@ -153,6 +153,17 @@ TEST_F(SearchRunTest, PathWordsAndFirstAlternativeRule) {
     EXPECT_EQ(names(), (std::vector<std::string>{"c.md", "a.txt"}));
 }
 
+// The folder path of an entry is that of the folder holding it: a folder named by the path word
+// is found only when its parent's path holds the word too.
+TEST_F(SearchRunTest, PathWordsLookAtTheHoldingFolder) {
+    addDatabase("aaaaaaaaaaaaa", "D", {"/win/", "/win/System32/", "/win/System32/system32/"},
+                {item(0, "system32", 'f', 1, 0), item(1, "a.dll", 'a', 1, 0), item(1, "system32", 'f', 1, 0),
+                 item(2, "b.dll", 'a', 1, 0)});
+    run("* <system32>", SearchMode::Classic);
+    EXPECT_EQ(names(), (std::vector<std::string>{"system32", "a.dll", "b.dll"}));
+    EXPECT_EQ(rows[0].Folder, "/win/System32/");
+}
+
 // The block filter only proposes lines holding the literal; the name decides.
 TEST_F(SearchRunTest, LiteralInOtherFieldsIsNotAMatch) {
     addDatabase("aaaaaaaaaaaaa", "D", {"/123/"},
@@ -241,6 +252,43 @@ TEST_F(SearchRunTest, StopDuringPumpKeepsWhatWasFound) {
     EXPECT_EQ(status(0), "03");
     EXPECT_EQ(status(1), "01");
     EXPECT_FALSE(state.vHiloSearchStart);
+}
+
+// The Stop click is noticed before the next line is read: after a database's last line the
+// database counts as finished and the next database read is the one that shows "Stopped".
+TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
+    test::makeDirs(dir / "files");
+    writeFile(dir / "files/a.txt", "hello");
+    struct Case {
+        const char* label;
+        int stopAtPump;  // 1: the run's own pump before compiling; 2: the first content file
+        std::vector<std::string> found;
+        std::vector<std::string> statuses;
+    } cases[] = {
+        {"before the first database", 1, {}, {"03", "01", "01"}},
+        {"at the last line of a database", 2, {"a.txt"}, {"04", "04", "03"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        state.searchList.clear();
+        addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
+        addDatabase("bbbbbbbbbbbbb", "Empty", {dir / "files/"}, {});  // header only: no line to stop at
+        addDatabase("ccccccccccccc", "Three", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
+        int pumps = 0;
+        state.pump = [&] {
+            if (++pumps == c.stopAtPump) state.vHiloSearchStart = false;
+        };
+        SearchOptions o;
+        o.query = "*.txt";
+        o.mode = SearchMode::Classic;
+        o.contentFilter = true;
+        o.content = "hello";
+        SearchSummary s = run(o);
+        EXPECT_EQ(s.outcome, SearchOutcome::Stopped);
+        EXPECT_EQ(names(), c.found);
+        EXPECT_EQ((std::vector<std::string>{status(0), status(1), status(2)}), c.statuses);
+        EXPECT_FALSE(state.vHiloSearchStart);
+    }
 }
 
 TEST_F(SearchRunTest, IndexRunStartingOnTheDatabaseEndsItsReading) {

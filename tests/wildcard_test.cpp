@@ -66,17 +66,49 @@ TEST(WildcardMatch, LeavesCallerTextsAlone) {
     EXPECT_EQ(t, "ABCdef");
 }
 
+// The rule written out plainly, by recursion: the reference for the one-restart-point scan.
+bool isSpecialByte(char c) { return c == '*' || c == '?' || c == '\\' || c == '|'; }
+bool referencePiece(std::string_view p, std::string_view t) {
+    if (p.empty()) return t.empty();
+    if (p[0] == '*') {
+        for (size_t k = 0; k <= t.size(); ++k)
+            if (referencePiece(p.substr(1), t.substr(k))) return true;
+        return false;
+    }
+    if (t.empty()) return false;
+    if (p[0] == '?') return referencePiece(p.substr(1), t.substr(1));
+    size_t len = p[0] == '\\' && p.size() > 1 && isSpecialByte(p[1]) ? 2 : 1;
+    return p[len - 1] == t[0] && referencePiece(p.substr(len), t.substr(1));
+}
+bool referenceMatch(std::string p, std::string t, bool caseSensitive) {
+    if (!caseSensitive) {
+        for (auto& c : p) c = static_cast<char>(kFoldAscii[static_cast<unsigned char>(c)]);
+        for (auto& c : t) c = static_cast<char>(kFoldAscii[static_cast<unsigned char>(c)]);
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] == '\\' && i + 1 < p.size() && isSpecialByte(p[i + 1])) {
+            ++i;
+        } else if (i == p.size() || p[i] == '|') {
+            if (referencePiece(std::string_view(p).substr(start, i - start), t)) return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
 // The compiled pattern takes shortcuts (anchored segments); it must agree with the plain scan.
 TEST(WildcardPattern, AgreesWithWildcardMatchOnRandomCases) {
     std::mt19937 rng(12345);
-    const std::string patternBytes = "aAb*?\\|.";
-    const std::string textBytes = "aAbB.*|\\";
+    const std::string patternBytes = "aAb*?\\|.\xC1\xE1";  // bytes beyond ASCII never fold
+    const std::string textBytes = "aAbB.*|\\\xC1\xE1";
     for (int i = 0; i < 200000; ++i) {
         std::string p, t;
         for (int k = rng() % 8; k > 0; --k) p += patternBytes[rng() % patternBytes.size()];
         for (int k = rng() % 9; k > 0; --k) t += textBytes[rng() % textBytes.size()];
         bool cs = rng() & 1;
-        bool want = WildcardMatch(p, t, cs);
+        bool want = referenceMatch(p, t, cs);
+        ASSERT_EQ(WildcardMatch(p, t, cs), want) << "pattern '" << p << "' text '" << t << "' cs " << cs;
         ASSERT_EQ(WildcardPattern(p, cs).matches(t), want) << "pattern '" << p << "' text '" << t << "' cs " << cs;
     }
 }

@@ -26,6 +26,8 @@ ContentQuery compileContentQuery(std::string_view text) {
 
 namespace {
 
+constexpr size_t kGuessBytes = 1024;
+
 inline void lowerAscii(char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(p[i]);
@@ -119,10 +121,12 @@ bool ContentFilter::scan(int fd, size_t& pieceCount) {
     size_t keep = 0;  // bytes carried over from the previous piece
     bool firstPiece = true;
     for (;;) {
-        if (buf_.size() < keep + pieceSize_) buf_.resize(keep + pieceSize_);
+        // The first piece holds at least the bytes the encoding is guessed from.
+        const size_t want = firstPiece ? std::max(pieceSize_, kGuessBytes) : pieceSize_;
+        if (buf_.size() < keep + want) buf_.resize(keep + want);
         size_t got = 0;
-        while (got < pieceSize_) {
-            ssize_t r = ::read(fd, buf_.data() + keep + got, pieceSize_ - got);
+        while (got < want) {
+            ssize_t r = ::read(fd, buf_.data() + keep + got, want - got);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 ++readErrors_;
@@ -133,8 +137,8 @@ bool ContentFilter::scan(int fd, size_t& pieceCount) {
         }
         if (firstPiece) {
             // The encoding is guessed from the first bytes, at most 1024.
-            std::string_view head(buf_.data(), std::min<size_t>(got, 1024));
-            needles = &needlesFor(guessEncoding(head, got > 1024));
+            std::string_view head(buf_.data(), std::min(got, kGuessBytes));
+            needles = &needlesFor(guessEncoding(head, got > kGuessBytes));
             longest = needles->longest;
             found_.assign(needles->finders.size(), 0);
             firstPiece = false;
@@ -159,7 +163,7 @@ bool ContentFilter::scan(int fd, size_t& pieceCount) {
         size_t tail = std::min(len, longest > 0 ? longest - 1 : 0);
         std::memmove(buf_.data(), buf_.data() + len - tail, tail);
         keep = tail;
-        if (got < pieceSize_) break;  // end of file
+        if (got < want) break;  // end of file
     }
     return false;
 }

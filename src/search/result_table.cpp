@@ -30,8 +30,8 @@ uint64_t foldedPrefix(std::string_view key) {
 }  // namespace
 
 ResultTable::ResultTable(const Captions& captions) {
-    const std::string& t = captions.get("vCap4070");
-    folderExtension_ = " " + (t.empty() ? std::string("Folder") : t);  // English when the set has none
+    // A language file may set the caption empty: the extension is then blank and sorts as none.
+    folderExtension_ = " " + captions.get("vCap4070");
 }
 
 void ResultTable::clear() {
@@ -77,7 +77,10 @@ void ResultTable::add(const FoundItem& item) {
     r.size = item.size;
     r.time = item.time;
     r.kind = item.kind;
-    r.keyKind = (r.kind == 'f' || r.kind == 'F') ? kFolderKey : blank(ext) ? kNoExtension : kExtensionKey;
+    const bool folder = r.kind == 'f' || r.kind == 'F';
+    r.keyKind = blank(folder ? std::string_view(folderExtension_) : ext) ? kNoExtension
+                : folder                                                 ? kFolderKey
+                                                                         : kExtensionKey;
     r.keyPrefix = foldedPrefix(keyOf(r));
     rows_.push_back(r);
 }

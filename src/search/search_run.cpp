@@ -203,7 +203,7 @@ private:
             if (eof) return ReadEnd::Done;
             std::memmove(buf_.data(), buf_.data() + upto, have - upto);
             have -= upto;
-            if (ReadEnd p = maybePump(); p != ReadEnd::Done) return p;
+            maybePump();
         }
     }
 
@@ -216,42 +216,42 @@ private:
             headerSkipped_ = true;
         }
         if (!finder_.empty()) {
-            // Only lines holding the literal can be accepted: jump from one to the next.
+            // Only lines holding the literal can be accepted: jump from one to the next. The gate
+            // can only close in a pump, so it is looked at after each line that may have pumped.
             while (p < end) {
+                if (ReadEnd g = gate(); g != ReadEnd::Done) return g;
                 const char* hit = finder_.find(p, static_cast<size_t>(end - p));
                 if (!hit) break;
                 const void* prev = hit > p ? memrchr(p, '\n', static_cast<size_t>(hit - p)) : nullptr;
                 const char* lineStart = prev ? static_cast<const char*>(prev) + 1 : p;
                 const char* lineEnd = static_cast<const char*>(std::memchr(hit, '\n', static_cast<size_t>(end - hit)));
-                if (ReadEnd r = line(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)));
-                    r != ReadEnd::Done)
-                    return r;
+                line(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)));
                 p = lineEnd + 1;
             }
             return ReadEnd::Done;
         }
         while (p < end) {
+            if (ReadEnd g = gate(); g != ReadEnd::Done) return g;
             const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (ReadEnd r = line(std::string_view(p, static_cast<size_t>(lineEnd - p))); r != ReadEnd::Done) return r;
+            line(std::string_view(p, static_cast<size_t>(lineEnd - p)));
             p = lineEnd + 1;
-            if ((++lineCount_ & 4095) == 0)
-                if (ReadEnd r = maybePump(); r != ReadEnd::Done) return r;
+            if ((++lineCount_ & 4095) == 0) maybePump();
         }
         return ReadEnd::Done;
     }
 
-    ReadEnd line(std::string_view l) {
+    void line(std::string_view l) {
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         // Only the folder number and the name are split off every line.
         size_t first = findSeparator(l, 0);
         size_t second = first == std::string_view::npos ? first : findSeparator(l, first + kSepLen);
         if (second == std::string_view::npos) {
             ++summary_.skippedLines;
-            return ReadEnd::Done;
+            return;
         }
         std::string_view name = l.substr(first + kSepLen, second - first - kSepLen);
         int alt = query_.acceptName(name);
-        if (alt == 0) return ReadEnd::Done;
+        if (alt == 0) return;
 
         ItemLine item;
         size_t folderNo = 0;
@@ -260,21 +260,20 @@ private:
         if (!splitItemLine(l, item) || !parseNumber(item.folder, folderNo) || !parseNumber(item.size, size) ||
             !parseNumber(item.time, time) || !paths_.folder(folderNo, folder)) {
             ++summary_.skippedLines;
-            return ReadEnd::Done;
+            return;
         }
         if (opt_.dateFilter) {
             int64_t day = dayOfLocalSeconds(time);
-            if (day < fromDay_ || day > toDay_) return ReadEnd::Done;
+            if (day < fromDay_ || day > toDay_) return;
         }
-        if (opt_.sizeFilter && (size < minSize_ || size > maxSize_)) return ReadEnd::Done;
-        if (query_.hasPathWords && !query_.pathWordsMatch(alt, folder)) return ReadEnd::Done;
+        if (opt_.sizeFilter && (size < minSize_ || size > maxSize_)) return;
+        if (query_.hasPathWords && !query_.pathWordsMatch(alt, folder)) return;
         if (content_) {
             contentPath_.assign(folder);
             contentPath_.append(name);
             sink_.contentFile(contentPath_);
             pump();  // once per content file
-            bool pass = content_->test(contentPath_);
-            if (!pass) return afterPump();
+            if (!content_->test(contentPath_)) return;
         }
         FoundItem f;
         f.name = name;
@@ -288,9 +287,7 @@ private:
         f.database = title_;
         sink_.add(f);
         ++summary_.found;
-        if (content_) return afterPump();
-        if ((++acceptedCount_ & 255) == 0) return maybePump();
-        return ReadEnd::Done;
+        if ((++acceptedCount_ & 255) == 0) maybePump();
     }
 
     void pump() {
@@ -298,19 +295,16 @@ private:
         lastPump_ = steadyMs();
     }
 
-    // What the handlers that ran inside the last pump asked for.
-    ReadEnd afterPump() const {
+    // Looked at before each line, as the run reads it: a Stop click or an index run on this database,
+    // both made by handlers inside a pump, end the reading before the next line (not after the last).
+    ReadEnd gate() const {
         if (!state_.vHiloSearchStart) return ReadEnd::Stopped;
         if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_) return ReadEnd::IndexBegan;
         return ReadEnd::Done;
     }
 
-    ReadEnd maybePump() {
-        if (steadyMs() - lastPump_ >= kPumpEveryMs) {
-            pump();
-            return afterPump();
-        }
-        return ReadEnd::Done;
+    void maybePump() {
+        if (steadyMs() - lastPump_ >= kPumpEveryMs) pump();
     }
 
 public:
@@ -385,11 +379,8 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
 
     summary.outcome = SearchOutcome::Finished;
     // Handlers run inside the pumps and may tick or untick rows: each row is looked at when reached.
+    // A Stop click is noticed by the reading, at the next line of the database being read.
     for (size_t i = 0; i < state.searchList.size(); ++i) {
-        if (!state.vHiloSearchStart) {
-            summary.outcome = SearchOutcome::Stopped;
-            break;
-        }
         if (!state.searchList[i].ticked) continue;
         const std::string realName = state.searchList[i].entry.NameRealHide;
         const std::string title = state.searchList[i].entry.Name;
