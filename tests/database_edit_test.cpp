@@ -72,6 +72,41 @@ TEST(NewDatabase, FillsEveryFieldByTheDialogRules) {
     for (char c : e.RealName) EXPECT_TRUE(c >= 'a' && c <= 'y') << e.RealName;
 }
 
+TEST(ChosenFolder, AppendedOnceAndNamesAnUntitledDatabase) {
+    struct Case {
+        const char* what;
+        const char* title;
+        bool include;
+        const char* listBefore;
+        const char* chosen;
+        bool added;
+        const char* listAfter;
+        const char* titleAfter;
+    } cases[] = {
+        {"first folder names the database", "", true, "", "/Volumes/Photos", true, "/Volumes/Photos\n",
+         "/Volumes/Photos;"},
+        {"the same folder twice is added once", "T", true, "/Volumes/Photos\n", "/Volumes/Photos", false,
+         "/Volumes/Photos\n", "T"},
+        {"a typed last line without line break", "T", true, "/a", "/a", false, "/a", "T"},
+        {"appended after a typed last line", "T", true, "/a", "/b", true, "/a\n/b\n", "T"},
+        {"lines compare exactly", "T", true, " /a\n/a/\n", "/a", true, " /a\n/a/\n/a\n", "T"},
+        {"a title is kept", "Mine", true, "", "/x", true, "/x\n", "Mine"},
+        {"a title of blanks is kept", " ", true, "", "/x", true, "/x\n", " "},
+        {"the exclude button names it too", "", false, "", "/home/ana/tmp", true, "/home/ana/tmp\n",
+         "/home/ana/tmp;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatabaseForm f = form(c.title, "/other\n");
+        f.excludeText = "/other\n";
+        (c.include ? f.includeText : f.excludeText) = c.listBefore;
+        EXPECT_EQ(addChosenFolder(f, c.include, c.chosen), c.added);
+        EXPECT_EQ(c.include ? f.includeText : f.excludeText, c.listAfter);
+        EXPECT_EQ(c.include ? f.excludeText : f.includeText, "/other\n");
+        EXPECT_EQ(f.title, c.titleAfter);
+    }
+}
+
 TEST(NewDatabase, RefusesFormsThatWouldBreakTheCatalogue) {
     struct Case {
         const char* what;

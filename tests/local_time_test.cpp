@@ -31,6 +31,20 @@ TEST(LocalSeconds, BothWaysInSummerAndWinter) {
     }
 }
 
+TEST(LocalSeconds, AModificationTimeThatCannotBeConvertedGivesTheCurrentLocalTime) {
+    LocalSecondsConverter conv;
+    for (int64_t t : {INT64_MAX, INT64_MIN, INT64_MAX - 899, int64_t(1) << 62}) {
+        SCOPED_TRACE(t);
+        const int64_t before = nowLocalSeconds();
+        const int64_t got = conv.convert(t);
+        EXPECT_GE(got, before);
+        EXPECT_LE(got, nowLocalSeconds());
+    }
+    // Far but convertible moments keep their own time.
+    const int64_t far = int64_t(1) << 41;  // about the year 71,700
+    EXPECT_EQ(conv.convert(far), unixToLocalSeconds(far));
+}
+
 TEST(LocalSeconds, ShownAsWallClockWithoutZoneConversion) {
     // 2023-07-22 06:13:20 local, whatever the zone of the reader.
     std::string shown = formatLocalSecondsShown(1690006400);

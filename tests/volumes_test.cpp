@@ -66,6 +66,10 @@ TEST(MountPointOf, DeepestContainingMountPoint) {
         {"/home/ana", "/home"},
         {"/homework", "/"},
         {"relative/path", "<null>"},
+        // A "/Volumes/" folder names its volume whether or not the list holds it.
+        {"/Volumes/Photos/Trips/2019", "/Volumes/Photos"},
+        {"/Volumes/Photos", "/Volumes/Photos"},
+        {"/Volumes/", "/Volumes/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -79,6 +83,8 @@ TEST(ComposeDiskId, OneGroupPerIncludeLine) {
     EXPECT_EQ(composeDiskId({"/Volumes/Photos/Trips", "/Users/Shared"}, v), "<PHOTOS-UUID><ROOT-UUID>");
     EXPECT_EQ(composeDiskId({"/tmp/x", "", "  ", "rel"}, v), "<null><null>");
     EXPECT_EQ(composeDiskId({"/a", "/b"}, {}), "<null><null>");
+    // An unplugged volume's folder is "<null>", not the root volume's identity.
+    EXPECT_EQ(composeDiskId({"/Volumes/Gone/x", "/Volumes/photos/y"}, v), "<null><PHOTOS-UUID>");
     EXPECT_EQ(composeDiskId({}, v), "");
 }
 

@@ -111,13 +111,26 @@ TEST(Walker, SizesAndLocalTimes) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (tree / "w").c_str(), winter, AT_SYMLINK_NOFOLLOW), 0);
     ASSERT_EQ(::symlink("five", (tree / "ln").c_str()), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, (tree / "ln").c_str(), winter, AT_SYMLINK_NOFOLLOW), 0);
+    // A link to a folder: its own size and time, not those of the folder behind it.
+    makeDirs(tree / "target-folder-x");
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tree / "target-folder-x").c_str(), summer, 0), 0);
+    ASSERT_EQ(::symlink("target-folder-x", (tree / "dl").c_str()), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tree / "dl").c_str(), winter, AT_SYMLINK_NOFOLLOW), 0);
 
     WalkOutput w = walk(db, {tree.path()});
-    ASSERT_EQ(w.items.size(), 3u);
+    ASSERT_EQ(w.items.size(), 5u);
     for (const auto& line : w.items) {
         ItemLine it;
         ASSERT_TRUE(splitItemLine(line, it));
-        if (it.name == "five") {
+        SCOPED_TRACE(line);
+        if (it.name == "target-folder-x") {
+            EXPECT_EQ(it.kind, 'f');
+            EXPECT_EQ(it.time, std::to_string(1690000000 + 7200));
+        } else if (it.name == "dl") {
+            EXPECT_EQ(it.kind, 'F');
+            EXPECT_EQ(it.size, "15");  // length of "target-folder-x"
+            EXPECT_EQ(it.time, std::to_string(1700000000 + 3600));
+        } else if (it.name == "five") {
             EXPECT_EQ(it.size, "5");
             EXPECT_EQ(it.time, std::to_string(1690000000 + 7200));
         } else if (it.name == "w") {

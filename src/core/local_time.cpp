@@ -32,7 +32,30 @@ int64_t nowMillis() {
 
 int64_t nowLocalSeconds() { return unixToLocalSeconds(nowMillis() / 1000); }
 
+namespace {
+
+// The zone's offset at a moment; false when the calendar routines cannot take it (its year does
+// not fit their range).
+bool zoneOffset(int64_t unixSeconds, int64_t& offset) {
+    time_t t = static_cast<time_t>(unixSeconds);
+    struct tm tmv;
+    if (!localtime_r(&t, &tmv)) return false;
+    offset = tmv.tm_gmtoff;
+    return true;
+}
+
+// About 35,000 years either side of 1970: every moment within converts, and the block arithmetic
+// below cannot overflow.
+constexpr int64_t kCachedSpan = int64_t(1) << 40;
+
+}  // namespace
+
 int64_t LocalSecondsConverter::convert(int64_t unixSeconds) {
+    if (unixSeconds > kCachedSpan || unixSeconds < -kCachedSpan) {
+        int64_t offset = 0;
+        // A time that cannot be converted is replaced by the current local time.
+        return zoneOffset(unixSeconds, offset) ? unixSeconds + offset : nowLocalSeconds();
+    }
     if (!init_) {
         for (auto& k : blockKey_) k = INT64_MIN;
         init_ = true;
@@ -43,8 +66,8 @@ int64_t LocalSecondsConverter::convert(int64_t unixSeconds) {
     int slot = static_cast<int>(static_cast<uint64_t>(block) % kSlots);
     if (blockKey_[slot] == block) return unixSeconds + blockOffset_[slot];
     int64_t start = block * 900;
-    int64_t a = unixToLocalSeconds(start) - start;
-    int64_t b = unixToLocalSeconds(start + 899) - (start + 899);
+    int64_t a = 0, b = 0;
+    if (!zoneOffset(start, a) || !zoneOffset(start + 899, b)) return unixToLocalSeconds(unixSeconds);
     if (a != b) return unixToLocalSeconds(unixSeconds);
     blockKey_[slot] = block;
     blockOffset_[slot] = static_cast<int32_t>(a);

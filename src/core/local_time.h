@@ -16,7 +16,8 @@ int64_t localSecondsToUnix(int64_t localSeconds);
 int64_t nowLocalSeconds();
 int64_t nowMillis();  // milliseconds since the epoch, for durations
 
-// Fast repeated conversion for the walker: caches the zone offset per quarter hour.
+// Fast repeated conversion for the walker: caches the zone offset per quarter hour. A time that
+// cannot be converted (its year beyond the calendar routines) gives the current local time.
 class LocalSecondsConverter {
 public:
     int64_t convert(int64_t unixSeconds);

@@ -170,6 +170,11 @@ VolumeList parseDiskUtilityInfo(std::string_view text) {
 }
 
 std::string mountPointOf(std::string_view line, const VolumeList& volumes) {
+    // A folder under "/Volumes/" names its volume in its path, mounted or not: an unplugged one
+    // must not borrow the identity of the volume that holds "/".
+    constexpr std::string_view kVolumesFolder = "/Volumes/";
+    if (line.substr(0, kVolumesFolder.size()) == kVolumesFolder)
+        return std::string(line.substr(0, line.find('/', kVolumesFolder.size())));
     const Volume* best = nullptr;
     for (const auto& v : volumes) {
         if (contains(v.mountPoint, line) && (!best || v.mountPoint.size() > best->mountPoint.size())) best = &v;

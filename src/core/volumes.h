@@ -34,8 +34,10 @@ std::vector<MountInfoLine> parseMountInfo(std::string_view mountinfo);
 // once or later) by a "Volume UUID:" line gives one volume; a mount point without one gives nothing.
 VolumeList parseDiskUtilityInfo(std::string_view text);
 
-// The mount point of an include line: the deepest mount point of the list that contains the folder
-// (compared by whole path components), else "/" for an absolute path and "<null>" for any other.
+// The mount point of an include line: "/Volumes/NAME" for a line under "/Volumes/" (up to the "/"
+// after the volume name, or the whole line); otherwise the deepest mount point of the list that
+// contains the folder (compared by whole path components), else "/" for an absolute path and
+// "<null>" for any other.
 std::string mountPointOf(std::string_view includeLine, const VolumeList& volumes);
 
 // DiskId of include lines: one group per non-empty line, "<UUID>" when its mount point is in the

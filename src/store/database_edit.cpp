@@ -91,6 +91,24 @@ std::vector<std::string> formFolderLines(std::string_view text) {
     return out;
 }
 
+bool addChosenFolder(DatabaseForm& form, bool includeList, std::string_view folder) {
+    std::string& text = includeList ? form.includeText : form.excludeText;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line == folder) return false;
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text.append(folder);
+    text += '\n';
+    if (form.title.empty()) form.title = std::string(folder) + ";";
+    return true;
+}
+
 DatabaseForm newDatabaseForm(int64_t nowLocal) {
     DatabaseForm f;
     f.startDate = f.startTime = nowLocal;

@@ -28,6 +28,11 @@ struct DatabaseForm {
     int64_t startTime = 0;
 };
 
+// The include (or exclude) folder button: the chosen folder is appended to that list as a new line
+// unless it equals one of its lines exactly; after appending, an empty title becomes the folder
+// followed by ";" (the exclude button does this too). False when nothing changed.
+bool addChosenFolder(DatabaseForm& form, bool includeList, std::string_view folder);
+
 // The New dialog's empty form: no title or folders, schedule off, every 12 hours, starting now.
 DatabaseForm newDatabaseForm(int64_t nowLocal);
 
