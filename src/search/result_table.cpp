@@ -51,9 +51,10 @@ const char* ResultTable::store(std::string_view a, std::string_view b, std::stri
         chunkUsed_ = 0;
     }
     char* p = chunks_.back().get() + chunkUsed_;
-    std::memcpy(p, a.data(), a.size());
-    std::memcpy(p + a.size(), b.data(), b.size());
-    std::memcpy(p + a.size() + b.size(), c.data(), c.size());
+    // An empty view may have no data pointer at all, which memcpy must never see.
+    if (!a.empty()) std::memcpy(p, a.data(), a.size());
+    if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
+    if (!c.empty()) std::memcpy(p + a.size() + b.size(), c.data(), c.size());
     chunkUsed_ += need;
     return p;
 }
