@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/file_names.h"
+
 #include <filesystem>
 
 #include "archive/export_databases.h"
@@ -106,18 +108,52 @@ TEST_F(ImportFixture, RoundTripRestoresEveryStoredFieldAndByteIdenticalFiles) {
     expectCleanEnd();
 }
 
-TEST_F(ImportFixture, ImportingTwiceGivesTwoRowsPerDatabaseSharingTheFiles) {
-    std::string archive = home / "a.exp";
+// Importing an archive whose file name is already in use must not overwrite that database's files.
+TEST_F(ImportFixture, ImportingTwiceGivesTwoRowsWithFilesOfTheirOwn) {
+    std::string archive = home / "a.exp", newer = home / "b.exp";
     makeZip(archive, {{"Databases.ini", catalogue(1, block("one", "ooooooooooooo"))},
                       {"ooooooooooooo.prt", "0[///]/in/one/\n"},
                       {"ooooooooooooo.dbt", kHeader + "\n0[///]f[///]a[///]1[///]2\n"}});
+    makeZip(newer, {{"Databases.ini", catalogue(1, block("one", "ooooooooooooo"))},
+                    {"ooooooooooooo.prt", "0[///]/in/newer/\n"},
+                    {"ooooooooooooo.dbt", kHeader + "\n"}});
     ASSERT_TRUE(import(archive));
+    ASSERT_TRUE(import(archive));
+    ASSERT_TRUE(import(newer));
+    ASSERT_EQ(state.indexList.size(), 3u);
+    const std::string first = state.indexList[0].entry.RealName, second = state.indexList[1].entry.RealName,
+                      third = state.indexList[2].entry.RealName;
+    EXPECT_EQ(first, "ooooooooooooo");
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_TRUE(isPlainFileStem(second));
+    EXPECT_EQ(second.size(), 13u);
+    EXPECT_EQ(state.indexList[1].entry.Number, "2");
+    EXPECT_EQ(readFile(db(first + ".prt")), "0[///]/in/one/\n");
+    EXPECT_EQ(readFile(db(second + ".prt")), "0[///]/in/one/\n");
+    EXPECT_EQ(readFile(db(second + ".dbt")), readFile(db(first + ".dbt")));
+    EXPECT_EQ(readFile(db(third + ".prt")), "0[///]/in/newer/\n");
+    EXPECT_NE(std::find_if(rec.log.begin(), rec.log.end(),
+                           [&](const std::string& l) { return l.find(third) != std::string::npos; }),
+              rec.log.end());
+    EXPECT_EQ(reloaded().size(), 3u);
+}
+
+// Two blocks of one archive naming the same files: each row gets its own copy.
+TEST_F(ImportFixture, BlocksSharingAFileNameEachGetTheirFiles) {
+    std::string archive = home / "a.exp";
+    makeZip(archive, {{"Databases.ini", catalogue(2, block("one", "ooooooooooooo") + block("two", "ooooooooooooo"))},
+                      {"ooooooooooooo.prt", "0[///]/in/one/\n"},
+                      {"ooooooooooooo.dbt", kHeader + "\n"}});
     ASSERT_TRUE(import(archive));
     ASSERT_EQ(state.indexList.size(), 2u);
-    EXPECT_EQ(state.indexList[0].entry.RealName, state.indexList[1].entry.RealName);
-    EXPECT_EQ(state.indexList[1].entry.Number, "2");
-    EXPECT_EQ(readFile(db("ooooooooooooo.prt")), "0[///]/in/one/\n");
-    EXPECT_EQ(reloaded().size(), 2u);
+    const std::string a = state.indexList[0].entry.RealName, b = state.indexList[1].entry.RealName;
+    EXPECT_NE(a, b);
+    for (const std::string& stem : {a, b}) {
+        EXPECT_EQ(readFile(db(stem + ".prt")), "0[///]/in/one/\n") << stem;
+        EXPECT_TRUE(exists(db(stem + ".dbt"))) << stem;
+    }
 }
 
 TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {

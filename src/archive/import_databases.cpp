@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 
 #include "archive/utf16_text.h"
 #include "archive/zip_io.h"
@@ -11,6 +13,7 @@
 #include "core/local_time.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
+#include "store/database_edit.h"
 
 namespace tolvik {
 
@@ -180,8 +183,38 @@ private:
                                     " is not a whole number"));
                 continue;
             }
+            // A file name already used by a database of the catalogue would make both rows share
+            // (and the move below overwrite) one set of files: the imported row gets a name of its own.
+            const std::string archiveName = row.entry.RealName;
+            if (nameInUse(archiveName)) {
+                row.entry.RealName = makeRealName(state_, random_);
+                log("Database \"" + row.entry.Name + "\": its file name " + archiveName +
+                    " is already in use here; it is stored as " + row.entry.RealName);
+            }
+            fileTargets_[archiveName].push_back(row.entry.RealName);
             state_.indexList.push_back(std::move(row));
         }
+    }
+
+    bool nameInUse(const std::string& name) const {
+        return std::any_of(state_.indexList.begin(), state_.indexList.end(),
+                           [&](const IndexRow& r) { return r.entry.RealName == name; });
+    }
+
+    // Moves one database file of the archive into the databases folder under the name of every row that
+    // came from it (the archive's own name unless it had to change).
+    Status placeDatabaseFile(const fs::path& file) {
+        const std::string ext = file.extension().string();
+        const std::string stem = file.stem().string();
+        auto it = fileTargets_.find(stem);
+        if (it == fileTargets_.end() || it->second.empty())
+            return moveFileReplacing(file.string(), state_.vPathDB + file.filename().string());
+        const std::vector<std::string>& names = it->second;
+        for (size_t i = 1; i < names.size(); ++i) {
+            Status s = copyFileReplacing(file.string(), state_.vPathDB + names[i] + ext);
+            if (!s) return s;
+        }
+        return moveFileReplacing(file.string(), state_.vPathDB + names[0] + ext);
     }
 
     // The older generation's files: to UTF-8 first, then to the current line layouts, then into
@@ -251,7 +284,7 @@ private:
         if (itemFile && k == 0) out.write(std::string(kDatabaseHeader) + "\n");
         s = out.commit();
         if (!s) return s;
-        return moveFileReplacing(path, state_.vPathDB + fs::path(path).filename().string());
+        return placeDatabaseFile(path);
     }
 
     void moveCurrentFiles() {
@@ -274,7 +307,7 @@ private:
                 log("Left out archive file \"" + name + "\": not a database file");
                 continue;
             }
-            Status s = moveFileReplacing(file.string(), state_.vPathDB + name);
+            Status s = placeDatabaseFile(file);
             if (!s) fault(s);
         }
     }
@@ -282,6 +315,8 @@ private:
     TolvikState& state_;
     const ArchiveSink& sink_;
     Status firstFault_;
+    std::map<std::string, std::vector<std::string>> fileTargets_;  // archive file stem -> stems here
+    std::mt19937_64 random_{std::random_device{}()};
 };
 
 }  // namespace
