@@ -47,19 +47,6 @@ Status decodeUtf16(std::string_view bytes, std::string& utf8) {
     return Status::success();
 }
 
-std::vector<std::string_view> splitTextLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 Status convertUtf16FileToUtf8(const std::string& path) {
     std::string bytes, text;
     Status s = readWholeFile(path, bytes);

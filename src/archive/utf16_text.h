@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/text.h"
 
 namespace tolvik {
 
@@ -14,8 +15,6 @@ namespace tolvik {
 // when undecided). Fails for an odd byte count or a broken surrogate pair.
 Status decodeUtf16(std::string_view bytes, std::string& utf8);
 
-// Splits text at LF, CR LF or CR; a line end at the very end gives no extra empty line.
-std::vector<std::string_view> splitTextLines(std::string_view text);
 
 // Reads a UTF-16 file and writes it back in place as UTF-8 lines, each ended by LF.
 Status convertUtf16FileToUtf8(const std::string& path);

@@ -42,13 +42,6 @@ std::string FormatDuration(int32_t ms, const NumberSeparators& sep) {
     return out;
 }
 
-std::string_view trimView(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 bool parseInt64(std::string_view text, int64_t& out) {
     text = trimView(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

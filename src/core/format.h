@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace tolvik {
 
 struct NumberSeparators {
@@ -32,7 +34,5 @@ std::string FormatCount(int64_t n, const NumberSeparators& sep = NumberSeparator
 // Whole-number parsing of stored texts: false unless the trimmed text is an optional sign and digits.
 bool parseInt64(std::string_view text, int64_t& out);
 
-// Blanks and control characters removed at both ends.
-std::string_view trimView(std::string_view s);
 
 }  // namespace tolvik

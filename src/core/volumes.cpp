@@ -9,16 +9,11 @@
 #include <map>
 #include <sstream>
 
+#include "core/text.h"
+
 namespace tolvik {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 // mountinfo writes blanks, tabs, line breaks and backslashes in paths as "\ooo" octal escapes.
 std::string unescapeOctal(std::string_view s) {
@@ -147,13 +142,13 @@ VolumeList parseDiskUtilityInfo(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         size_t nl = text.find_first_of("\r\n");
-        lines.push_back(trimmed(text.substr(0, nl)));
+        lines.push_back(trimView(text.substr(0, nl)));
         if (nl == std::string_view::npos) break;
         text.remove_prefix(nl + 1);
     }
     auto valueAfterColon = [](std::string_view line) {
         size_t c = line.find(':');
-        return c == std::string_view::npos ? std::string_view() : trimmed(line.substr(c + 1));
+        return c == std::string_view::npos ? std::string_view() : trimView(line.substr(c + 1));
     };
     VolumeList out;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -186,7 +181,7 @@ std::string mountPointOf(std::string_view line, const VolumeList& volumes) {
 std::string composeDiskId(const std::vector<std::string>& includeLines, const VolumeList& volumes) {
     std::string id;
     for (const auto& raw : includeLines) {
-        std::string_view line = trimmed(raw);
+        std::string_view line = trimView(raw);
         if (line.empty()) continue;
         std::string mount = mountPointOf(line, volumes);
         const Volume* found = nullptr;
@@ -199,7 +194,7 @@ std::string composeDiskId(const std::vector<std::string>& includeLines, const Vo
         if (!found || found->uuid == kNullVolume) id += kNullVolume;
         else id += "<" + found->uuid + ">";
     }
-    return std::string(trimmed(id));
+    return std::string(trimView(id));
 }
 
 }  // namespace tolvik

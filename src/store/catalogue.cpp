@@ -1,5 +1,4 @@
 #include "store/catalogue.h"
-#include "core/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "core/file_names.h"
 #include "core/format.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
@@ -48,21 +48,6 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     }
     out.append(text.substr(pos));
     return out;
-}
-
-// Splits at LF, CR LF or CR. A final line ending does not start another line.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
 }
 
 std::string_view valueOf(std::string_view line) {
@@ -202,7 +187,7 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
         return report;
     }
 
-    const std::vector<std::string_view> lines = splitLines(text);
+    const std::vector<std::string_view> lines = splitTextLines(text);
     const int64_t blocksPresent =
         lines.size() > kFirstBlockLine ? (static_cast<int64_t>(lines.size()) - kFirstBlockLine + 1) / kBlockLines : 0;
     int64_t count = 0;

@@ -1,5 +1,4 @@
 #include "store/database_edit.h"
-#include "core/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +6,7 @@
 #include <QString>
 #include <chrono>
 
+#include "core/file_names.h"
 #include "core/format.h"
 #include "core/local_time.h"
 #include "store/catalogue.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/result.h"
-#include "core/file_names.h"
 #include "core/state.h"
 #include "core/volumes.h"
 

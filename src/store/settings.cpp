@@ -1,11 +1,11 @@
 #include "store/settings.h"
-#include "core/file_names.h"
 
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
 
+#include "core/file_names.h"
 #include "core/format.h"
 #include "core/language.h"
 #include "core/line_file.h"

@@ -2,17 +2,11 @@
 
 #include <string>
 
+#include "core/text.h"
+
 namespace tolvik {
 
 namespace {
-
-// Blanks, tabs and the other control characters at both ends.
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 constexpr size_t kKeyLength = 8;
 constexpr size_t kTextStart = 10;  // character 11
@@ -25,13 +19,13 @@ int applyLanguageText(Captions& captions, std::string_view text) {
     int applied = 0;
     while (!text.empty()) {
         size_t nl = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, nl));
+        std::string_view line = trimView(text.substr(0, nl));
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         if (line.size() < kKeyLength) continue;
         std::string_view key = line.substr(0, kKeyLength);
         if (!Captions::isKey(key)) continue;
         std::string value;
-        if (line.size() > kTextStart + 1) value = trimmed(line.substr(kTextStart, line.size() - kTextStart - 1));
+        if (line.size() > kTextStart + 1) value = trimView(line.substr(kTextStart, line.size() - kTextStart - 1));
         if (Captions::isPadded(key)) value = " " + value + " ";
         captions.set(key, std::move(value));
         ++applied;
