@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_names.h"
 #include "core/format.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
