@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void appendLine(std::string& out, std::string_view key, std::string_view value) {
-    out.append(key).append(value).push_back('\n');
-}
-
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
@@ -36,24 +32,7 @@ std::string exportCatalogueText(const TolvikState& state, const std::vector<Data
     out.append("NumberDatabases:").append(std::to_string(chosen.size())).push_back('\n');
     out.push_back('\n');
     const std::string& yes = state.captions.get("vCap4120");
-    for (const auto& e : chosen) {
-        appendLine(out, "         Active:", "False");
-        appendLine(out, "   NameDatabase:", e.Name);
-        appendLine(out, "        Include:", e.Include);
-        appendLine(out, "        Exclude:", e.Exclude);
-        appendLine(out, "     TotalItems:", e.Items);
-        appendLine(out, "   SizeDatabase:", e.SizeBytes);
-        appendLine(out, "      TimeIndex:", e.TimeIndex);
-        appendLine(out, "     LastUpdate:", e.LastUpdate);
-        appendLine(out, "    ScheduledDB:", e.ScheduledShown == yes ? "True" : "False");
-        appendLine(out, "          Every:", e.Every);
-        appendLine(out, "      TimeEvery:", e.TimeEvery);
-        appendLine(out, "      StartDate:", e.StartDate);
-        appendLine(out, "      StartTime:", e.StartTime);
-        appendLine(out, "       RealName:", e.RealName);
-        appendLine(out, "             ID:", e.DiskId);
-        out.push_back('\n');
-    }
+    for (const auto& e : chosen) appendCatalogueBlock(out, e, false, yes);
     return out;
 }
 

@@ -59,7 +59,7 @@ int32_t DurationToSeconds(std::string_view text) {
     } units[] = {{'d', 86400}, {'h', 3600}, {'m', 60}, {'s', 1}};
     int32_t total = 0;
     for (const auto& u : units) {
-        size_t pos = text.find(u.unit);  // 0-based; the spec's position p is pos + 1
+        size_t pos = text.find(u.unit);  // 0-based: the text "p" counted from 1 is pos + 1
         if (pos == std::string_view::npos) continue;
         size_t start = pos >= 2 ? pos - 2 : 0;
         std::string_view part = text.substr(start, 2);

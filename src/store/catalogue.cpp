@@ -97,16 +97,17 @@ std::string catalogueText(const TolvikState& state) {
     out.append(kFormatTag).append("\n");
     out.append(kCountKey).append(std::to_string(state.indexList.size())).append("\n\n");
     const std::string& yes = state.captions.get("vCap4120");
-    for (const IndexRow& row : state.indexList) {
-        const DatabaseEntry& e = row.entry;
-        const std::string_view values[15] = {
-            row.ticked ? "True" : "False", e.Name, e.Include, e.Exclude, e.Items, e.SizeBytes, e.TimeIndex,
-            e.LastUpdate, e.ScheduledShown == yes ? "True" : "False", e.Every, e.TimeEvery, e.StartDate,
-            e.StartTime, e.RealName, e.DiskId};
-        for (int k = 0; k < 15; ++k) out.append(kBlockKeys[k]).append(values[k]).append("\n");
-        out.append("\n");
-    }
+    for (const IndexRow& row : state.indexList) appendCatalogueBlock(out, row.entry, row.ticked, yes);
     return out;
+}
+
+void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active, const std::string& yesCaption) {
+    const std::string_view values[15] = {
+        active ? "True" : "False", e.Name, e.Include, e.Exclude, e.Items, e.SizeBytes, e.TimeIndex,
+        e.LastUpdate, e.ScheduledShown == yesCaption ? "True" : "False", e.Every, e.TimeEvery, e.StartDate,
+        e.StartTime, e.RealName, e.DiskId};
+    for (int k = 0; k < 15; ++k) out.append(kBlockKeys[k]).append(values[k]).append("\n");
+    out.append("\n");
 }
 
 Status keepDamagedCatalogue(TolvikState& state) {

@@ -30,7 +30,11 @@ Status keepDamagedCatalogue(TolvikState& state);
 // Rebuilds both lists from the file. A missing file gives empty lists and no problem.
 CatalogueLoadReport ReadDataBases(TolvikState& state);
 
-// The text WriteDataBases would write for the index list (the export builds its own catalogue).
+// The text WriteDataBases would write for the index list.
 std::string catalogueText(const TolvikState& state);
+
+// Appends the 16-line block of one database (its Active line from `active`; ScheduledDB "True" exactly
+// when the Scheduled text equals `yesCaption`). The export writes its own catalogue from these.
+void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active, const std::string& yesCaption);
 
 }  // namespace tolvik
