@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 type="${1:-Release}"
 dir="$root/build/$(echo "$type" | tr 'A-Z' 'a-z')"
-extra=()
+extra=(-DTOLVIK_BUILD_GUI=ON)
 # A Release build is what users run: no tests in it.
 [ "$type" = "Release" ] && extra+=(-DTOLVIK_BUILD_TESTS=OFF)
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
