@@ -153,5 +153,27 @@ TEST(TextEncoding, Guess) {
     EXPECT_FALSE(convertEncoding("\xD0\x91", "UTF-8", "ISO-8859-1", out));
 }
 
+// Bug: a conversion between equal encodings copied bytes that were not in that encoding and succeeded.
+TEST(TextEncoding, ConversionToTheSameEncodingChecksTheText) {
+    const struct {
+        std::string bytes;
+        const char* encoding;
+        bool ok;
+    } cases[] = {
+        {"M\xC3\xA1laga", "UTF-8", true},
+        {std::string("\xEF\xBB\xBF\0m\xE3\0", 7), "UTF-8", false},  // a byte-order mark before bytes that are not UTF-8
+        {"\xC0\xAF", "UTF-8", false},
+        {"M\xE1laga", "ISO-8859-1", true},
+        {std::string("a\0b\0", 4), "UTF-16LE", true},
+        {std::string("\x00\xD8", 2), "UTF-16LE", false},  // a lone surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string out = "stale";
+        EXPECT_EQ(convertEncoding(c.bytes, c.encoding, c.encoding, out), c.ok);
+        EXPECT_EQ(out, c.ok ? c.bytes : std::string());
+    }
+}
+
 }  // namespace
 }  // namespace tolvik

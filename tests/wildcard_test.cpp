@@ -113,6 +113,21 @@ TEST(WildcardPattern, AgreesWithWildcardMatchOnRandomCases) {
     }
 }
 
+// Bug: an empty pattern against an empty text handed memcmp a null pointer (seen by the sanitizer).
+TEST(WildcardPattern, EmptyTextsWithoutDataPointer) {
+    const struct {
+        std::string_view pattern, text;
+        bool want;
+    } cases[] = {{{}, {}, true}, {"", {}, true}, {{}, "a", false}, {"*", {}, true}, {"a*", {}, false},
+                 {"|", {}, true}, {"?", {}, false}};
+    for (const auto& c : cases) {
+        for (bool cs : {true, false}) {
+            EXPECT_EQ(WildcardMatch(c.pattern, c.text, cs), c.want) << "'" << c.pattern << "' cs " << cs;
+            EXPECT_EQ(WildcardPattern(c.pattern, cs).matches(c.text), c.want) << "'" << c.pattern << "' cs " << cs;
+        }
+    }
+}
+
 TEST(WildcardPattern, RequiredLiteral) {
     EXPECT_EQ(WildcardPattern("*Report*", false).requiredLiteral(), "report");
     EXPECT_EQ(WildcardPattern("*.JPG", true).requiredLiteral(), ".JPG");

@@ -47,7 +47,13 @@ std::string guessEncoding(std::string_view bytes, bool isHead) {
 
 bool convertEncoding(std::string_view text, const std::string& from, const std::string& to, std::string& out) {
     out.clear();
-    if (from == to) {
+    // Same encoding on both sides: the text is copied, but only when it really is in that encoding.
+    if (from == to && from == "UTF-8") {
+        if (!isValidUtf8(text)) return false;
+        out.assign(text);
+        return true;
+    }
+    if (from == to && from == "ISO-8859-1") {  // every byte is a character
         out.assign(text);
         return true;
     }

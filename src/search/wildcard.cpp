@@ -120,6 +120,8 @@ bool WildcardPattern::matchTokens(const std::vector<uint16_t>& tokens, std::stri
 namespace {
 
 inline bool equalAt(const char* s, const std::string& seg, bool fold) {
+    // An empty text may have no data pointer at all, which memcmp must never see.
+    if (seg.empty()) return true;
     if (!fold) return std::memcmp(s, seg.data(), seg.size()) == 0;
     for (size_t i = 0; i < seg.size(); ++i)
         if (kFold.t[static_cast<unsigned char>(s[i])] != static_cast<unsigned char>(seg[i])) return false;
