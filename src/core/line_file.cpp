@@ -41,6 +41,7 @@ Status LineFileWriter::open(const std::string& finalPath) {
 }
 
 void LineFileWriter::memcpyInto(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty view may have no data pointer, which memcpy must never see
     std::memcpy(buf_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
 }

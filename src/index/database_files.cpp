@@ -30,6 +30,7 @@ void putWithoutLineBreaks(LineFileWriter& out, std::string_view text) {
 }
 
 bool hasLineBreak(std::string_view s) {
+    if (s.empty()) return false;  // an empty view may have no data pointer
     return std::memchr(s.data(), '\n', s.size()) || std::memchr(s.data(), '\r', s.size());
 }
 
