@@ -1,6 +1,8 @@
 #include "index/walker.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,20 @@
 #include "index/database_files.h"
 #include "index/walk_database.h"
 #include "support/test_support.h"
+
+// The walker matches names with fnmatch() when its mask is not "*". This test program's fnmatch()
+// lets a test press Stop from inside a folder's files pass, which no event pump can reach.
+namespace {
+tolvik::TolvikState* gStopAfterMatches = nullptr;
+int gMatchesLeft = 0;
+}  // namespace
+
+extern "C" int fnmatch(const char* pattern, const char* name, int flags) {
+    using Fn = int (*)(const char*, const char*, int);
+    static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fnmatch"));
+    if (gStopAfterMatches && --gMatchesLeft == 0) gStopAfterMatches->vHiloIndexStart = false;
+    return real(pattern, name, flags);
+}
 
 namespace tolvik {
 namespace {
@@ -241,6 +257,39 @@ TEST(Walker, StopKeepsWhatWasWrittenAndWritesNothingMore) {
     EXPECT_EQ(lines, (std::vector<std::string>{"0|a|f", "1|b2|a", "1|b|f"}));
     EXPECT_EQ(w.count, 3);
     EXPECT_EQ(w.paths.size(), 2u);
+}
+
+TEST(Walker, StopDuringTheFilesPassKeepsEarlierLinesAndWritesNothingMore) {
+    TempDir tree, db;
+    for (int i = 0; i < 10; ++i) writeFile(tree / ("f" + std::to_string(i)), "");
+    makeDirs(tree / "sub");
+    writeFile(tree / "sub/never", "");
+
+    TolvikState s(db.path(), false);
+    ASSERT_TRUE(s.vFInfoFiles.open(db / "db.dbt").ok);
+    ASSERT_TRUE(s.vFInfoPath.open(db / "db.prt").ok);
+    writePathLine(s.vFInfoPath, 0, tree.path());
+    s.STARTDIR_TEMP = tree.path();
+    s.vHiloIndexStart = true;
+    gStopAfterMatches = &s;
+    gMatchesLeft = 4;  // pressed while the fourth file is matched: that file is written, no other
+    IndexMachine(s, tree.path(), "f*");
+    gStopAfterMatches = nullptr;
+    ASSERT_TRUE(s.vFInfoFiles.commit().ok);
+    ASSERT_TRUE(s.vFInfoPath.commit().ok);
+
+    EXPECT_FALSE(s.vHiloIndexStart);
+    EXPECT_EQ(s.vContIndex, 4);
+    auto items = readLines(db / "db.dbt");
+    ASSERT_EQ(items.size(), 4u);
+    for (const auto& line : items) {
+        ItemLine it;
+        ASSERT_TRUE(splitItemLine(line, it)) << line;
+        EXPECT_EQ(it.folder, "0");
+        EXPECT_EQ(it.kind, 'a');
+        EXPECT_EQ(it.name.substr(0, 1), "f") << line;
+    }
+    EXPECT_EQ(readLines(db / "db.prt"), std::vector<std::string>{"0[///]" + tree.path()});
 }
 
 TEST(Walker, DeepTreeBeyondPathMaxWithFewDescriptors) {
