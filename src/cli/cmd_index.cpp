@@ -76,9 +76,10 @@ public:
         lastTick_ = now;
         if (!s_.vHiloIndexStart) return;
         run_.TimerIndexTimer();
-        if (!live_) return;
         const int row = s_.nNumberIndexNow;
-        std::string title = row >= 0 && row < static_cast<int>(s_.indexList.size()) ? s_.indexList[row].entry.Name : "";
+        // Before the first database starts there is no title and no start time to count from.
+        if (!live_ || row < 0 || row >= static_cast<int>(s_.indexList.size())) return;
+        const std::string& title = s_.indexList[row].entry.Name;
         std::string line = title + ": " + FormatCount(s_.vContIndex) + " items, " +
                            FormatDuration(static_cast<int32_t>(run_.elapsedMillis())) + " ";
         size_t width = terminalWidth() - 1;
