@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds (Release) and starts Tolvik. Arguments after the script go to tolvik-cli when there is no display.
+# Sets up, builds (Release) and starts Tolvik. Without a display it says so and shows the tolvik-cli usage.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
