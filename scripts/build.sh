@@ -7,6 +7,7 @@ dir="$root/build/$(echo "$type" | tr 'A-Z' 'a-z')"
 extra=(-DTOLVIK_BUILD_GUI=ON)
 # A Release build is what users run: no tests in it.
 [ "$type" = "Release" ] && extra+=(-DTOLVIK_BUILD_TESTS=OFF)
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >&2
+# Progress and errors go to stderr, so callers can take the folder from stdout and still show the build.
+cmake --build "$dir" -j"$(nproc)" >&2
 echo "$dir"
