@@ -156,6 +156,23 @@ TEST_F(ImportFixture, BlocksSharingAFileNameEachGetTheirFiles) {
     }
 }
 
+// An archive file that no imported row names never replaces the files of a database already here.
+TEST_F(ImportFixture, StrayFileNeverReplacesADatabaseFileHere) {
+    addDatabase(state, sampleEntry("kept", "eeeeeeeeeeeee"));
+    writeFile(db("eeeeeeeeeeeee.dbt"), kHeader + "\nmine\n");
+    std::string archive = home / "a.exp";
+    makeZip(archive, {{"Databases.ini", catalogue(1, block("one", "ooooooooooooo"))},
+                      {"ooooooooooooo.dbt", kHeader + "\n"},
+                      {"eeeeeeeeeeeee.dbt", kHeader + "\nstranger\n"},
+                      {"sssssssssssss.prt", "0[///]/in/s/\n"}});
+    ASSERT_TRUE(import(archive)) << rec.joined();
+    EXPECT_EQ(readFile(db("eeeeeeeeeeeee.dbt")), kHeader + "\nmine\n");
+    EXPECT_NE(rec.joined().find("eeeeeeeeeeeee.dbt"), std::string::npos) << rec.joined();
+    EXPECT_TRUE(exists(db("ooooooooooooo.dbt")));
+    EXPECT_TRUE(exists(db("sssssssssssss.prt"))) << "a stray file with a free name is still moved";
+    expectCleanEnd();
+}
+
 TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {
     const struct {
         std::string scheduled, items, size, lastUpdate;

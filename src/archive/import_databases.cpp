@@ -207,8 +207,18 @@ private:
         const std::string ext = file.extension().string();
         const std::string stem = file.stem().string();
         auto it = fileTargets_.find(stem);
-        if (it == fileTargets_.end() || it->second.empty())
-            return moveFileReplacing(file.string(), state_.vPathDB + file.filename().string());
+        if (it == fileTargets_.end() || it->second.empty()) {
+            // A file that belongs to no imported row must not replace the file of a database
+            // already here (an archive could otherwise overwrite any database it names).
+            const std::string target = state_.vPathDB + file.filename().string();
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(target, ec))) {
+                log("Left out archive file \"" + file.filename().string() +
+                    "\": it belongs to no imported database and a file of that name is already here");
+                return Status::success();
+            }
+            return moveFileReplacing(file.string(), target);
+        }
         const std::vector<std::string>& names = it->second;
         for (size_t i = 1; i < names.size(); ++i) {
             Status s = copyFileReplacing(file.string(), state_.vPathDB + names[i] + ext);
