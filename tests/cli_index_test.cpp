@@ -229,3 +229,20 @@ TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatWasCounted) {
 
 }  // namespace
 }  // namespace tolvik::test
+
+namespace tolvik {
+namespace {
+
+// A --home folder that does not exist yet is made by the first `new`, not refused.
+TEST(CliIndex, NewMakesAProgramFolderThatDoesNotExistYet) {
+    test::TempDir dir;
+    const std::string home = dir / "fresh/install";
+    auto made = test::runCli({"--home", home, "new", "--title", "First", "--include", dir.path()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto listed = test::runCli({"--home", home, "list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("First"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvik

@@ -76,6 +76,7 @@ int runImport(Args& args) {
     const std::string archive = opt.positionals()[0];
     std::error_code ec;
     if (!std::filesystem::is_regular_file(archive, ec)) return usageError("no archive file '" + archive + "'");
+    if (!makeProgramFolder(args)) return kExitFailure;
 
     Program program = loadProgram(args);
     TolvikState& state = *program.state;

@@ -73,6 +73,7 @@ int runNew(Args& args) {
     bool scheduleGiven = false;
     if (int rc = readFormOptions(opt, form, scheduleGiven); rc != kExitOk) return rc;
     form.scheduled = scheduleGiven;
+    if (!makeProgramFolder(args)) return kExitFailure;
 
     auto p = openForChange(args);
     if (!p) return kExitFailure;

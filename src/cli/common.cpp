@@ -26,4 +26,13 @@ Program loadProgram(const Args& args, bool setUpFolders) {
     return p;
 }
 
+bool makeProgramFolder(const Args& args) {
+    if (args.home.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(args.home, ec);
+    if (std::filesystem::is_directory(args.home, ec)) return true;
+    std::cerr << "tolvik-cli: cannot make the program folder " << args.home << "\n";
+    return false;
+}
+
 }  // namespace tolvik::cli

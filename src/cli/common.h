@@ -22,4 +22,8 @@ struct Program {
 // set-up (creates databases/, clears tmp/); commands that only read leave the folders as they are.
 Program loadProgram(const Args& args, bool setUpFolders = false);
 
+// Commands that create the first database of a program folder (new, import) make a --home folder that
+// does not exist yet. False, with a message on stderr, when it cannot be made.
+bool makeProgramFolder(const Args& args);
+
 }  // namespace tolvik::cli
