@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times two commands alternately and prints medians, the median of per-round ratios, and peak memory.
 
-Usage: compare.py ROUNDS NAME_A CMD_A NAME_B CMD_B   (each CMD is one shell-free string split on blanks,
-or a JSON list). Output of each command goes to a temporary file, never /dev/null, so that tools which
+Usage: compare.py ROUNDS NAME_A CMD_A NAME_B CMD_B [ENTRIES]   (each CMD is one shell-free string split on
+blanks, or a JSON list; with ENTRIES, the entries per second of both are printed too). Output of each command goes to a temporary file, never /dev/null, so that tools which
 stop early when writing to /dev/null do the full work.
 """
 import json
@@ -67,8 +67,9 @@ def main():
     print(f"ratio {name_a}/{name_b}: median of ratios {statistics.median(ratios):.3f} "
           f"(ratio of medians {ma/mb:.3f}, {rounds} rounds)")
     print(f"peak memory: {name_a} {peak_rss_kb(cmd_a, out)/1024:.1f} MB, {name_b} {peak_rss_kb(cmd_b, out)/1024:.1f} MB")
-    print(json.dumps({"a": name_a, "b": name_b, "median_a_s": ma, "median_b_s": mb,
-                      "median_ratio": statistics.median(ratios)}))
+    if len(sys.argv) > 6:
+        n = int(sys.argv[6])
+        print(f"entries per second: {name_a} {n/ma:,.0f}, {name_b} {n/mb:,.0f}")
 
 
 if __name__ == "__main__":

@@ -24,11 +24,6 @@ mkdir -p "$home/databases" "$work/walk-db"
 "$cli" --home "$home" new --title Bench --include "$tree" >/dev/null
 for i in $(seq 1 20); do "$cli" --home "$home" new --title "Other $i" --include "$tree/none-$i" --no-tick >/dev/null; done
 
-result="$(python3 "$root/bench/compare.py" "$rounds" \
+python3 "$root/bench/compare.py" "$rounds" \
   index "[\"$cli\", \"--home\", \"$home\", \"index\", \"Bench\"]" \
-  walk "[\"$cli\", \"walk\", \"--out\", \"$work/walk-db\", \"--name\", \"bench\", \"--include\", \"$tree\"]")"
-echo "$result" | grep -v '^{'
-echo "$result" | tail -n 1 | python3 -c "
-import json,sys
-r=json.load(sys.stdin); n=$count
-print(f'entries per second: index {n/r[\"median_a_s\"]:,.0f}, walk {n/r[\"median_b_s\"]:,.0f}')"
+  walk "[\"$cli\", \"walk\", \"--out\", \"$work/walk-db\", \"--name\", \"bench\", \"--include\", \"$tree\"]" "$count"

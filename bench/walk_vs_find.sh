@@ -15,11 +15,6 @@ cmake --build "$dir" --target tolvik-cli -j"$(nproc)" >/dev/null
 python3 "$root/bench/make_tree.py" "$tree" "$entries"
 count="$(find "$tree" -mindepth 1 | wc -l)"
 echo "tree: $tree ($count entries)"
-result="$(python3 "$root/bench/compare.py" "$rounds" \
+python3 "$root/bench/compare.py" "$rounds" \
   tolvik "$dir/bin/tolvik-cli walk --out $work/db --name bench --include $tree" \
-  find "[\"find\", \"$tree\", \"-printf\", \"%h/%f\\t%s\\t%T@\\t%y\\n\"]")"
-echo "$result" | grep -v '^{'
-echo "$result" | tail -n 1 | python3 -c "
-import json,sys
-r=json.load(sys.stdin); n=$count
-print(f'entries per second: tolvik {n/r[\"median_a_s\"]:,.0f}, find {n/r[\"median_b_s\"]:,.0f}')"
+  find "[\"find\", \"$tree\", \"-printf\", \"%h/%f\\t%s\\t%T@\\t%y\\n\"]" "$count"
