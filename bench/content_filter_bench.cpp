@@ -1,12 +1,12 @@
 // Content filter: peak memory on a 2 GB file (sparse, read whole since the word is absent) and the
 // time over a folder of text files against `LC_ALL=C grep -l -F -i -r` in the same run.
 // Usage: content_filter_bench [--dir DIR] [--reps N]
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <iostream>
 #include <random>
 
@@ -17,9 +17,10 @@ using namespace tolvik;
 
 namespace {
 
-const char* kWords[] = {"the", "of", "and", "database", "report", "travel", "London", "cars", "country", "meeting",
-                        "budget", "Spain", "holiday", "project", "notes", "summary", "a", "in", "for", "with",
-                        "invoice", "customer", "order", "delivery", "weather", "train", "station", "museum"};
+const char* kWords[] = {"the",      "of",      "and",      "database", "report", "travel",  "London",
+                        "cars",     "country", "meeting",  "budget",   "Spain",  "holiday", "project",
+                        "notes",    "summary", "a",        "in",       "for",    "with",    "invoice",
+                        "customer", "order",   "delivery", "weather",  "train",  "station", "museum"};
 
 void makeFolder(const std::string& dir, int files, size_t bytesPerFile) {
     ::mkdir(dir.c_str(), 0755);
@@ -63,9 +64,12 @@ int main(int argc, char** argv) {
     std::string dir = "/tmp/tolvik-bench/", peakFile;
     int reps = 7;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--dir")) dir = std::string(argv[i + 1]) + "/";
-        else if (!std::strcmp(argv[i], "--reps")) reps = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--peak-run")) peakFile = argv[i + 1];
+        if (!std::strcmp(argv[i], "--dir"))
+            dir = std::string(argv[i + 1]) + "/";
+        else if (!std::strcmp(argv[i], "--reps"))
+            reps = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--peak-run"))
+            peakFile = argv[i + 1];
     }
     if (!peakFile.empty()) {
         double t0 = bench::nowSeconds();
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
         if (std::fscanf(fp, "%ld %d %lf", &peak, &pass, &t) != 3) peak = 0;
         std::fclose(fp);
     }
-    std::printf("2 GB file: peak memory %.1f MB, %.2f s (%.1f GB/s), passed %d\n", peak / 1024.0, t, 2.0 * 1.073741824 / t, pass);
+    std::printf("2 GB file: peak memory %.1f MB, %.2f s (%.1f GB/s), passed %d\n", peak / 1024.0, t,
+                2.0 * 1.073741824 / t, pass);
 
     // A folder of text files.
     const std::string folder = dir + "texts";
@@ -112,8 +117,10 @@ int main(int argc, char** argv) {
             theirs.push_back(tg);
             ratios.push_back(to / tg);
         }
-        std::printf("%d files of 100 KB, word '%s' in %ld: ours %.3f s  grep -l -F -i -r %.3f s  ratio (median of %d) %.2f\n",
-                    files, word, found, bench::median(ours), bench::median(theirs), reps, bench::median(ratios));
+        std::printf(
+            "%d files of 100 KB, word '%s' in %ld: ours %.3f s  grep -l -F -i -r %.3f s  ratio (median of "
+            "%d) %.2f\n",
+            files, word, found, bench::median(ours), bench::median(theirs), reps, bench::median(ratios));
     }
     return 0;
 }

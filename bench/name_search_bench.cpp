@@ -1,10 +1,11 @@
 // Name search over a generated item file of 5,000,000 entries against `LC_ALL=C grep -c -F` on the
 // same file, same run, warm cache: Full "report" and Classic "*.jpg"; the Fuzzy comparison rate; and
 // the peak memory of a search. Usage: name_search_bench [--dir DIR] [--entries N] [--reps N]
+#include <sys/stat.h>
+
 #include <cstring>
 #include <iostream>
 #include <random>
-#include <sys/stat.h>
 
 #include "bench_util.h"
 #include "core/state.h"
@@ -16,17 +17,21 @@ using namespace tolvik;
 
 namespace {
 
-const char* kWords[] = {"report", "invoice", "photo", "holiday", "budget", "draft", "final", "scan", "letter",
-                        "meeting", "notes", "backup", "project", "summary", "family", "music", "video", "track",
-                        "image", "document", "presentation", "contract", "design", "logo", "screenshot", "IMG",
-                        "DSC", "readme", "config", "index", "main", "test", "data", "export", "archive", "old",
-                        "new", "copy", "Annual", "Quarterly", "Paris", "Madrid", "London", "birthday", "wedding"};
-const char* kExt[] = {".jpg", ".jpg", ".jpg", ".JPG", ".png", ".txt", ".pdf", ".docx", ".xlsx", ".mp3", ".mp4",
-                      ".h",   ".cpp", ".py",  ".html", ".css", ".js",  ".json", ".xml", ".zip", ".mov", ".gif",
-                      ".log", ".ini", ".md",  ".o",   ".so",  ".svg", ".wav", ".flac", ".jpeg", ".heic"};
-const char* kFolders[] = {"Documents", "Pictures", "Music", "Videos", "Projects", "src", "include", "build",
-                          "2019",      "2020",     "2021",  "2022",   "2023",     "Work", "Personal", "Camera",
-                          "node_modules", "assets", "lib", "Downloads", "Backups", "tmp", "Invoices", "Trips"};
+const char* kWords[] = {
+    "report",     "invoice", "photo",   "holiday",  "budget",       "draft",    "final",  "scan",
+    "letter",     "meeting", "notes",   "backup",   "project",      "summary",  "family", "music",
+    "video",      "track",   "image",   "document", "presentation", "contract", "design", "logo",
+    "screenshot", "IMG",     "DSC",     "readme",   "config",       "index",    "main",   "test",
+    "data",       "export",  "archive", "old",      "new",          "copy",     "Annual", "Quarterly",
+    "Paris",      "Madrid",  "London",  "birthday", "wedding"};
+const char* kExt[] = {".jpg",  ".jpg",  ".jpg", ".JPG", ".png", ".txt",  ".pdf",  ".docx",
+                      ".xlsx", ".mp3",  ".mp4", ".h",   ".cpp", ".py",   ".html", ".css",
+                      ".js",   ".json", ".xml", ".zip", ".mov", ".gif",  ".log",  ".ini",
+                      ".md",   ".o",    ".so",  ".svg", ".wav", ".flac", ".jpeg", ".heic"};
+const char* kFolders[] = {"Documents", "Pictures",  "Music",    "Videos", "Projects",     "src",
+                          "include",   "build",     "2019",     "2020",   "2021",         "2022",
+                          "2023",      "Work",      "Personal", "Camera", "node_modules", "assets",
+                          "lib",       "Downloads", "Backups",  "tmp",    "Invoices",     "Trips"};
 
 struct Generated {
     std::string dbt, prt;
@@ -50,23 +55,35 @@ void generate(const std::string& dir, long entries) {
     while (written < entries) {
         // Next folder: go down, sideways or up the tree.
         int r = static_cast<int>(rng() % 10);
-        if (r < 4 && stack.size() < 9) stack.push_back(stack.back() + pick(kFolders) + "/");
-        else if (r < 8 && stack.size() > 1) stack.back() = stack[stack.size() - 2] + pick(kFolders) + "-" + std::to_string(rng() % 100) + "/";
-        else if (stack.size() > 2) stack.pop_back();
-        else stack.push_back(stack.back() + pick(kWords) + "/");
+        if (r < 4 && stack.size() < 9)
+            stack.push_back(stack.back() + pick(kFolders) + "/");
+        else if (r < 8 && stack.size() > 1)
+            stack.back() = stack[stack.size() - 2] + pick(kFolders) + "-" + std::to_string(rng() % 100) + "/";
+        else if (stack.size() > 2)
+            stack.pop_back();
+        else
+            stack.push_back(stack.back() + pick(kWords) + "/");
         writePathLine(paths, ++folder, stack.back());
         int n = 1 + static_cast<int>(rng() % 19);
         for (int i = 0; i < n && written < entries; ++i, ++written) {
             std::string name;
             int form = static_cast<int>(rng() % 6);
-            if (form == 0) name = std::string(pick(kWords)) + "_" + std::to_string(rng() % 100000);
-            else if (form == 1) name = std::string(pick(kWords)) + " " + pick(kWords) + " " + std::to_string(2000 + rng() % 24);
-            else if (form == 2) name = std::string(pick(kWords)) + "-" + pick(kWords);
-            else if (form == 3) name = "IMG_" + std::to_string(1000 + rng() % 9000);
-            else name = std::string(pick(kWords)) + std::to_string(rng() % 1000);
+            if (form == 0)
+                name = std::string(pick(kWords)) + "_" + std::to_string(rng() % 100000);
+            else if (form == 1)
+                name =
+                    std::string(pick(kWords)) + " " + pick(kWords) + " " + std::to_string(2000 + rng() % 24);
+            else if (form == 2)
+                name = std::string(pick(kWords)) + "-" + pick(kWords);
+            else if (form == 3)
+                name = "IMG_" + std::to_string(1000 + rng() % 9000);
+            else
+                name = std::string(pick(kWords)) + std::to_string(rng() % 1000);
             char kind = 'a';
-            if (rng() % 12 == 0) kind = 'f';
-            else name += pick(kExt);
+            if (rng() % 12 == 0)
+                kind = 'f';
+            else
+                name += pick(kExt);
             int64_t size = kind == 'f' ? 4096 : static_cast<int64_t>(rng() % 5000000);
             int64_t time = 1390000000 + static_cast<int64_t>(rng() % 315360000);
             writeItemLine(items, folder, name, kind, size, time);
@@ -79,7 +96,7 @@ void generate(const std::string& dir, long entries) {
 }
 
 class CountingSink : public ResultSink {
-public:
+  public:
     void add(const FoundItem&) override { ++count; }
     long count = 0;
 };
@@ -133,9 +150,10 @@ void compareWithGrep(Fixture& f, const std::string& dir, const std::string& quer
         theirs.push_back(tg);
         ratios.push_back(to / tg);
     }
-    std::printf("%-8s %-10s %-9s found %8ld  ours %.3f s  grep -c -F '%s' %.3f s  ratio (median of %d) %.2f\n",
-                mode == SearchMode::Full ? "Full" : "Classic", query.c_str(), collect ? "rows" : "count", found,
-                bench::median(ours), grepWord.c_str(), bench::median(theirs), reps, bench::median(ratios));
+    std::printf(
+        "%-8s %-10s %-9s found %8ld  ours %.3f s  grep -c -F '%s' %.3f s  ratio (median of %d) %.2f\n",
+        mode == SearchMode::Full ? "Full" : "Classic", query.c_str(), collect ? "rows" : "count", found,
+        bench::median(ours), grepWord.c_str(), bench::median(theirs), reps, bench::median(ratios));
 }
 
 }  // namespace
@@ -146,11 +164,16 @@ int main(int argc, char** argv) {
     int reps = 7;
     std::string only, peakQuery, peakMode;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--dir")) dir = std::string(argv[i + 1]) + "/";
-        else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--peak-run")) peakQuery = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--entries")) entries = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--reps")) reps = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--dir"))
+            dir = std::string(argv[i + 1]) + "/";
+        else if (!std::strcmp(argv[i], "--only"))
+            only = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--peak-run"))
+            peakQuery = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--entries"))
+            entries = std::atol(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--reps"))
+            reps = std::atoi(argv[i + 1]);
     }
     ::mkdir(dir.c_str(), 0755);
     struct stat st;
@@ -180,9 +203,10 @@ int main(int argc, char** argv) {
         // Child mode: one search keeping its rows, then this process's peak memory.
         Fixture cf(dir);
         double t;
-        long rows = peakQuery == "-" ? 0
-                                     : runOurs(cf, peakQuery, peakQuery[0] == '*' ? SearchMode::Classic : SearchMode::Full,
-                                               true, t);
+        long rows = peakQuery == "-"
+                        ? 0
+                        : runOurs(cf, peakQuery, peakQuery[0] == '*' ? SearchMode::Classic : SearchMode::Full,
+                                  true, t);
         std::printf("%ld %ld\n", bench::peakKiBSelf(), rows);
         return 0;
     }
@@ -231,8 +255,8 @@ int main(int argc, char** argv) {
             if (std::fscanf(fp, "%ld %ld", &peak, &rows) != 2) peak = 0;
             std::fclose(fp);
         }
-        std::printf("peak memory %-7s: %.1f MB  (path file %.1f MB, %ld rows)\n", query, peak / 1024.0, prtBytes / 1e6,
-                    rows);
+        std::printf("peak memory %-7s: %.1f MB  (path file %.1f MB, %ld rows)\n", query, peak / 1024.0,
+                    prtBytes / 1e6, rows);
     }
     return 0;
 }

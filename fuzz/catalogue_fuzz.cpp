@@ -16,14 +16,15 @@ namespace {
 bool sameRow(const IndexRow& a, const IndexRow& b) {
     const DatabaseEntry &x = a.entry, &y = b.entry;
     const bool scheduleKnown = !x.ScheduledCode.empty();
-    return a.ticked == b.ticked && x.Status == y.Status && x.Name == y.Name && x.IncludeShown == y.IncludeShown &&
-           x.ExcludeShown == y.ExcludeShown && x.ItemsShown == y.ItemsShown && x.SizeShown == y.SizeShown &&
-           x.TimeIndex == y.TimeIndex && x.LastUpdateShown == y.LastUpdateShown &&
+    return a.ticked == b.ticked && x.Status == y.Status && x.Name == y.Name &&
+           x.IncludeShown == y.IncludeShown && x.ExcludeShown == y.ExcludeShown &&
+           x.ItemsShown == y.ItemsShown && x.SizeShown == y.SizeShown && x.TimeIndex == y.TimeIndex &&
+           x.LastUpdateShown == y.LastUpdateShown &&
            (!scheduleKnown || (x.ScheduledShown == y.ScheduledShown && x.ScheduledCode == y.ScheduledCode)) &&
            x.Every == y.Every && x.TimeEvery == y.TimeEvery && x.StartDate == y.StartDate &&
            x.StartTime == y.StartTime && x.RealName == y.RealName && x.SizeBytes == y.SizeBytes &&
-           x.Include == y.Include && x.Exclude == y.Exclude && x.LastUpdate == y.LastUpdate && x.DiskId == y.DiskId &&
-           x.Items == y.Items && x.StatusCode == y.StatusCode;
+           x.Include == y.Include && x.Exclude == y.Exclude && x.LastUpdate == y.LastUpdate &&
+           x.DiskId == y.DiskId && x.Items == y.Items && x.StatusCode == y.StatusCode;
 }
 
 }  // namespace
@@ -31,7 +32,8 @@ bool sameRow(const IndexRow& a, const IndexRow& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string home = fuzz::freshFolder("catalogue");
     TolvikState state(home);
-    fuzz::writeFile(state.vPathDB + kCatalogueFileName, std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::writeFile(state.vPathDB + kCatalogueFileName,
+                    std::string_view(reinterpret_cast<const char*>(data), size));
     ReadDataBases(state);
     const std::vector<IndexRow> first = state.indexList;
     if (!WriteDataBases(state)) return 0;  // refused with a message: nothing to compare

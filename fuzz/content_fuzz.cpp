@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The encoding helpers on their own.
     std::string out;
     const std::string enc = guessEncoding(bytes);
-    if (convertEncoding(bytes, enc, "UTF-8", out) && !isValidUtf8(out)) fuzz::fail("conversion to UTF-8 is not UTF-8");
+    if (convertEncoding(bytes, enc, "UTF-8", out) && !isValidUtf8(out))
+        fuzz::fail("conversion to UTF-8 is not UTF-8");
     isValidUtf8(bytes, true);
 
     static const std::string file = fuzz::freshFolder("content") + "file.txt";

@@ -54,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(home);
     fs::create_directories(staging);
     const std::string archive = base + "in.zip";
-    if (in.substr(0, 2) == "PK") fuzz::writeFile(archive, in);
-    else if (!buildArchive(in, staging, archive)) return 0;
+    if (in.substr(0, 2) == "PK")
+        fuzz::writeFile(archive, in);
+    else if (!buildArchive(in, staging, archive))
+        return 0;
 
     TolvikState state(home);
     importArchive(state, archive, ArchiveSink{});

@@ -14,7 +14,8 @@ using namespace tolvik;
 namespace {
 
 bool inside(std::string_view part, std::string_view whole) {
-    return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+    return part.empty() ||
+           (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 }  // namespace
@@ -31,14 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::string_view number, folder;
         if (splitPathLine(line, number, folder)) {
-            if (!inside(number, line) || !inside(folder, line)) fuzz::fail("splitPathLine view outside its line");
+            if (!inside(number, line) || !inside(folder, line))
+                fuzz::fail("splitPathLine view outside its line");
         }
         std::string converted = convertV5PathLine(static_cast<int64_t>(line.size()), line, kFieldSeparator);
         if (converted.rfind(std::to_string(line.size()) + std::string(kFieldSeparator), 0) != 0)
             fuzz::fail("convertV5PathLine lost its number");
         std::string out;
         if (convertV5ItemLine(line, kFieldSeparator, out)) {
-            if (out.find(kFieldSeparator) == std::string::npos) fuzz::fail("convertV5ItemLine gave no separator");
+            if (out.find(kFieldSeparator) == std::string::npos)
+                fuzz::fail("convertV5ItemLine gave no separator");
         }
     }
 
@@ -46,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decodeUtf16(in, utf8)) {
         if (!isValidUtf8(utf8)) fuzz::fail("decodeUtf16 gave invalid UTF-8");
         for (std::string_view l : splitTextLines(utf8))
-            if (l.find('\n') != std::string_view::npos) fuzz::fail("splitTextLines left a line end in a line");
+            if (l.find('\n') != std::string_view::npos)
+                fuzz::fail("splitTextLines left a line end in a line");
     }
     for (std::string_view l : splitTextLines(in))
         if (!inside(l, in)) fuzz::fail("splitTextLines view outside its text");

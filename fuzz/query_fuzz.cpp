@@ -45,12 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string_view query = trimQueryText(text);
     if (query.empty()) return 0;
-    for (SearchMode mode : {SearchMode::Full, SearchMode::Classic, SearchMode::Fuzzy, SearchMode::Sensitive}) {
+    for (SearchMode mode :
+         {SearchMode::Full, SearchMode::Classic, SearchMode::Fuzzy, SearchMode::Sensitive}) {
         SearchQuery q = compileQuery(query, mode);
         if (q.alternativeCount() == 0) fuzz::fail("a non-empty query compiled to no alternative");
         for (std::string_view name : names) {
             const int alt = q.acceptName(name);
-            if (alt < 0 || static_cast<size_t>(alt) > q.alternativeCount()) fuzz::fail("acceptName out of range");
+            if (alt < 0 || static_cast<size_t>(alt) > q.alternativeCount())
+                fuzz::fail("acceptName out of range");
             if (alt > 0 && !holds(name, q.requiredLiteral(), q.requiredLiteralFolded()))
                 fuzz::fail("an accepted name lacks the query's required literal");
             for (size_t k = 1; k <= q.alternativeCount(); ++k) q.pathWordsMatch(static_cast<int>(k), name);

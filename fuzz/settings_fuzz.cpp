@@ -27,12 +27,12 @@ void addRows(TolvikState& state) {
 
 bool sameWindow(const Settings& a, const Settings& b) {
     return a.windowState == b.windowState && a.width == b.width && a.height == b.height && a.top == b.top &&
-           a.left == b.left && a.results.widths == b.results.widths && a.results.positions == b.results.positions &&
-           a.selectDb.widths == b.selectDb.widths && a.selectDb.positions == b.selectDb.positions &&
-           a.indexDb.widths == b.indexDb.widths && a.indexDb.positions == b.indexDb.positions &&
-           a.treePreview == b.treePreview && a.splitter == b.splitter && a.gridLines == b.gridLines &&
-           a.originalIcons == b.originalIcons && a.showIcons == b.showIcons && a.fontName == b.fontName &&
-           a.fontSize == b.fontSize;
+           a.left == b.left && a.results.widths == b.results.widths &&
+           a.results.positions == b.results.positions && a.selectDb.widths == b.selectDb.widths &&
+           a.selectDb.positions == b.selectDb.positions && a.indexDb.widths == b.indexDb.widths &&
+           a.indexDb.positions == b.indexDb.positions && a.treePreview == b.treePreview &&
+           a.splitter == b.splitter && a.gridLines == b.gridLines && a.originalIcons == b.originalIcons &&
+           a.showIcons == b.showIcons && a.fontName == b.fontName && a.fontSize == b.fontSize;
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings first;
     readINI(state, first);
     readINICheckDB(state);
-    if (first.fontName.find_first_of("\r\n") != std::string::npos) return 0;  // a value cannot hold a line end
+    if (first.fontName.find_first_of("\r\n") != std::string::npos)
+        return 0;  // a value cannot hold a line end
     if (!WriteIni(state, first)) return 0;
 
     TolvikState again(home);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double fast = m.similarity(name);
     if (std::isnan(reference) != std::isnan(fast)) fuzz::fail("similarity: NaN on one side only");
     if (!std::isnan(reference) && std::fabs(reference - fast) > 1e-12) fuzz::fail("similarity differs");
-    if (m.accepts(name) != similarEnough(reference)) fuzz::fail("FuzzyMatcher::accepts differs from the measure");
+    if (m.accepts(name) != similarEnough(reference))
+        fuzz::fail("FuzzyMatcher::accepts differs from the measure");
     if (reference < 0 || reference > 1) fuzz::fail("similarity outside 0..1");
     return 0;
 }

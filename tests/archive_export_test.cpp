@@ -46,17 +46,20 @@ TEST_F(ExportFixture, TwoOfThreeGiveCountTwoBlocksAndFourFilesAtTheRoot) {
         "         Active:False\n   NameDatabase:alpha\n        Include:/data/alpha/[///]/srv/more/[///]\n"
         "        Exclude:/data/alpha/skip/[///]\n     TotalItems:1234567\n   SizeDatabase:5000000\n"
         "      TimeIndex:01m 05s \n     LastUpdate:1700000000\n    ScheduledDB:True\n          Every:3\n"
-        "      TimeEvery:2\n      StartDate:1700006400\n      StartTime:1700010000\n       RealName:aaaaaaaaaaaaa\n"
+        "      TimeEvery:2\n      StartDate:1700006400\n      StartTime:1700010000\n       "
+        "RealName:aaaaaaaaaaaaa\n"
         "             ID:<aaaaaaaaaaaaa-disk>\n\n"
         "         Active:False\n   NameDatabase:gamma\n        Include:/data/gamma/[///]/srv/more/[///]\n"
         "        Exclude:/data/gamma/skip/[///]\n     TotalItems:1234567\n   SizeDatabase:5000000\n"
         "      TimeIndex:01m 05s \n     LastUpdate:1700000000\n    ScheduledDB:True\n          Every:3\n"
-        "      TimeEvery:2\n      StartDate:1700006400\n      StartTime:1700010000\n       RealName:ccccccccccccc\n"
+        "      TimeEvery:2\n      StartDate:1700006400\n      StartTime:1700010000\n       "
+        "RealName:ccccccccccccc\n"
         "             ID:<ccccccccccccc-disk>\n\n";
     EXPECT_EQ(entries["Databases.ini"], expected);
 
     EXPECT_EQ(rec.clears, 1);
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
+    EXPECT_EQ(rec.log,
+              (std::vector<std::string>{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
     EXPECT_FALSE(exists(state.vPathTmp)) << "the scratch folder is emptied and removed";
     EXPECT_FALSE(exists(state.vPathDB + "Databases.ini")) << "export never writes the catalogue";
     EXPECT_TRUE(state.indexList[0].ticked);
@@ -143,8 +146,10 @@ TEST_F(ExportFixture, StemThatIsNotAPlainFileNameNeverReadsOutsideTheDatabasesFo
 TEST_F(ExportFixture, FailureLeavesTheOldFileAndSaysWhy) {
     const struct {
         std::string what, target;
-    } cases[] = {{"missing folder", "no/such/folder/out.exp"}, {"target is a folder", "adir"}, {"inside the scratch folder", "tmp/out.exp"},
-                     {"below the scratch folder", "tmp/sub/out.exp"}};
+    } cases[] = {{"missing folder", "no/such/folder/out.exp"},
+                 {"target is a folder", "adir"},
+                 {"inside the scratch folder", "tmp/out.exp"},
+                 {"below the scratch folder", "tmp/sub/out.exp"}};
     makeDirs(home / "adir");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

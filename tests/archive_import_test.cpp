@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/file_names.h"
-
 #include <filesystem>
 
 #include "archive/export_databases.h"
 #include "archive/import_databases.h"
+#include "core/file_names.h"
 #include "store/catalogue.h"
 #include "support/archive_fixtures.h"
 
@@ -18,9 +17,9 @@ namespace fs = std::filesystem;
 const std::string kHeader = ";Databases - NOT EDIT - v.2020";
 
 // The 16 lines of one current-generation block.
-std::string block(const std::string& name, const std::string& realName, const std::string& scheduled = "False",
-                  const std::string& items = "10", const std::string& size = "2048",
-                  const std::string& lastUpdate = "1700000000") {
+std::string block(const std::string& name, const std::string& realName,
+                  const std::string& scheduled = "False", const std::string& items = "10",
+                  const std::string& size = "2048", const std::string& lastUpdate = "1700000000") {
     return "         Active:True\n   NameDatabase:" + name + "\n        Include:/in/" + name +
            "/[///]\n        Exclude:\n     TotalItems:" + items + "\n   SizeDatabase:" + size +
            "\n      TimeIndex:02s \n     LastUpdate:" + lastUpdate + "\n    ScheduledDB:" + scheduled +
@@ -87,7 +86,7 @@ TEST_F(ImportFixture, RoundTripRestoresEveryStoredFieldAndByteIdenticalFiles) {
         EXPECT_EQ(got.StatusCode, "");
         EXPECT_EQ(got.ScheduledRun, "");
         auto fields = [](const DatabaseEntry& e) {
-            return std::vector<std::string>{e.Name,       e.IncludeShown, e.ExcludeShown,   e.ItemsShown,
+            return std::vector<std::string>{e.Name,       e.IncludeShown, e.ExcludeShown,    e.ItemsShown,
                                             e.SizeShown,  e.TimeIndex,    e.LastUpdateShown, e.ScheduledShown,
                                             e.Every,      e.TimeEvery,    e.StartDate,       e.StartTime,
                                             e.RealName,   e.SizeBytes,    e.Include,         e.Exclude,
@@ -103,8 +102,9 @@ TEST_F(ImportFixture, RoundTripRestoresEveryStoredFieldAndByteIdenticalFiles) {
 
     EXPECT_EQ(reloaded().size(), 5u);
     EXPECT_EQ(rec.progress, (std::vector<int>{1, 2, 7, 0}));
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...", "Read Databases ...",
-                                                 "Ending ...", "Update Databases ...", "", "Successful!", ""}));
+    EXPECT_EQ(rec.log,
+              (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...", "Read Databases ...",
+                                        "Ending ...", "Update Databases ...", "", "Successful!", ""}));
     expectCleanEnd();
 }
 
@@ -143,9 +143,10 @@ TEST_F(ImportFixture, ImportingTwiceGivesTwoRowsWithFilesOfTheirOwn) {
 // Two blocks of one archive naming the same files: each row gets its own copy.
 TEST_F(ImportFixture, BlocksSharingAFileNameEachGetTheirFiles) {
     std::string archive = home / "a.exp";
-    makeZip(archive, {{"Databases.ini", catalogue(2, block("one", "ooooooooooooo") + block("two", "ooooooooooooo"))},
-                      {"ooooooooooooo.prt", "0[///]/in/one/\n"},
-                      {"ooooooooooooo.dbt", kHeader + "\n"}});
+    makeZip(archive,
+            {{"Databases.ini", catalogue(2, block("one", "ooooooooooooo") + block("two", "ooooooooooooo"))},
+             {"ooooooooooooo.prt", "0[///]/in/one/\n"},
+             {"ooooooooooooo.dbt", kHeader + "\n"}});
     ASSERT_TRUE(import(archive));
     ASSERT_EQ(state.indexList.size(), 2u);
     const std::string a = state.indexList[0].entry.RealName, b = state.indexList[1].entry.RealName;
@@ -185,8 +186,8 @@ TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {
     };
     std::string blocks;
     for (size_t i = 0; i < std::size(cases); ++i)
-        blocks += block("db" + std::to_string(i), "stem" + std::to_string(i), cases[i].scheduled, cases[i].items,
-                        cases[i].size, cases[i].lastUpdate);
+        blocks += block("db" + std::to_string(i), "stem" + std::to_string(i), cases[i].scheduled,
+                        cases[i].items, cases[i].size, cases[i].lastUpdate);
     std::string archive = home / "a.exp";
     makeZip(archive, {{"Databases.ini", catalogue(3, blocks)}});
     ASSERT_TRUE(import(archive));
@@ -207,7 +208,9 @@ TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {
 // The older generation: UTF-16 catalogue and files, other line layouts.
 std::u16string v5Block(const std::u16string& name, const std::u16string& realName) {
     return u"Active         :True\r\n"
-           u"Name           :" + name + u"\r\n"
+           u"Name           :" +
+           name +
+           u"\r\n"
            u"Include        :/home/m\u00fasica/;/srv/b/\r\n"
            u"Exclude        :/home/m\u00fasica/tmp/\r\n"
            u"Items          :42\r\n"
@@ -220,20 +223,24 @@ std::u16string v5Block(const std::u16string& name, const std::u16string& realNam
            u"TimeEvery      :1\r\n"
            u"StartDate      :1700006400\r\n"
            u"StartTime      :1700010000\r\n"
-           u"RealName       :" + realName + u"\r\n"
+           u"RealName       :" +
+           realName +
+           u"\r\n"
            u"\r\n";
 }
 
 TEST_F(ImportFixture, OlderGenerationIsConvertedToCurrentFormats) {
-    std::u16string cat = u"[Databases v5]\r\nNumber         :2\r\n\r\n" + v5Block(u"M\u00fasica", u"vvvvvvvvvvvvv") +
-                         v5Block(u"Second", u"wwwwwwwwwwwww");
+    std::u16string cat = u"[Databases v5]\r\nNumber         :2\r\n\r\n" +
+                         v5Block(u"M\u00fasica", u"vvvvvvvvvvvvv") + v5Block(u"Second", u"wwwwwwwwwwwww");
     std::string archive = home / "old.exp";
     makeZip(archive,
             {{"Databases.ini", utf16le(cat, true)},
              // with a byte-order mark, CR LF line ends
-             {"vvvvvvvvvvvvv.prt", utf16le(u"00000000/home/m\u00fasica/\r\n00000001/home/m\u00fasica/sub/\r\n", true)},
+             {"vvvvvvvvvvvvv.prt",
+              utf16le(u"00000000/home/m\u00fasica/\r\n00000001/home/m\u00fasica/sub/\r\n", true)},
              {"vvvvvvvvvvvvv.dbt",
-              utf16le(u"v5 header\r\n0000000|f\u00e9/a/12/1700000000\r\n      1|sub/f/4096/1700000001\r\n", true)},
+              utf16le(u"v5 header\r\n0000000|f\u00e9/a/12/1700000000\r\n      1|sub/f/4096/1700000001\r\n",
+                      true)},
              // without a byte-order mark, and big-endian, in a sub-folder
              {"wwwwwwwwwwwww.prt", utf16le(u"PREFIX::/srv/b/\n", false)},
              {"more/wwwwwwwwwwwww.dbt", utf16be(u"h\n0000000 x/a/1/2\n")}});
@@ -259,15 +266,18 @@ TEST_F(ImportFixture, OlderGenerationIsConvertedToCurrentFormats) {
     EXPECT_EQ(e.DiskId, "<0000-0000>");
     EXPECT_EQ(state.indexList[1].entry.RealName, "wwwwwwwwwwwww");
 
-    EXPECT_EQ(readFile(db("vvvvvvvvvvvvv.prt")), "0[///]/home/m\xC3\xBAsica/\n1[///]/home/m\xC3\xBAsica/sub/\n");
-    EXPECT_EQ(readFile(db("vvvvvvvvvvvvv.dbt")), kHeader + "\n0[///]f\xC3\xA9[///]a[///]12[///]1700000000\n"
-                                                           "1[///]sub[///]f[///]4096[///]1700000001\n");
+    EXPECT_EQ(readFile(db("vvvvvvvvvvvvv.prt")),
+              "0[///]/home/m\xC3\xBAsica/\n1[///]/home/m\xC3\xBAsica/sub/\n");
+    EXPECT_EQ(readFile(db("vvvvvvvvvvvvv.dbt")), kHeader +
+                                                     "\n0[///]f\xC3\xA9[///]a[///]12[///]1700000000\n"
+                                                     "1[///]sub[///]f[///]4096[///]1700000001\n");
     EXPECT_EQ(readFile(db("wwwwwwwwwwwww.prt")), "0[///]/srv/b/\n");
     EXPECT_EQ(readFile(db("wwwwwwwwwwwww.dbt")), kHeader + "\n0[///]x[///]a[///]1[///]2\n");
 
     EXPECT_EQ(rec.progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
-    EXPECT_NE(rec.joined().find("Convert Databases PRT v5 to v2020 ...\nDatabases PRT: 0\nDatabases PRT: 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        rec.joined().find("Convert Databases PRT v5 to v2020 ...\nDatabases PRT: 0\nDatabases PRT: 1\n"),
+        std::string::npos)
         << rec.joined();
     EXPECT_EQ(rec.log[rec.log.size() - 2], "Successful!");
     expectCleanEnd();
@@ -295,8 +305,9 @@ TEST(V5LineConversion, ItemLinesNeedTheirNumber) {
         }
     }
     EXPECT_EQ(convertV5PathLine(7, "short", "[///]"), "7[///]");
-    EXPECT_EQ(convertV5PathLine(0, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/x/", "[///]"),
-              "0[///]/x/")
+    EXPECT_EQ(
+        convertV5PathLine(0, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/x/", "[///]"),
+        "0[///]/x/")
         << "the prefix is counted in characters";
 }
 
@@ -337,7 +348,8 @@ TEST_F(ImportFixture, HostileArchiveCannotReachOutsideItsFolders) {
     for (const std::string& p : {home / "x.prt", home / "z.prt", home / "../y.prt", std::string("/abs.prt"),
                                  db("link.prt"), db("x.prt"), db("abs.prt"), db("semaphore")})
         EXPECT_FALSE(exists(p)) << p;
-    for (const char* word : {"../x.prt", "/abs.prt", "sub/../../z.prt", "link.prt", "../../escape", "semaphore"})
+    for (const char* word :
+         {"../x.prt", "/abs.prt", "sub/../../z.prt", "link.prt", "../../escape", "semaphore"})
         EXPECT_NE(rec.joined().find(word), std::string::npos) << "log names " << word;
     EXPECT_EQ(rec.joined().find("Successful!"), std::string::npos);
     EXPECT_EQ(reloaded().size(), 1u);
@@ -358,7 +370,10 @@ TEST_F(ImportFixture, DamagedArchivesEndIdleWithTheErrorLogged) {
     } cases[] = {
         {"not a ZIP archive", [](const std::string& p) { writeFile(p, "just some text\n"); }, 1, {}},
         {"empty file", [](const std::string& p) { writeFile(p, ""); }, 1, {}},
-        {"truncated", [&](const std::string& p) { writeFile(p, goodBytes.substr(0, goodBytes.size() / 2)); }, 1, {}},
+        {"truncated",
+         [&](const std::string& p) { writeFile(p, goodBytes.substr(0, goodBytes.size() / 2)); },
+         1,
+         {}},
         {"count too large",
          [](const std::string& p) {
              makeZip(p, {{"Databases.ini", catalogue(3, block("first", "fffffffffffff"))},
@@ -367,25 +382,34 @@ TEST_F(ImportFixture, DamagedArchivesEndIdleWithTheErrorLogged) {
          2,
          {"fffffffffffff.prt"}},
         {"count not a number",
-         [](const std::string& p) { makeZip(p, {{"Databases.ini", kHeader + "\nNumberDatabases:lots\n\n"}}); }, 1, {}},
+         [](const std::string& p) {
+             makeZip(p, {{"Databases.ini", kHeader + "\nNumberDatabases:lots\n\n"}});
+         },
+         1,
+         {}},
         {"v5 item line too short",
          [](const std::string& p) {
-             makeZip(p, {{"Databases.ini", utf16le(u"v5\r\nN              :1\r\n\r\n" + v5Block(u"s", u"sssssssssssss"), true)},
-                         {"sssssssssssss.prt", utf16le(u"00000000/in/s/\r\n", true)},
-                         {"sssssssssssss.dbt", utf16le(u"h\r\n0000000|ok/a/1/2\r\n12\r\n", true)}});
+             makeZip(p,
+                     {{"Databases.ini",
+                       utf16le(u"v5\r\nN              :1\r\n\r\n" + v5Block(u"s", u"sssssssssssss"), true)},
+                      {"sssssssssssss.prt", utf16le(u"00000000/in/s/\r\n", true)},
+                      {"sssssssssssss.dbt", utf16le(u"h\r\n0000000|ok/a/1/2\r\n12\r\n", true)}});
          },
          2,
          {"sssssssssssss.prt"}},
         {"v5 file not UTF-16",
          [](const std::string& p) {
-             makeZip(p, {{"Databases.ini", utf16le(u"v5\r\nN              :1\r\n\r\n" + v5Block(u"t", u"ttttttttttttt"), true)},
-                         {"ttttttttttttt.prt", "odd"}});
+             makeZip(p,
+                     {{"Databases.ini",
+                       utf16le(u"v5\r\nN              :1\r\n\r\n" + v5Block(u"t", u"ttttttttttttt"), true)},
+                      {"ttttttttttttt.prt", "odd"}});
          },
          2,
          {}},
         {"damaged packed file",
          [](const std::string& p) {
-             makeZip(p, {{"Databases.ini", catalogue(1, block("q", "qqqqqqqqqqqqq"))}, {"qqqqqqqqqqqqq.dbp", "junk"}});
+             makeZip(p, {{"Databases.ini", catalogue(1, block("q", "qqqqqqqqqqqqq"))},
+                         {"qqqqqqqqqqqqq.dbp", "junk"}});
          },
          2,
          {}},
@@ -417,10 +441,8 @@ TEST_F(ImportFixture, BlockWhoseNumbersDoNotReadIsRefused) {
     const struct {
         std::string what, items, size, lastUpdate;
     } cases[] = {
-        {"items not a number", "12x", "2048", "1700000000"},
-        {"items empty", "", "2048", "1700000000"},
-        {"size with a fraction", "10", "1.5", "1700000000"},
-        {"size empty", "10", "", "1700000000"},
+        {"items not a number", "12x", "2048", "1700000000"}, {"items empty", "", "2048", "1700000000"},
+        {"size with a fraction", "10", "1.5", "1700000000"}, {"size empty", "10", "", "1700000000"},
         {"last update a word", "10", "2048", "yesterday"},
     };
     for (const auto& c : cases) {
@@ -428,9 +450,9 @@ TEST_F(ImportFixture, BlockWhoseNumbersDoNotReadIsRefused) {
         state.indexList.clear();
         rec = RecordingSink();
         std::string archive = home / "a.exp";
-        makeZip(archive, {{"Databases.ini", catalogue(2, block("bad", "bbbbbbbbbbbbb", "False", c.items, c.size,
-                                                                c.lastUpdate) +
-                                                          block("good", "ggggggggggggg"))}});
+        makeZip(archive, {{"Databases.ini", catalogue(2, block("bad", "bbbbbbbbbbbbb", "False", c.items,
+                                                               c.size, c.lastUpdate) +
+                                                             block("good", "ggggggggggggg"))}});
         EXPECT_FALSE(import(archive));
         ASSERT_EQ(state.indexList.size(), 1u);
         EXPECT_EQ(state.indexList[0].entry.RealName, "ggggggggggggg");
@@ -448,8 +470,8 @@ TEST_F(ImportFixture, ArchiveWithoutCatalogueAddsNothingButEndsSuccessfully) {
     ASSERT_TRUE(import(archive));
     EXPECT_TRUE(state.indexList.empty());
     EXPECT_FALSE(exists(db("stray.prt")));
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...", "Update Databases ...",
-                                                 "", "Successful!", ""}));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...",
+                                                 "Update Databases ...", "", "Successful!", ""}));
     expectCleanEnd();
 }
 

@@ -19,21 +19,23 @@ const std::string kHeader = ";Databases - NOT EDIT - v.2020\n";
 
 struct Block {
     std::string active = "False", name = "Photos", include = "/media/a/[///]", exclude = "", items = "12",
-                size = "2048", timeIndex = "01m 05s", lastUpdate = "1700000000", scheduled = "False", every = "1",
-                timeEvery = "2", startDate = "1700000000", startTime = "3600", realName = "abcdefghijklm",
-                id = "UUID-1";
+                size = "2048", timeIndex = "01m 05s", lastUpdate = "1700000000", scheduled = "False",
+                every = "1", timeEvery = "2", startDate = "1700000000", startTime = "3600",
+                realName = "abcdefghijklm", id = "UUID-1";
     std::string text() const {
         return "         Active:" + active + "\n   NameDatabase:" + name + "\n        Include:" + include +
                "\n        Exclude:" + exclude + "\n     TotalItems:" + items + "\n   SizeDatabase:" + size +
                "\n      TimeIndex:" + timeIndex + "\n     LastUpdate:" + lastUpdate +
-               "\n    ScheduledDB:" + scheduled + "\n          Every:" + every + "\n      TimeEvery:" + timeEvery +
-               "\n      StartDate:" + startDate + "\n      StartTime:" + startTime +
-               "\n       RealName:" + realName + "\n             ID:" + id + "\n\n";
+               "\n    ScheduledDB:" + scheduled + "\n          Every:" + every +
+               "\n      TimeEvery:" + timeEvery + "\n      StartDate:" + startDate +
+               "\n      StartTime:" + startTime + "\n       RealName:" + realName +
+               "\n             ID:" + id + "\n\n";
     }
 };
 
 std::string catalogueOf(const std::vector<Block>& blocks, std::string count = "") {
-    std::string s = kHeader + "NumberDatabases:" + (count.empty() ? std::to_string(blocks.size()) : count) + "\n\n";
+    std::string s =
+        kHeader + "NumberDatabases:" + (count.empty() ? std::to_string(blocks.size()) : count) + "\n\n";
     for (const auto& b : blocks) s += b.text();
     return s;
 }
@@ -216,7 +218,8 @@ TEST(Catalogue, SaveKeepsSearchTicksByDatabaseAndTicksNewRows) {
     }
 }
 
-// Only the exact words "True" and "False" (after trimming) mean something in the Active and ScheduledDB lines.
+// Only the exact words "True" and "False" (after trimming) mean something in the Active and ScheduledDB
+// lines.
 TEST(Catalogue, ActiveAndScheduledLinesReadOnlyTrueAndFalse) {
     struct Case {
         const char* value;

@@ -12,8 +12,8 @@ std::string block(const std::string& name, const std::string& realName) {
     return "         Active:True\n   NameDatabase:" + name + "\n        Include:/srv/" + name +
            "/[///]\n        Exclude:\n     TotalItems:2\n   SizeDatabase:4096\n      TimeIndex:01m 05s\n"
            "     LastUpdate:1700000000\n    ScheduledDB:True\n          Every:1\n      TimeEvery:2\n"
-           "      StartDate:0\n      StartTime:0\n       RealName:" + realName + "\n             ID:UUID-" + name +
-           "\n\n";
+           "      StartDate:0\n      StartTime:0\n       RealName:" +
+           realName + "\n             ID:UUID-" + name + "\n\n";
 }
 
 void makeHome(const TempDir& home, const std::vector<std::pair<std::string, std::string>>& dbs) {
@@ -36,8 +36,9 @@ TEST(CliArchive, ExportThenImportRoundTrip) {
     // One database by its title, one by its file name; the archive keeps catalogue order.
     CliResult r = runCli({"--home", from.path(), "export", "--db", "Work", "--db", "aaaaaaaaaaaaa", archive});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Select the Databases to Export ...\nRead Databases ...\nCompress Databases ...\n\nSuccessful!\n");
+    EXPECT_EQ(
+        r.out,
+        "Select the Databases to Export ...\nRead Databases ...\nCompress Databases ...\n\nSuccessful!\n");
 
     r = runCli({"--home", to.path(), "import", archive});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
@@ -50,11 +51,13 @@ TEST(CliArchive, ExportThenImportRoundTrip) {
     const std::string fromCat = readFile(from / "databases/Databases.ini");
     const std::string toCat = readFile(to / "databases/Databases.ini");
     // Every stored line of the imported blocks is the source's, except Active (imported rows are unticked).
-    EXPECT_NE(toCat.find(block("Photos", "aaaaaaaaaaaaa").replace(16, 4, "False")), std::string::npos) << toCat;
+    EXPECT_NE(toCat.find(block("Photos", "aaaaaaaaaaaaa").replace(16, 4, "False")), std::string::npos)
+        << toCat;
     EXPECT_NE(toCat.find(block("Work", "ccccccccccccc").replace(16, 4, "False")), std::string::npos) << toCat;
     EXPECT_LT(toCat.find("aaaaaaaaaaaaa"), toCat.find("ccccccccccccc"));
     for (const char* f : {"aaaaaaaaaaaaa.prt", "aaaaaaaaaaaaa.dbt", "ccccccccccccc.prt", "ccccccccccccc.dbt"})
-        EXPECT_EQ(readFile(to / ("databases/" + std::string(f))), readFile(from / ("databases/" + std::string(f))));
+        EXPECT_EQ(readFile(to / ("databases/" + std::string(f))),
+                  readFile(from / ("databases/" + std::string(f))));
     EXPECT_FALSE(exists(to / "databases/bbbbbbbbbbbbb.prt"));
     EXPECT_FALSE(exists(to / "tmp"));
 }

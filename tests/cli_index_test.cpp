@@ -1,7 +1,7 @@
 // End-to-end: tolvik-cli new, edit, delete and index on a program folder built in a temp folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +16,16 @@ namespace {
 std::vector<std::string> splitLines(const std::string& s) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1) out.push_back(s.substr(start, nl - start));
+    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(s.substr(start, nl - start));
     return out;
 }
 
 std::vector<std::string> splitTabs(const std::string& s) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1) out.push_back(s.substr(start, t - start));
+    for (size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1)
+        out.push_back(s.substr(start, t - start));
     out.push_back(s.substr(start));
     return out;
 }
@@ -41,7 +43,8 @@ struct Home {
         makeDirs(root);
         for (int d = 0; d < folders; ++d) {
             makeDirs(root + "/d" + std::to_string(d));
-            for (int f = 0; f < files; ++f) writeFile(root + "/d" + std::to_string(d) + "/f" + std::to_string(f), "x");
+            for (int f = 0; f < files; ++f)
+                writeFile(root + "/d" + std::to_string(d) + "/f" + std::to_string(f), "x");
         }
         return root;
     }
@@ -78,7 +81,8 @@ TEST(CliIndex, NewIndexListDelete) {
     EXPECT_EQ(cols[2], "4");
     EXPECT_EQ(cols[7], realName);
 
-    CliResult e = h.cli({"edit", realName, "--title", "Papers", "--every", "2", "--unit", "day", "--start", "2030-01-31 08:00:00"});
+    CliResult e = h.cli({"edit", realName, "--title", "Papers", "--every", "2", "--unit", "day", "--start",
+                         "2030-01-31 08:00:00"});
     ASSERT_EQ(e.status, 0) << e.err;
     std::string ini = readFile(h.db() + "Databases.ini");
     EXPECT_NE(ini.find("   NameDatabase:Papers\n"), std::string::npos);
@@ -110,10 +114,14 @@ TEST(CliIndex, NamedDatabasesAndMissingFolders) {
 TEST(CliIndex, DueRunsScheduledDatabasesRegardlessOfTicksOnce) {
     Home h;
     std::string a = h.tree("a", 1, 1);
-    ASSERT_EQ(h.cli({"new", "--title", "Due", "--include", a, "--no-tick", "--every", "1", "--unit", "hour", "--start",
-                     "2001-01-01 00:00:00"}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--title", "Due", "--include", a, "--no-tick", "--every", "1", "--unit", "hour",
+                     "--start", "2001-01-01 00:00:00"})
+                  .status,
+              0);
     ASSERT_EQ(h.cli({"new", "--title", "Later", "--include", a, "--every", "1", "--unit", "day", "--start",
-                     "2999-01-01 00:00:00"}).status, 0);
+                     "2999-01-01 00:00:00"})
+                  .status,
+              0);
     ASSERT_EQ(h.cli({"new", "--title", "Plain", "--include", a}).status, 0);
     CliResult r = h.cli({"index", "--due"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -162,8 +170,10 @@ TEST(CliIndex, RefusalsAndBadOptions) {
 
     // A semaphore file left by a run refuses every change and every index run.
     writeFile(h.db() + "semaphore", "\n");
-    for (std::vector<std::string> args : {std::vector<std::string>{"index"}, {"new", "--title", "T", "--include", a},
-                                          {"edit", "A", "--title", "B"}, {"delete", "A"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"index"},
+                                          {"new", "--title", "T", "--include", a},
+                                          {"edit", "A", "--title", "B"},
+                                          {"delete", "A"}}) {
         SCOPED_TRACE(args[0]);
         CliResult r = h.cli(args);
         EXPECT_EQ(r.status, 1);
@@ -175,7 +185,8 @@ TEST(CliIndex, RefusalsAndBadOptions) {
 TEST(CliIndex, DeleteKeepsTheStoredTicksOnTheirDatabases) {
     Home h;
     std::string a = h.tree("a", 1, 1);
-    for (const char* t : {"One", "Two", "Three"}) ASSERT_EQ(h.cli({"new", "--title", t, "--include", a}).status, 0);
+    for (const char* t : {"One", "Two", "Three"})
+        ASSERT_EQ(h.cli({"new", "--title", t, "--include", a}).status, 0);
     writeFile(h.dir / "tolvik.ini", "00000800:ftt\n");
     ASSERT_EQ(h.cli({"delete", "One"}).status, 0);
     // Both remaining databases were ticked; a stale "ft" would untick "Two".
@@ -197,7 +208,8 @@ TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatWasCounted) {
         ::dup2(out, 1);
         ::dup2(err, 2);
         std::string home = h.dir.path();
-        ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index", static_cast<char*>(nullptr));
+        ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     // Wait until the run is under way (its semaphore file exists), then press Ctrl-C.

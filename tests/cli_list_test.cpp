@@ -10,8 +10,9 @@ std::string block(const std::string& active, const std::string& name, const std:
                   const std::string& size, const std::string& lastUpdate, const std::string& scheduled,
                   const std::string& realName) {
     return "         Active:" + active + "\n   NameDatabase:" + name + "\n        Include:/srv/[///]\n" +
-           "        Exclude:\n     TotalItems:" + items + "\n   SizeDatabase:" + size + "\n      TimeIndex:01m 05s\n" +
-           "     LastUpdate:" + lastUpdate + "\n    ScheduledDB:" + scheduled + "\n          Every:1\n" +
+           "        Exclude:\n     TotalItems:" + items + "\n   SizeDatabase:" + size +
+           "\n      TimeIndex:01m 05s\n" + "     LastUpdate:" + lastUpdate +
+           "\n    ScheduledDB:" + scheduled + "\n          Every:1\n" +
            "      TimeEvery:2\n      StartDate:0\n      StartTime:0\n       RealName:" + realName +
            "\n             ID:UUID\n\n";
 }
@@ -19,7 +20,8 @@ std::string block(const std::string& active, const std::string& name, const std:
 std::vector<std::string> splitLines(const std::string& s) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1) out.push_back(s.substr(start, nl - start));
+    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(s.substr(start, nl - start));
     return out;
 }
 

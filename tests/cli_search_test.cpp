@@ -16,15 +16,16 @@ std::string block(bool active, const std::string& title, const std::string& incl
     auto line = [](const std::string& key, const std::string& value) {
         return std::string(16 - key.size() - 1, ' ') + key + ":" + value + "\n";
     };
-    return line("Active", active ? "True" : "False") + line("NameDatabase", title) + line("Include", include + "[///]") +
-           line("Exclude", "") + line("TotalItems", std::to_string(items)) + line("SizeDatabase", "100") +
+    return line("Active", active ? "True" : "False") + line("NameDatabase", title) +
+           line("Include", include + "[///]") + line("Exclude", "") +
+           line("TotalItems", std::to_string(items)) + line("SizeDatabase", "100") +
            line("TimeIndex", "01s ") + line("LastUpdate", "1683676800") + line("ScheduledDB", "False") +
            line("Every", "1") + line("TimeEvery", "2") + line("StartDate", "0") + line("StartTime", "0") +
            line("RealName", realName) + line("ID", "") + "\n";
 }
 
 class CliSearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree = home / "tree/";
         test::makeDirs(tree + "Work/Reports");
@@ -67,8 +68,9 @@ protected:
 TEST_F(CliSearchTest, PathsAcrossBothDatabasesSortedByExtension) {
     auto r = search({"--format", "paths", "report"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines(r.out), (std::vector<std::string>{tree + "Work/Reports", tree + "Work/Reports/report-2023.pdf",
-                                                      tree + "Play/report.txt"}));
+    EXPECT_EQ(lines(r.out),
+              (std::vector<std::string>{tree + "Work/Reports", tree + "Work/Reports/report-2023.pdf",
+                                        tree + "Play/report.txt"}));
     EXPECT_NE(r.err.find("Found: 3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Databases: 2"), std::string::npos) << r.err;
 }
@@ -101,7 +103,8 @@ TEST_F(CliSearchTest, TsvFieldsAndOptions) {
         {{"--mode", "fuzzy", "reprot.txt"}, {"Reports", "report.txt"}},
         {{"--mode", "classic", "--min", "1KB", "--max", "1kb", "*"}, {}},
         {{"--mode", "classic", "--min", "3 KB", "--max", "2KB", "*"}, {"README"}},
-        {{"--mode", "classic", "--sort", "size", "--desc", "*.*"}, {"report-2023.pdf", "notes.txt", "report.txt", "summary.TXT"}},
+        {{"--mode", "classic", "--sort", "size", "--desc", "*.*"},
+         {"report-2023.pdf", "notes.txt", "report.txt", "summary.TXT"}},
         {{"--content", "m\xC3\xA1laga", "*"}, {"notes.txt"}},
         {{"--content", "Spain", "--case", "*"}, {"report-2023.pdf"}},
         {{"--content", "spain", "--case", "*"}, {}},
@@ -130,8 +133,8 @@ TEST_F(CliSearchTest, JsonAndSelectionFromSettings) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[\n{\"Name\": \"README\", \"Folder\": \"" + tree +
                          "Play/\", \"Extension\": \"\", \"Size\": \"2.93 KB\", \"Modified\": " +
-                         r.out.substr(r.out.find("\"Modified\": ") + 12, r.out.find(", \"Database\"") -
-                                                                              r.out.find("\"Modified\": ") - 12) +
+                         r.out.substr(r.out.find("\"Modified\": ") + 12,
+                                      r.out.find(", \"Database\"") - r.out.find("\"Modified\": ") - 12) +
                          ", \"Database\": \"Play DB\", \"RawSize\": \"3000\", \"RawModified\": " +
                          r.out.substr(r.out.find("\"RawModified\": ") + 15,
                                       r.out.find(", \"TypeFile\"") - r.out.find("\"RawModified\": ") - 15) +

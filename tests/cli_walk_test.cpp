@@ -19,7 +19,8 @@ TEST(CliWalk, WritesBothFilesAndPrintsTheCount) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "2\n");  // a, and c; sub is excluded
     auto paths = test::readLines(out / "db.prt");
-    EXPECT_EQ(paths, (std::vector<std::string>{"0[///]" + tree.path() + "one/", "1[///]" + tree.path() + "two/"}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"0[///]" + tree.path() + "one/", "1[///]" + tree.path() + "two/"}));
     auto items = test::readLines(out / "db.dbt");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0], ";Databases - NOT EDIT - v.2020");

@@ -46,7 +46,9 @@ TEST(ContentFilter, Examples) {
         {"M\xE1LAGA in ISO-8859-1", "m\xC3\xA1laga", false, false, true},
         {"Malaga without accent", "M\xC3\xA1laga", false, false, false},
         {"M\xC3\xA1laga in UTF-8", "M\xC3\xA1laga", true, false, true},
-        {"\xFF\xFE" "D\0a\0t\0a\0B\0a\0s\0e\0", "database", false, false, true},
+        {"\xFF\xFE"
+         "D\0a\0t\0a\0B\0a\0s\0e\0",
+         "database", false, false, true},
         {"", "x", false, false, false},
         {"nothing", "", false, false, false},
         {"a - b", "-", false, false, true},
@@ -85,8 +87,14 @@ TEST(ContentFilter, FindsWordsAcrossPieces) {
 // dropping the byte "-" from the converted word would leave half a character behind.
 TEST(ContentFilter, HyphensInUtf16Files) {
     TempDir dir;
-    const std::string le("\xFF\xFE" "s\0e\0n\0d\0 \0E\0m\0a\0i\0l\0", 22);
-    const std::string be("\xFE\xFF" "\0s\0e\0n\0d\0 \0E\0m\0a\0i\0l", 22);
+    const std::string le(
+        "\xFF\xFE"
+        "s\0e\0n\0d\0 \0E\0m\0a\0i\0l\0",
+        22);
+    const std::string be(
+        "\xFE\xFF"
+        "\0s\0e\0n\0d\0 \0E\0m\0a\0i\0l",
+        22);
     for (const auto& bytes : {le, be}) {
         writeFile(dir / "f", bytes);
         for (bool caseSensitive : {false, true}) {
@@ -139,7 +147,7 @@ TEST(TextEncoding, Guess) {
         {"M\xC3\xA1laga", false, "UTF-8"},
         {"M\xE1laga", false, "ISO-8859-1"},
         {"ab\xC3", false, "ISO-8859-1"},
-        {"ab\xC3", true, "UTF-8"},  // a character cut at the end of the head
+        {"ab\xC3", true, "UTF-8"},              // a character cut at the end of the head
         {"\xED\xA0\x80", false, "ISO-8859-1"},  // surrogate
         {"\xC0\xAF", false, "ISO-8859-1"},      // overlong
     };
@@ -161,7 +169,8 @@ TEST(TextEncoding, ConversionToTheSameEncodingChecksTheText) {
         bool ok;
     } cases[] = {
         {"M\xC3\xA1laga", "UTF-8", true},
-        {std::string("\xEF\xBB\xBF\0m\xE3\0", 7), "UTF-8", false},  // a byte-order mark before bytes that are not UTF-8
+        {std::string("\xEF\xBB\xBF\0m\xE3\0", 7), "UTF-8",
+         false},  // a byte-order mark before bytes that are not UTF-8
         {"\xC0\xAF", "UTF-8", false},
         {"M\xE1laga", "ISO-8859-1", true},
         {std::string("a\0b\0", 4), "UTF-16LE", true},

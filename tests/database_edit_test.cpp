@@ -178,8 +178,9 @@ TEST(ApplyEdit, DiskIdFollowsFolderChangesIgnoringCase) {
         TempDir home;
         TolvikState s(home.path());
         int row = -1;
-        ASSERT_TRUE(newDatabase(s, form("Old", "/media/ana/Photos/Trips\n/home/ana", "/home/ana/tmp"), kVolumes,
-                                1700000000, true, row).ok);
+        ASSERT_TRUE(newDatabase(s, form("Old", "/media/ana/Photos/Trips\n/home/ana", "/home/ana/tmp"),
+                                kVolumes, 1700000000, true, row)
+                        .ok);
         DatabaseEntry& e = s.indexList[row].entry;
         e.Items = "9";
         e.StatusCode = "08";
@@ -192,9 +193,10 @@ TEST(ApplyEdit, DiskIdFollowsFolderChangesIgnoringCase) {
         f.scheduled = false;
         ASSERT_TRUE(applyEdit(s, row, f, changed).ok);
         EXPECT_EQ(e.Name, "New");
-        EXPECT_EQ(e.DiskId, c.recomputed ? (c.include.find('\n') != std::string::npos ? "<NEW-PHOTOS><NEW-ROOT>"
-                                                                                      : "<NEW-PHOTOS>")
-                                         : "<PHOTOS><ROOT>");
+        EXPECT_EQ(e.DiskId, c.recomputed
+                                ? (c.include.find('\n') != std::string::npos ? "<NEW-PHOTOS><NEW-ROOT>"
+                                                                             : "<NEW-PHOTOS>")
+                                : "<PHOTOS><ROOT>");
         EXPECT_EQ(e.RealName, realName);
         EXPECT_EQ(e.Items, "9");
         EXPECT_EQ(e.StatusCode, "08");

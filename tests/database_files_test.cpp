@@ -35,7 +35,8 @@ TEST(ItemLine, WriterAndReaderAgree) {
 
 TEST(ItemLine, DamagedLinesAreRefused) {
     ItemLine it;
-    for (const char* bad : {"", "12", "1[///]name", "1[///]n[///]", "1[///]n[///]a[///]", "1[///]n[///]a[///]12"}) {
+    for (const char* bad :
+         {"", "12", "1[///]name", "1[///]n[///]", "1[///]n[///]a[///]", "1[///]n[///]a[///]12"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(splitItemLine(bad, it));
     }

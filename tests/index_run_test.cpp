@@ -53,7 +53,8 @@ struct Fixture {
         for (int d = 0; d < folders; ++d) {
             std::string dir = root + "/d" + std::to_string(d);
             makeDirs(dir);
-            for (int f = 0; f < files; ++f) writeFile(dir + "/file-with-a-longish-name-" + std::to_string(f) + ".txt", "x");
+            for (int f = 0; f < files; ++f)
+                writeFile(dir + "/file-with-a-longish-name-" + std::to_string(f) + ".txt", "x");
         }
         return root;
     }
@@ -298,8 +299,10 @@ void expectWriteErrorHandled(Fault fault) {
     const int a = fx.addDatabase("Big", fx.tree("big", 20, 10));
     const int b = fx.addDatabase("Tiny", fx.tree("tiny", 0, 0));
     writeFile(fx.file(a, ".prt"), "old paths\n");
-    if (fault != Fault::FolderInTheWay) writeFile(fx.file(a, ".dbt"), "old items\n");
-    else makeDirs(fx.file(a, ".dbt") + "/inside");
+    if (fault != Fault::FolderInTheWay)
+        writeFile(fx.file(a, ".dbt"), "old items\n");
+    else
+        makeDirs(fx.file(a, ".dbt") + "/inside");
     fx.entry(a).Items = "7";
 
     struct rlimit saved;

@@ -35,11 +35,16 @@ TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     struct Case {
         const char* code;
         const char* text;
-    } cases[] = {{"01", "Queued"},      {"02", "Searching"},
-                 {"03", "Stopped"},     {"04", "Finish"},
-                 {"05", "Error: Different Disk"}, {"06", "Error: Path not Found"},
-                 {"07", "Scheduled Completed"},   {"08", "Completed"},
-                 {"09", "Working ..."},           {"10", "Scheduled ..."},
+    } cases[] = {{"01", "Queued"},
+                 {"02", "Searching"},
+                 {"03", "Stopped"},
+                 {"04", "Finish"},
+                 {"05", "Error: Different Disk"},
+                 {"06", "Error: Path not Found"},
+                 {"07", "Scheduled Completed"},
+                 {"08", "Completed"},
+                 {"09", "Working ..."},
+                 {"10", "Scheduled ..."},
                  {"21", "Error: Cannot Write Database"}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.code);
@@ -75,7 +80,8 @@ TEST(LanguageFile, LineRules) {
         {"no final line end", "vCap0010= Suche;", "vCap0010", "Suche"},
         {"any separators and closing character", "vCap0010->Suche]\n", "vCap0010", "Suche"},
         {"UTF-8 text kept byte for byte", "vCap0010= Búsqueda «ñ»;\n", "vCap0010", "Búsqueda «ñ»"},
-        {"comment and unknown keys skipped", "; comment\nvCap9999= x;\nvHlp0550= y;\n\n", "vCap0010", "Search"},
+        {"comment and unknown keys skipped", "; comment\nvCap9999= x;\nvHlp0550= y;\n\n", "vCap0010",
+         "Search"},
         {"seven characters are no key", "vCap001\n", "vCap0010", "Search"},
     };
     for (const auto& c : cases) {
@@ -143,8 +149,9 @@ TEST_F(LanguageFixture, FileOfCommentsOnlyStillReDerivesTheRowTexts) {
 }
 
 TEST_F(LanguageFixture, ReTranslatesStatusAndScheduleTextsFromTheirCodes) {
-    writeFile(state.vPathLng + "X.txt",
-              "vCap4010= Otro disco;\nvCap4000= En cola;\nvCap4120= Sí;\nvCap4110= No (es);\nvCap4090= Fin;\n");
+    writeFile(
+        state.vPathLng + "X.txt",
+        "vCap4010= Otro disco;\nvCap4000= En cola;\nvCap4120= Sí;\nvCap4110= No (es);\nvCap4090= Fin;\n");
     struct Row {
         const char* status;
         const char* code;

@@ -36,7 +36,7 @@ TEST(LiteralFinder, Examples) {
         {"Annual REPORT.pdf", "report", false, -1},
         {"Annual REPORT.pdf", "REPORT", false, 7},
         {"x@y", "@", true, 1},
-        {"`a", "a", true, 1},   // "`" | 0x20 is not "a"
+        {"`a", "a", true, 1},          // "`" | 0x20 is not "a"
         {"\xC1z", "\xE1z", true, -1},  // only A-Z fold
         {"ab", "abc", true, -1},
     };

@@ -24,10 +24,12 @@ TEST(ScheduleInterval, BadValuesCountAsOneAndDays) {
         int64_t wantEvery;
         IntervalUnit wantUnit;
     } cases[] = {
-        {"3", "0", 3, IntervalUnit::Minute}, {" 12 ", "1", 12, IntervalUnit::Hour}, {"1", "3", 1, IntervalUnit::Month},
-        {"", "1", 1, IntervalUnit::Hour},    {"0", "2", 1, IntervalUnit::Day},      {"-4", "0", 1, IntervalUnit::Minute},
-        {"2x", "0", 1, IntervalUnit::Minute}, {"5", "4", 5, IntervalUnit::Day},     {"5", "-1", 5, IntervalUnit::Day},
-        {"5", "", 5, IntervalUnit::Day},     {"5", "hour", 5, IntervalUnit::Day},
+        {"3", "0", 3, IntervalUnit::Minute},  {" 12 ", "1", 12, IntervalUnit::Hour},
+        {"1", "3", 1, IntervalUnit::Month},   {"", "1", 1, IntervalUnit::Hour},
+        {"0", "2", 1, IntervalUnit::Day},     {"-4", "0", 1, IntervalUnit::Minute},
+        {"2x", "0", 1, IntervalUnit::Minute}, {"5", "4", 5, IntervalUnit::Day},
+        {"5", "-1", 5, IntervalUnit::Day},    {"5", "", 5, IntervalUnit::Day},
+        {"5", "hour", 5, IntervalUnit::Day},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.every) + " / " + c.unit);
@@ -54,9 +56,12 @@ TEST(AddMonths, KeepsTimeAndCutsTheDayBack) {
         int64_t months;
         int64_t want;
     } cases[] = {
-        {at(2023, 1, 31, 10), 1, at(2023, 2, 28, 10)}, {at(2024, 1, 31, 10), 1, at(2024, 2, 29, 10)},
-        {at(2023, 12, 15, 8), 1, at(2024, 1, 15, 8)},  {at(2023, 3, 31), -1, at(2023, 2, 28)},
-        {at(2023, 5, 31, 23, 59, 59), 12, at(2024, 5, 31, 23, 59, 59)}, {at(2023, 8, 31), 25, at(2025, 9, 30)},
+        {at(2023, 1, 31, 10), 1, at(2023, 2, 28, 10)},
+        {at(2024, 1, 31, 10), 1, at(2024, 2, 29, 10)},
+        {at(2023, 12, 15, 8), 1, at(2024, 1, 15, 8)},
+        {at(2023, 3, 31), -1, at(2023, 2, 28)},
+        {at(2023, 5, 31, 23, 59, 59), 12, at(2024, 5, 31, 23, 59, 59)},
+        {at(2023, 8, 31), 25, at(2025, 9, 30)},
         {at(1969, 12, 31, 12), 2, at(1970, 2, 28, 12)},
     };
     for (const auto& c : cases) {
@@ -74,13 +79,21 @@ TEST(NextRunTime, AdvancesToTheFirstSlotNotBeforeNow) {
         Interval iv;
         int64_t want;
     } cases[] = {
-        {"hourly, 3h10m late -> 50m ahead", now - 3 * kHour - 10 * kMinute, {1, IntervalUnit::Hour}, now + 50 * kMinute},
+        {"hourly, 3h10m late -> 50m ahead",
+         now - 3 * kHour - 10 * kMinute,
+         {1, IntervalUnit::Hour},
+         now + 50 * kMinute},
         {"a start in the future stays", now + 5, {1, IntervalUnit::Hour}, now + 5},
         {"a start equal to now stays", now, {1, IntervalUnit::Minute}, now},
         {"exactly on a slot is not passed", now - 30 * kMinute, {15, IntervalUnit::Minute}, now},
-        {"closed three days, daily", at(2024, 6, 9, 9, 0, 0), {1, IntervalUnit::Day}, at(2024, 6, 13, 9, 0, 0)},
+        {"closed three days, daily",
+         at(2024, 6, 9, 9, 0, 0),
+         {1, IntervalUnit::Day},
+         at(2024, 6, 13, 9, 0, 0)},
         {"every 2 days", at(2024, 6, 1, 16, 0, 0), {2, IntervalUnit::Day}, at(2024, 6, 13, 16, 0, 0)},
-        {"minutes from 1970 by arithmetic", 0, {7, IntervalUnit::Minute},
+        {"minutes from 1970 by arithmetic",
+         0,
+         {7, IntervalUnit::Minute},
          (now + sevenMinutes - 1) / sevenMinutes * sevenMinutes},
         {"monthly keeps day and time", at(2024, 2, 12, 18), {1, IntervalUnit::Month}, at(2024, 6, 12, 18)},
         {"every 5 months", at(2023, 1, 20, 6), {5, IntervalUnit::Month}, at(2024, 9, 20, 6)},
@@ -108,12 +121,9 @@ TEST(NextRunTime, ExtremeValuesEndQuicklyInTheFuture) {
         int64_t next;
         Interval iv;
     } cases[] = {
-        {0, {1, IntervalUnit::Month}},
-        {-62135596800, {1, IntervalUnit::Month}},
-        {0, {INT64_MAX, IntervalUnit::Minute}},
-        {0, {INT64_MAX, IntervalUnit::Month}},
-        {INT64_MIN, {1, IntervalUnit::Minute}},
-        {0, {1, IntervalUnit::Day}},
+        {0, {1, IntervalUnit::Month}},          {-62135596800, {1, IntervalUnit::Month}},
+        {0, {INT64_MAX, IntervalUnit::Minute}}, {0, {INT64_MAX, IntervalUnit::Month}},
+        {INT64_MIN, {1, IntervalUnit::Minute}}, {0, {1, IntervalUnit::Day}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.next);
@@ -146,8 +156,9 @@ TEST(MarkDueDatabases, MarksScheduledRowsPastTheirStartOnly) {
         bool ticked;
         const char* wantMark;
     } rows[] = {
-        {"Yes", now - 1, false, "True"},  {"Yes", now, true, "False"},       {"Yes", now + 60, true, "False"},
-        {"No", now - kDay, true, "False"}, {"Maybe", now - kDay, true, "False"}, {"Yes", -1, false, "True"},
+        {"Yes", now - 1, false, "True"},      {"Yes", now, true, "False"},
+        {"Yes", now + 60, true, "False"},     {"No", now - kDay, true, "False"},
+        {"Maybe", now - kDay, true, "False"}, {"Yes", -1, false, "True"},
     };
     for (const auto& r : rows) {
         IndexRow row;

@@ -1,16 +1,20 @@
-#include "search/query.h"
-
 #include <gtest/gtest.h>
+
+#include "search/query.h"
 
 namespace tolvik {
 namespace {
 
 const char* modeName(SearchMode m) {
     switch (m) {
-        case SearchMode::Full: return "Full";
-        case SearchMode::Classic: return "Classic";
-        case SearchMode::Fuzzy: return "Fuzzy";
-        case SearchMode::Sensitive: return "Sensitive";
+        case SearchMode::Full:
+            return "Full";
+        case SearchMode::Classic:
+            return "Classic";
+        case SearchMode::Fuzzy:
+            return "Fuzzy";
+        case SearchMode::Sensitive:
+            return "Sensitive";
     }
     return "?";
 }
@@ -23,16 +27,26 @@ TEST(SearchQuery, CompilesTermsAndPathWords) {
         std::vector<std::string> paths;
         bool hasPathWords;
     } cases[] = {
-        {"peter doc // mike jpg", SearchMode::Full, {"*peter*", "*doc*", "[/~/]", "*mike*", "*jpg*", "[/~/]"},
-         {"[/~/]", "[/~/]"}, false},
+        {"peter doc // mike jpg",
+         SearchMode::Full,
+         {"*peter*", "*doc*", "[/~/]", "*mike*", "*jpg*", "[/~/]"},
+         {"[/~/]", "[/~/]"},
+         false},
         {"peter   doc", SearchMode::Classic, {"peter", "doc", "[/~/]"}, {"[/~/]"}, false},
         {"a b // c d", SearchMode::Fuzzy, {"a b", "[/~/]", "c d", "[/~/]"}, {"[/~/]", "[/~/]"}, false},
         {"<Music>", SearchMode::Full, {"***", "[/~/]"}, {"Music", "[/~/]"}, true},
         {"*.jpg <Canon> <Nikon>", SearchMode::Classic, {"*.jpg", "[/~/]"}, {"Canon", "Nikon", "[/~/]"}, true},
-        {"*.txt <Work> // *.txt", SearchMode::Sensitive, {"*.txt", "[/~/]", "*.txt", "[/~/]"},
-         {"Work", "[/~/]", "[/~/]"}, true},
+        {"*.txt <Work> // *.txt",
+         SearchMode::Sensitive,
+         {"*.txt", "[/~/]", "*.txt", "[/~/]"},
+         {"Work", "[/~/]", "[/~/]"},
+         true},
         {"// *.txt", SearchMode::Classic, {"*", "[/~/]", "*.txt", "[/~/]"}, {"[/~/]", "[/~/]"}, false},
-        {"a //  // b", SearchMode::Classic, {"a", "[/~/]", "*", "[/~/]", "b", "[/~/]"}, {"[/~/]", "[/~/]", "[/~/]"}, false},
+        {"a //  // b",
+         SearchMode::Classic,
+         {"a", "[/~/]", "*", "[/~/]", "b", "[/~/]"},
+         {"[/~/]", "[/~/]", "[/~/]"},
+         false},
         {"x <a> y <A> z", SearchMode::Classic, {"x", "y", "z", "[/~/]"}, {"a", "[/~/]"}, true},
         {"> x <", SearchMode::Classic, {">", "x", "<", "[/~/]"}, {"[/~/]"}, false},
         {"x < y >", SearchMode::Classic, {"x", "[/~/]"}, {"y", "[/~/]"}, true},

@@ -1,9 +1,8 @@
 #include "search/search_run.h"
 
-#include "search/result_table.h"
-
 #include <gtest/gtest.h>
 
+#include "search/result_table.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -16,17 +15,18 @@ constexpr int64_t kDay = 86400;
 constexpr int64_t k2023_05_10 = 19487 * kDay;  // local seconds of 2023-05-10 00:00:00
 
 std::string item(int folder, const std::string& name, char kind, int64_t size, int64_t time) {
-    return std::to_string(folder) + "[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) + "[///]" +
-           std::to_string(time);
+    return std::to_string(folder) + "[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) +
+           "[///]" + std::to_string(time);
 }
 
 class SearchRunTest : public ::testing::Test {
-protected:
+  protected:
     SearchRunTest() : state(dir.path(), true) {}
 
     // Writes a database's two files and adds a ticked search row for it.
-    void addDatabase(const std::string& realName, const std::string& title, const std::vector<std::string>& folders,
-                     const std::vector<std::string>& items, bool ticked = true) {
+    void addDatabase(const std::string& realName, const std::string& title,
+                     const std::vector<std::string>& folders, const std::vector<std::string>& items,
+                     bool ticked = true) {
         std::string prt, dbt = ";Databases - NOT EDIT - v.2020\n";
         for (size_t i = 0; i < folders.size(); ++i) prt += std::to_string(i) + "[///]" + folders[i] + "\n";
         for (const auto& l : items) dbt += l + "\n";
@@ -82,7 +82,8 @@ TEST_F(SearchRunTest, FillsResultFieldsAndSortsByExtensionKey) {
     EXPECT_EQ(s.found, 8);
     EXPECT_EQ(s.databases, 1);
     // Folders first, then extensions in A-Z folded byte order (stable), names without one last.
-    EXPECT_EQ(names(), (std::vector<std::string>{"sub", "link", "z.jpg", "b.txt", "a.TXT", "README", ".profile", "x\\y.z\\w"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"sub", "link", "z.jpg", "b.txt", "a.TXT", "README",
+                                                 ".profile", "x\\y.z\\w"}));
     EXPECT_EQ(rows[0].Extension, " Folder");
     EXPECT_EQ(rows[0].ExtensionKey, " Folder");
     EXPECT_EQ(rows[0].TypeFile, "f");
@@ -234,7 +235,8 @@ TEST_F(SearchRunTest, StopDuringPumpKeepsWhatWasFound) {
     test::makeDirs(dir / "files");
     writeFile(dir / "files/a.txt", "hello");
     writeFile(dir / "files/b.txt", "hello");
-    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1), item(0, "b.txt", 'a', 5, 1)});
+    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
+                {item(0, "a.txt", 'a', 5, 1), item(0, "b.txt", 'a', 5, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
     int pumps = 0;
     state.pump = [&] {
@@ -294,7 +296,8 @@ TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
 TEST_F(SearchRunTest, IndexRunStartingOnTheDatabaseEndsItsReading) {
     test::makeDirs(dir / "files");
     writeFile(dir / "files/a.txt", "hello");
-    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1), item(0, "a.txt", 'a', 5, 1)});
+    addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
+                {item(0, "a.txt", 'a', 5, 1), item(0, "a.txt", 'a', 5, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
     int pumps = 0;
     state.pump = [&] {
@@ -356,9 +359,9 @@ TEST(SizeFromBox, Units) {
         bool ok;
         int64_t want;
     } cases[] = {
-        {"", 1, true, 0},          {"0", 0, true, 0},        {"10", 2, true, 10 << 20}, {"2", 1, true, 2048},
-        {"3", 4, true, 3LL << 40}, {"1x", 0, false, 0},      {"-1", 0, false, 0},       {"9000000", 4, false, 0},
-        {"99999999999999999999", 0, false, 0},
+        {"", 1, true, 0},     {"0", 0, true, 0},         {"10", 2, true, 10 << 20},
+        {"2", 1, true, 2048}, {"3", 4, true, 3LL << 40}, {"1x", 0, false, 0},
+        {"-1", 0, false, 0},  {"9000000", 4, false, 0},  {"99999999999999999999", 0, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

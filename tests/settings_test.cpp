@@ -40,10 +40,12 @@ TEST(Settings, WritesEveryLineInOrder) {
     w.gridLines = false;
     ASSERT_TRUE(WriteIni(state, w));
     const std::string want =
-        ";Tolvik INI\n;Font Tolvik\n00000000:DejaVu Sans\n;Language File\n00000010:Deutsch.txt\n;Size\n00000020:9\n"
+        ";Tolvik INI\n;Font Tolvik\n00000000:DejaVu Sans\n;Language "
+        "File\n00000010:Deutsch.txt\n;Size\n00000020:9\n"
         ";Windows State wsNormal - wsMaximized - wsMinimized\n00000030:wsMaximized\n"
         ";Size Form\n00000040:1000\n00000050:400\n;Location Form\n00000060:-5\n00000070:0\n"
-        ";Size Columns Results\n00000100:150\n00000110:150\n00000120:100\n00000130:100\n00000140:150\n00000150:77\n"
+        ";Size Columns "
+        "Results\n00000100:150\n00000110:150\n00000120:100\n00000130:100\n00000140:150\n00000150:77\n"
         ";Position Columns Results\n00000200:1\n00000210:2\n00000220:3\n00000230:4\n00000240:5\n00000250:6\n"
         ";Size Columns Select DB\n00000300:70\n00000310:120\n00000320:95\n"
         ";Position Columns Select DB\n00000400:1\n00000410:2\n00000420:3\n"
@@ -67,7 +69,8 @@ TEST(Settings, FullScreenWritesNoStateLineAndMissingDbFolderFallsBack) {
     ASSERT_TRUE(WriteIni(state, w));
     std::string text = readFile(home / "tolvik.ini");
     EXPECT_EQ(text.find("00000030:"), std::string::npos);
-    EXPECT_NE(text.find(";Windows State wsNormal - wsMaximized - wsMinimized\n;Size Form\n"), std::string::npos);
+    EXPECT_NE(text.find(";Windows State wsNormal - wsMaximized - wsMinimized\n;Size Form\n"),
+              std::string::npos);
     EXPECT_EQ(state.vPathDB, home / "databases/");
     EXPECT_NE(text.find("\n00001040:" + home / "databases/" + "\n"), std::string::npos);
 }
@@ -221,8 +224,7 @@ TEST(Settings, TickStringsApplyByPosition) {
     } cases[] = {
         {"ff", "tft", "tf"},        // extra characters ignored
         {"fttff", "tft", "tftff"},  // rows past the string keep their tick
-        {"ttttt", "tft", "tfttt"},
-        {"tt", "", "tt"},
+        {"ttttt", "tft", "tfttt"}, {"tt", "", "tt"},
         {"tf", "xt", "tt"},  // neither 't' nor 'f': the row keeps its tick
         {"", "ttt", ""},
     };
@@ -254,7 +256,8 @@ TEST(Settings, TicksOfSortedListsReturnToTheirDatabasesAfterARestart) {
     std::map<std::string, bool> indexTicks, searchTicks;
     {
         TolvikState state(home.path());
-        for (auto [name, items] : {std::pair{"aaaaaaaaaaaaa", "5"}, {"bbbbbbbbbbbbb", "0"}, {"ccccccccccccc", "7"}}) {
+        for (auto [name, items] :
+             {std::pair{"aaaaaaaaaaaaa", "5"}, {"bbbbbbbbbbbbb", "0"}, {"ccccccccccccc", "7"}}) {
             IndexRow row;
             row.entry.RealName = name;
             row.entry.Name = name;
@@ -263,9 +266,9 @@ TEST(Settings, TicksOfSortedListsReturnToTheirDatabasesAfterARestart) {
             row.entry.LastUpdate = "0";
             state.indexList.push_back(row);
         }
-        ASSERT_TRUE(WriteDataBases(state));  // search list: a, c, both ticked
-        state.indexList[0].ticked = true;     // a
-        state.searchList[1].ticked = false;   // c
+        ASSERT_TRUE(WriteDataBases(state));                   // search list: a, c, both ticked
+        state.indexList[0].ticked = true;                     // a
+        state.searchList[1].ticked = false;                   // c
         std::swap(state.indexList[0], state.indexList[2]);    // index list sorted: c, b, a
         std::swap(state.searchList[0], state.searchList[1]);  // search list sorted: c, a
         for (const auto& r : state.indexList) indexTicks[r.entry.RealName] = r.ticked;

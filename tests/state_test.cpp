@@ -1,9 +1,8 @@
 #include "core/state.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

@@ -53,7 +53,8 @@ TEST(MountInfo, ReadsMountPointsSourcesAndDevices) {
 }
 
 TEST(MountPointOf, DeepestContainingMountPoint) {
-    VolumeList v = {{"/", "ROOT"}, {"/media/ana/Disk", "DISK"}, {"/media/ana/Disk/inner", "INNER"}, {"/home", "HOME"}};
+    VolumeList v = {
+        {"/", "ROOT"}, {"/media/ana/Disk", "DISK"}, {"/media/ana/Disk/inner", "INNER"}, {"/home", "HOME"}};
     struct Case {
         const char* line;
         const char* want;

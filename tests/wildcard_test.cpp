@@ -109,7 +109,8 @@ TEST(WildcardPattern, AgreesWithWildcardMatchOnRandomCases) {
         bool cs = rng() & 1;
         bool want = referenceMatch(p, t, cs);
         ASSERT_EQ(WildcardMatch(p, t, cs), want) << "pattern '" << p << "' text '" << t << "' cs " << cs;
-        ASSERT_EQ(WildcardPattern(p, cs).matches(t), want) << "pattern '" << p << "' text '" << t << "' cs " << cs;
+        ASSERT_EQ(WildcardPattern(p, cs).matches(t), want)
+            << "pattern '" << p << "' text '" << t << "' cs " << cs;
     }
 }
 
@@ -118,12 +119,13 @@ TEST(WildcardPattern, EmptyTextsWithoutDataPointer) {
     const struct {
         std::string_view pattern, text;
         bool want;
-    } cases[] = {{{}, {}, true}, {"", {}, true}, {{}, "a", false}, {"*", {}, true}, {"a*", {}, false},
-                 {"|", {}, true}, {"?", {}, false}};
+    } cases[] = {{{}, {}, true},    {"", {}, true},  {{}, "a", false}, {"*", {}, true},
+                 {"a*", {}, false}, {"|", {}, true}, {"?", {}, false}};
     for (const auto& c : cases) {
         for (bool cs : {true, false}) {
             EXPECT_EQ(WildcardMatch(c.pattern, c.text, cs), c.want) << "'" << c.pattern << "' cs " << cs;
-            EXPECT_EQ(WildcardPattern(c.pattern, cs).matches(c.text), c.want) << "'" << c.pattern << "' cs " << cs;
+            EXPECT_EQ(WildcardPattern(c.pattern, cs).matches(c.text), c.want)
+                << "'" << c.pattern << "' cs " << cs;
         }
     }
 }

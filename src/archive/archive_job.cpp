@@ -30,12 +30,15 @@ void removeScratchFolder(const std::string& folder) {
         if (fs::exists(fs::symlink_status(folder, ec))) fs::remove(folder, ec);
         return;
     }
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+    for (auto it =
+             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code e2;
         if (it->is_symlink(e2)) continue;
-        fs::permissions(it->path(), fs::perms::owner_write | (it->is_directory(e2) ? fs::perms::owner_all : fs::perms::none),
-                        fs::perm_options::add, e2);
+        fs::permissions(
+            it->path(),
+            fs::perms::owner_write | (it->is_directory(e2) ? fs::perms::owner_all : fs::perms::none),
+            fs::perm_options::add, e2);
     }
     fs::remove_all(folder, ec);
 }
@@ -77,7 +80,8 @@ Status copyFileReplacing(const std::string& from, const std::string& to) {
 
 Status moveFileReplacing(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return Status::success();
-    if (errno != EXDEV) return Status::error("Cannot move " + from + " to " + to + ": " + std::strerror(errno));
+    if (errno != EXDEV)
+        return Status::error("Cannot move " + from + " to " + to + ": " + std::strerror(errno));
     Status s = copyFileReplacing(from, to);
     if (s) ::unlink(from.c_str());
     return s;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.h"
 #include "core/file_names.h"
+#include "core/result.h"
 #include "core/state.h"
 
 namespace tolvik {
@@ -14,9 +14,9 @@ namespace tolvik {
 // The receiver of a running export or import. Every member may be left empty. The dialogs fill a log
 // and a progress bar; the command line prints.
 struct ArchiveSink {
-    std::function<void()> clearLog;                       // the run starts a fresh log
-    std::function<void(const std::string&)> logLine;     // one line of the log, as it comes
-    std::function<void(int)> progress;                    // import step position, 0 to 7
+    std::function<void()> clearLog;                   // the run starts a fresh log
+    std::function<void(const std::string&)> logLine;  // one line of the log, as it comes
+    std::function<void(int)> progress;                // import step position, 0 to 7
 };
 
 // Logs one line and lets the window (or the command line) run, as after every log line.
@@ -25,7 +25,6 @@ void archiveProgress(const ArchiveSink& sink, int position);
 
 // Text of a log caption in the current language.
 std::string archiveCaption(const TolvikState& state, std::string_view key);
-
 
 // Deletes every file under `folder` (read-only marks cleared first), then the folder itself.
 void removeScratchFolder(const std::string& folder);

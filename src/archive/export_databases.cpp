@@ -36,8 +36,8 @@ std::string exportCatalogueText(const TolvikState& state, const std::vector<Data
     return out;
 }
 
-Status exportDatabases(TolvikState& state, const std::vector<DatabaseEntry>& chosen, const std::string& targetFile,
-                       const ArchiveSink& sink) {
+Status exportDatabases(TolvikState& state, const std::vector<DatabaseEntry>& chosen,
+                       const std::string& targetFile, const ArchiveSink& sink) {
     if (chosen.empty() || targetFile.empty() || state.archiveJobActive) return Status::success();
     state.archiveJobActive = true;
     Status result = runExport(state, chosen, targetFile, sink);
@@ -67,11 +67,12 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     }
     // A line break inside a value would shift every later line of the positional catalogue.
     for (const auto& e : chosen) {
-        for (const std::string* v : {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex,
-                                     &e.LastUpdate, &e.Every, &e.TimeEvery, &e.StartDate, &e.StartTime,
-                                     &e.RealName, &e.DiskId}) {
+        for (const std::string* v :
+             {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex, &e.LastUpdate, &e.Every,
+              &e.TimeEvery, &e.StartDate, &e.StartTime, &e.RealName, &e.DiskId}) {
             if (v->find_first_of("\r\n") != std::string::npos) {
-                Status bad = Status::error("Database \"" + e.Name + "\" holds a line break in a stored value; nothing exported");
+                Status bad = Status::error("Database \"" + e.Name +
+                                           "\" holds a line break in a stored value; nothing exported");
                 archiveLog(state, sink, bad.message);
                 return bad;
             }
@@ -92,7 +93,8 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     for (const auto& e : chosen) {
         // A stem that is not a plain file name would read from outside the databases folder.
         if (!isPlainFileStem(e.RealName)) {
-            archiveLog(state, sink, "Database \"" + e.Name + "\" has no valid file name; its files are left out");
+            archiveLog(state, sink,
+                       "Database \"" + e.Name + "\" has no valid file name; its files are left out");
             continue;
         }
         for (const char* ext : {".prt", ".dbt"}) {

@@ -23,7 +23,7 @@ std::string exportCatalogueText(const TolvikState& state, const std::vector<Data
 // is replaced only once the whole archive is written. A missing database file is left out silently
 // (its block is written all the same). Nothing happens for an empty choice. On failure the log's last
 // line says why and the scratch folder is emptied. Nothing in the state's lists changes.
-Status exportDatabases(TolvikState& state, const std::vector<DatabaseEntry>& chosen, const std::string& targetFile,
-                       const ArchiveSink& sink);
+Status exportDatabases(TolvikState& state, const std::vector<DatabaseEntry>& chosen,
+                       const std::string& targetFile, const ArchiveSink& sink);
 
 }  // namespace tolvik

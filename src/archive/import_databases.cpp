@@ -55,13 +55,14 @@ std::vector<fs::path> filesIn(const std::string& folder, bool recursive) {
     std::vector<fs::path> out;
     std::error_code ec;
     if (recursive) {
-        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(folder, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             std::error_code e2;
             if (it->is_regular_file(e2) && !it->is_symlink(e2)) out.push_back(it->path());
         }
     } else {
-        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
             std::error_code e2;
             if (it->is_regular_file(e2) && !it->is_symlink(e2)) out.push_back(it->path());
         }
@@ -82,7 +83,7 @@ std::string countThatDoesNotRead(const DatabaseEntry& e) {
 
 // One import run: the steps in order, with the first fault remembered.
 class ImportRun {
-public:
+  public:
     ImportRun(TolvikState& state, const ArchiveSink& sink) : state_(state), sink_(sink) {}
 
     Status run(const std::string& archiveFile) {
@@ -119,7 +120,7 @@ public:
         return firstFault_;
     }
 
-private:
+  private:
     void log(const std::string& line) { archiveLog(state_, sink_, line); }
     std::string caption(std::string_view key) const { return archiveCaption(state_, key); }
     void fault(const Status& s) {
@@ -158,16 +159,20 @@ private:
         auto lines = splitTextLines(text);
         int64_t count = -1;
         if (lines.size() < 2 || !parseInt64(catalogueValue(lines[1]), count) || count < 0)
-            return fault(Status::error("The archive's catalogue is damaged: its database count does not read"));
+            return fault(
+                Status::error("The archive's catalogue is damaged: its database count does not read"));
         std::vector<std::string> values(kBlockLines);
         for (int64_t k = 0; k < count; ++k) {
             size_t first = kFirstBlockLine + kBlockLines * static_cast<size_t>(k);
             if (first + kBlockLines - 1 > lines.size()) {
-                return fault(Status::error("The archive's catalogue is damaged: it announces " + std::to_string(count) +
-                                           " databases but holds " + std::to_string(k)));
+                return fault(Status::error("The archive's catalogue is damaged: it announces " +
+                                           std::to_string(count) + " databases but holds " +
+                                           std::to_string(k)));
             }
-            for (size_t off = 0; off + 1 < kBlockLines; ++off) values[off] = catalogueValue(lines[first + off]);
-            const std::string& realName = generation == CatalogueGeneration::Current ? values[13] : values[14];
+            for (size_t off = 0; off + 1 < kBlockLines; ++off)
+                values[off] = catalogueValue(lines[first + off]);
+            const std::string& realName =
+                generation == CatalogueGeneration::Current ? values[13] : values[14];
             if (!isPlainFileStem(realName)) {
                 fault(Status::error("Database \"" + values[1] + "\" refused: its file name \"" + realName +
                                     "\" is not a plain file name"));
@@ -250,9 +255,12 @@ private:
                 }
             }
         };
-        pass(3, "vCap4350", "vCap4390", prt, prtOk, [](const std::string& p) { return convertUtf16FileToUtf8(p); });
-        pass(4, "vCap4360", "vCap4410", dbt, dbtOk, [](const std::string& p) { return convertUtf16FileToUtf8(p); });
-        pass(5, "vCap4370", "vCap4390", prt, prtOk, [&](const std::string& p) { return rewriteV5(p, false); });
+        pass(3, "vCap4350", "vCap4390", prt, prtOk,
+             [](const std::string& p) { return convertUtf16FileToUtf8(p); });
+        pass(4, "vCap4360", "vCap4410", dbt, dbtOk,
+             [](const std::string& p) { return convertUtf16FileToUtf8(p); });
+        pass(5, "vCap4370", "vCap4390", prt, prtOk,
+             [&](const std::string& p) { return rewriteV5(p, false); });
         pass(6, "vCap4380", "vCap4410", dbt, dbtOk, [&](const std::string& p) { return rewriteV5(p, true); });
     }
 
@@ -277,7 +285,8 @@ private:
                 }
                 if (!convertV5ItemLine(line, sep, converted)) {
                     out.abort();
-                    return Status::error(fs::path(path).filename().string() + ": line " + std::to_string(k + 1) +
+                    return Status::error(fs::path(path).filename().string() + ": line " +
+                                         std::to_string(k + 1) +
                                          " is too short for its folder number or the number does not read");
                 }
             } else {

@@ -94,7 +94,8 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
         }
         std::string name = raw;
         if (!isSafeEntryName(name)) {
-            report.skipped.push_back("Skipped archive entry \"" + name + "\": its name leads outside the folder");
+            report.skipped.push_back("Skipped archive entry \"" + name +
+                                     "\": its name leads outside the folder");
             continue;
         }
         zip_uint8_t opsys = 0;
@@ -130,8 +131,8 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
         for (;;) {
             zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
             if (n < 0) {
-                result = Status::error("Damaged archive entry \"" + name + "\": " +
-                                       zip_error_strerror(zip_file_get_error(zf)));
+                result = Status::error("Damaged archive entry \"" + name +
+                                       "\": " + zip_error_strerror(zip_file_get_error(zf)));
                 break;
             }
             if (n == 0) break;
@@ -150,7 +151,8 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
             if (!result) break;
         }
         zip_fclose(zf);
-        if (::close(fd) != 0 && result) result = Status::error("Cannot write " + target + ": " + std::strerror(errno));
+        if (::close(fd) != 0 && result)
+            result = Status::error("Cannot write " + target + ": " + std::strerror(errno));
         if (!result) ::unlink(target.c_str());  // never leave a half-unpacked file behind
     }
     zip_discard(za);  // opened read-only: nothing to write back

@@ -53,7 +53,8 @@ int runExport(Args& args) {
             }
         }
         if (found < 0) return usageError("no database named '" + w + "'");
-        if (titleMatches > 1) return usageError("several databases are titled '" + w + "'; name one by its file name");
+        if (titleMatches > 1)
+            return usageError("several databases are titled '" + w + "'; name one by its file name");
         chosen[static_cast<size_t>(found)] = true;
     }
     std::vector<DatabaseEntry> rows;
@@ -75,7 +76,8 @@ int runImport(Args& args) {
     if (opt.positionals().size() != 1) return usageError("import needs exactly one archive FILE");
     const std::string archive = opt.positionals()[0];
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(archive, ec)) return usageError("no archive file '" + archive + "'");
+    if (!std::filesystem::is_regular_file(archive, ec))
+        return usageError("no archive file '" + archive + "'");
     if (!makeProgramFolder(args)) return kExitFailure;
 
     Program program = loadProgram(args);

@@ -30,7 +30,8 @@ int readFormOptions(const Options& opt, DatabaseForm& form, bool& scheduleGiven)
         auto values = opt.all(list);
         if (values.empty()) continue;
         for (const auto& v : values)
-            if (hasLineBreak(v)) return usageError(std::string("a folder of --") + list + " cannot hold a line break");
+            if (hasLineBreak(v))
+                return usageError(std::string("a folder of --") + list + " cannot hold a line break");
         (std::string(list) == "include" ? form.includeText : form.excludeText) = joinLines(values);
     }
     if (auto e = opt.last("every")) {
@@ -88,7 +89,8 @@ int runNew(Args& args) {
 int runEdit(Args& args) {
     Options opt(args.rest, {"title", "include", "exclude", "every", "unit", "start", "schedule"}, {});
     if (!opt.ok()) return usageError(opt.error());
-    if (opt.positionals().size() != 1) return usageError("edit needs exactly one database (title or file stem)");
+    if (opt.positionals().size() != 1)
+        return usageError("edit needs exactly one database (title or file stem)");
     std::optional<bool> schedule;
     if (auto s = opt.last("schedule")) {
         if (*s != "on" && *s != "off") return usageError("--schedule must be on or off");
@@ -107,8 +109,10 @@ int runEdit(Args& args) {
     DatabaseForm form = loadEditForm(state, row);
     bool scheduleGiven = false;
     if (int rc = readFormOptions(opt, form, scheduleGiven); rc != kExitOk) return rc;
-    if (schedule) form.scheduled = *schedule;
-    else if (scheduleGiven) form.scheduled = true;
+    if (schedule)
+        form.scheduled = *schedule;
+    else if (scheduleGiven)
+        form.scheduled = true;
     // Only the values given change; the volume query runs as the dialog runs it.
     Status st = applyEdit(state, row, form, queryVolumes());
     if (!st) return usageError(st.message);
@@ -118,7 +122,8 @@ int runEdit(Args& args) {
 int runDelete(Args& args) {
     Options opt(args.rest, {}, {});
     if (!opt.ok()) return usageError(opt.error());
-    if (opt.positionals().size() != 1) return usageError("delete needs exactly one database (title or file stem)");
+    if (opt.positionals().size() != 1)
+        return usageError("delete needs exactly one database (title or file stem)");
     auto p = openForChange(args);
     if (!p) return kExitFailure;
     TolvikState& state = *p->state;
@@ -142,28 +147,32 @@ int runDelete(Args& args) {
     return saveCatalogue(*p) ? kExitOk : kExitFailure;
 }
 
-const CliCommand regNew(30, "new",
-                        "new --title TITLE --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...]\n"
-                        "             [--every N --unit minute|hour|day|month --start 'YYYY-MM-DD HH:MM:SS'] [--no-tick]",
-                        "Adds a database to the catalogue and prints its file stem. Giving --every, --unit or\n"
-                        "--start switches its schedule on (defaults: every 12 hours, starting now). The new\n"
-                        "database is ticked for the next index run unless --no-tick is given. Its files appear\n"
-                        "with its first index run.",
-                        runNew);
+const CliCommand regNew(
+    30, "new",
+    "new --title TITLE --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...]\n"
+    "             [--every N --unit minute|hour|day|month --start 'YYYY-MM-DD HH:MM:SS'] [--no-tick]",
+    "Adds a database to the catalogue and prints its file stem. Giving --every, --unit or\n"
+    "--start switches its schedule on (defaults: every 12 hours, starting now). The new\n"
+    "database is ticked for the next index run unless --no-tick is given. Its files appear\n"
+    "with its first index run.",
+    runNew);
 
-const CliCommand regEdit(31, "edit",
-                         "edit DB [--title TITLE] [--include FOLDER ...] [--exclude FOLDER ...]\n"
-                         "             [--every N] [--unit minute|hour|day|month] [--start 'YYYY-MM-DD HH:MM:SS'] [--schedule on|off]",
-                         "Changes a database named by its title or file stem. Only the values given change; a\n"
-                         "list given replaces the whole list (--exclude '' empties it). Giving --every, --unit or\n"
-                         "--start switches the schedule on unless --schedule off is given. Its volume identity is\n"
-                         "recomputed only when a folder list changed; its files and counts are kept.",
-                         runEdit);
+const CliCommand regEdit(
+    31, "edit",
+    "edit DB [--title TITLE] [--include FOLDER ...] [--exclude FOLDER ...]\n"
+    "             [--every N] [--unit minute|hour|day|month] [--start 'YYYY-MM-DD HH:MM:SS'] [--schedule "
+    "on|off]",
+    "Changes a database named by its title or file stem. Only the values given change; a\n"
+    "list given replaces the whole list (--exclude '' empties it). Giving --every, --unit or\n"
+    "--start switches the schedule on unless --schedule off is given. Its volume identity is\n"
+    "recomputed only when a folder list changed; its files and counts are kept.",
+    runEdit);
 
-const CliCommand regDelete(32, "delete", "delete DB",
-                           "Removes a database named by its title or file stem: its files, its row, and (when it was\n"
-                           "the last) the catalogue file itself.",
-                           runDelete);
+const CliCommand regDelete(
+    32, "delete", "delete DB",
+    "Removes a database named by its title or file stem: its files, its row, and (when it was\n"
+    "the last) the catalogue file itself.",
+    runDelete);
 
 }  // namespace
 }  // namespace tolvik::cli

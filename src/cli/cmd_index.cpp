@@ -20,7 +20,7 @@ extern "C" void onInterrupt(int) { gStopRequested = 1; }
 
 // Installs the Ctrl-C handler for the life of the object and restores the old one afterwards.
 class InterruptGuard {
-public:
+  public:
     InterruptGuard() {
         gStopRequested = 0;
         struct sigaction sa {};
@@ -35,8 +35,9 @@ public:
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
     }
 
-private:
-    struct sigaction old_ {}, oldTerm_ {};
+  private:
+    struct sigaction old_ {
+    }, oldTerm_{};
 };
 
 std::string field(const std::string& v) {
@@ -63,7 +64,7 @@ std::string elideMiddle(const std::string& text, size_t width) {
 // The command line's pump: turns Ctrl-C into the Stop press, and plays the 250 ms index timer, whose
 // panels it prints as one live line on stderr when that is a terminal.
 class CliPump {
-public:
+  public:
     CliPump(TolvikState& state, IndexRun& run) : s_(state), run_(run), live_(::isatty(STDERR_FILENO) == 1) {}
 
     void operator()() {
@@ -83,8 +84,10 @@ public:
         std::string line = title + ": " + FormatCount(s_.vContIndex) + " items, " +
                            FormatDuration(static_cast<int32_t>(run_.elapsedMillis())) + " ";
         size_t width = terminalWidth() - 1;
-        if (line.size() < width) line += elideMiddle(s_.vNameFileIndex, width - line.size());
-        else line = elideMiddle(line, width);
+        if (line.size() < width)
+            line += elideMiddle(s_.vNameFileIndex, width - line.size());
+        else
+            line = elideMiddle(line, width);
         std::cerr << "\r\033[K" << line << std::flush;
         shown_ = true;
     }
@@ -95,7 +98,7 @@ public:
     }
     bool stopped() const { return stopping_; }
 
-private:
+  private:
     TolvikState& s_;
     IndexRun& run_;
     bool live_;
@@ -174,15 +177,16 @@ int runIndex(Args& args) {
     return failed ? kExitFailure : kExitOk;
 }
 
-const CliCommand reg(40, "index", "index [DB ...] | index --due",
-                     "Re-indexes the databases named by title or file stem, or the ticked ones when none is\n"
-                     "named. With --due, indexes once the scheduled databases whose start has passed, as the\n"
-                     "window program's schedule does (for cron), and moves their starts into the future.\n"
-                     "Prints one line per database, fields separated by TAB: title, status, items, size,\n"
-                     "duration; a live progress line goes to stderr when it is a terminal. Ctrl-C stops the\n"
-                     "run as the Stop button does: the database in progress keeps what was counted (exit\n"
-                     "status 130). Exit status 1 when a database could not be indexed.",
-                     runIndex);
+const CliCommand reg(
+    40, "index", "index [DB ...] | index --due",
+    "Re-indexes the databases named by title or file stem, or the ticked ones when none is\n"
+    "named. With --due, indexes once the scheduled databases whose start has passed, as the\n"
+    "window program's schedule does (for cron), and moves their starts into the future.\n"
+    "Prints one line per database, fields separated by TAB: title, status, items, size,\n"
+    "duration; a live progress line goes to stderr when it is a terminal. Ctrl-C stops the\n"
+    "run as the Stop button does: the database in progress keeps what was counted (exit\n"
+    "status 130). Exit status 1 when a database could not be indexed.",
+    runIndex);
 
 }  // namespace
 }  // namespace tolvik::cli

@@ -1,14 +1,15 @@
 // tolvik-cli search: the search run over the databases of the search selection, results on stdout.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDate>
 #include <algorithm>
 #include <csignal>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/command.h"
-#include "cli/options.h"
 #include "cli/common.h"
+#include "cli/options.h"
 #include "core/format.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
@@ -20,9 +21,10 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 
 bool parseMode(const std::string& s, SearchMode& mode) {
-    static const std::pair<const char*, SearchMode> names[] = {
-        {"full", SearchMode::Full}, {"classic", SearchMode::Classic}, {"fuzzy", SearchMode::Fuzzy},
-        {"sensitive", SearchMode::Sensitive}};
+    static const std::pair<const char*, SearchMode> names[] = {{"full", SearchMode::Full},
+                                                               {"classic", SearchMode::Classic},
+                                                               {"fuzzy", SearchMode::Fuzzy},
+                                                               {"sensitive", SearchMode::Sensitive}};
     for (const auto& [n, m] : names)
         if (s == n) {
             mode = m;
@@ -72,11 +74,20 @@ int compareRows(const ResultTable& t, size_t a, size_t b, const std::string& key
 void putTsvCell(std::string& out, const std::string& s) {
     for (char c : s) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -140,7 +151,8 @@ int runSearchCommand(Args& args) {
         so.dateFilter = true;
         so.fromDay = INT64_MIN / 2;
         so.toDay = INT64_MAX / 2;
-        if (from && !parseDay(*from, so.fromDay)) return usageError("--from '" + *from + "' is not a date YYYY-MM-DD");
+        if (from && !parseDay(*from, so.fromDay))
+            return usageError("--from '" + *from + "' is not a date YYYY-MM-DD");
         if (to && !parseDay(*to, so.toDay)) return usageError("--to '" + *to + "' is not a date YYYY-MM-DD");
     }
     auto min = opt.last("min"), max = opt.last("max");
@@ -149,9 +161,11 @@ int runSearchCommand(Args& args) {
         so.minSize = 0;
         so.maxSize = INT64_MAX;
         if (min && !parseSize(*min, so.minSize))
-            return usageError("--min '" + *min + "' is not a size (whole number, optional B, KB, MB, GB or TB)");
+            return usageError("--min '" + *min +
+                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
         if (max && !parseSize(*max, so.maxSize))
-            return usageError("--max '" + *max + "' is not a size (whole number, optional B, KB, MB, GB or TB)");
+            return usageError("--max '" + *max +
+                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
     }
     if (auto c = opt.last("content")) {
         so.contentFilter = true;
@@ -189,7 +203,8 @@ int runSearchCommand(Args& args) {
             if (!hit) return usageError("no database with items named '" + name + "'");
         }
     }
-    if (std::none_of(state.searchList.begin(), state.searchList.end(), [](const SearchRow& r) { return r.ticked; })) {
+    if (std::none_of(state.searchList.begin(), state.searchList.end(),
+                     [](const SearchRow& r) { return r.ticked; })) {
         std::cerr << "tolvik-cli: no database to search\n";
         return kExitFailure;
     }
@@ -255,8 +270,8 @@ int runSearchCommand(Args& args) {
     std::cout.flush();
 
     for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
-    std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases
-              << "  Time: " << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
+    std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases << "  Time: "
+              << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
               << "  Skipped lines: " << FormatCount(summary.skippedLines)
               << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
     if (!std::cout) return kExitFailure;
@@ -267,7 +282,8 @@ const CliCommand reg(
     30, "search",
     "search [--mode full|classic|fuzzy|sensitive] [--db DB]... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "             [--min SIZE] [--max SIZE] [--content TEXT [--case] [--whole]]\n"
-    "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json] QUERY",
+    "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json] "
+    "QUERY",
     "Searches the catalogued databases as the Search button does and prints one line per result,\n"
     "sorted by extension (folders first, names without one last) unless --sort says otherwise;\n"
     "--desc reverses the order of the sort key. Ctrl-C stops the search and prints what it found.\n"

@@ -15,13 +15,13 @@ namespace {
 int runWalk(Args& args) {
     Options opt(args.rest, {"out", "name", "include", "exclude"}, {});
     if (!opt.ok()) return usageError(opt.error());
-    if (!opt.positionals().empty()) return usageError("walk takes no argument '" + opt.positionals()[0] + "'");
+    if (!opt.positionals().empty())
+        return usageError("walk takes no argument '" + opt.positionals()[0] + "'");
     auto out = opt.last("out");
     auto name = opt.last("name");
     auto includes = opt.all("include");
     if (!out || out->empty()) return usageError("walk needs --out DIR");
-    if (!name || !isPlainFileStem(*name))
-        return usageError("walk needs --name STEM (a plain file name)");
+    if (!name || !isPlainFileStem(*name)) return usageError("walk needs --name STEM (a plain file name)");
     if (includes.empty()) return usageError("walk needs at least one --include FOLDER");
     for (const auto& inc : includes) {
         struct stat st;
@@ -51,11 +51,12 @@ int runWalk(Args& args) {
     return kExitOk;
 }
 
-const CliCommand reg(10, "walk", "walk --out DIR --name STEM --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...]",
-                     "Writes DIR/STEM.dbt and DIR/STEM.prt as an index run writes one database's files and\n"
-                     "prints the number of items written. Folders are used byte for byte (a trailing \"/\" is\n"
-                     "added when missing). A missing include folder: message on stderr, exit status 2.",
-                     runWalk);
+const CliCommand reg(
+    10, "walk", "walk --out DIR --name STEM --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...]",
+    "Writes DIR/STEM.dbt and DIR/STEM.prt as an index run writes one database's files and\n"
+    "prints the number of items written. Folders are used byte for byte (a trailing \"/\" is\n"
+    "added when missing). A missing include folder: message on stderr, exit status 2.",
+    runWalk);
 
 }  // namespace
 }  // namespace tolvik::cli

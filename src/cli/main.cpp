@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
                 return kExitOk;
             }
             if (a == "--home") {
-                if (i + 1 >= argc) { std::cerr << "tolvik-cli: option --home needs a folder\n"; return kExitUsage; }
+                if (i + 1 >= argc) {
+                    std::cerr << "tolvik-cli: option --home needs a folder\n";
+                    return kExitUsage;
+                }
                 args.home = argv[++i];
                 continue;
             }

@@ -9,9 +9,10 @@
 namespace tolvik::cli {
 
 class Options {
-public:
+  public:
     // `valued` lists the options that take a value; `flags` those that do not.
-    Options(const std::vector<std::string>& args, std::vector<std::string> valued, std::vector<std::string> flags);
+    Options(const std::vector<std::string>& args, std::vector<std::string> valued,
+            std::vector<std::string> flags);
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
@@ -21,7 +22,7 @@ public:
     bool flag(const std::string& name) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> values_;
     std::vector<std::string> flagsSeen_;
     std::vector<std::string> positionals_;

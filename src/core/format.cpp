@@ -73,7 +73,8 @@ std::string FormatSize(int64_t bytes, const NumberSeparators& sep) {
     static const struct {
         int64_t limit;
         const char* unit;
-    } rows[] = {{int64_t(1) << 40, " TB"}, {int64_t(1) << 30, " GB"}, {int64_t(1) << 20, " MB"}, {1024, " KB"}};
+    } rows[] = {
+        {int64_t(1) << 40, " TB"}, {int64_t(1) << 30, " GB"}, {int64_t(1) << 20, " MB"}, {1024, " KB"}};
     double value = static_cast<double>(bytes);
     const char* unit = " Bytes";
     for (const auto& r : rows) {
@@ -91,8 +92,10 @@ std::string FormatSize(int64_t bytes, const NumberSeparators& sep) {
     std::string intPart = num.substr(0, dot);
     std::string frac = dot == std::string::npos ? "" : num.substr(dot + 1);
     while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (intPart == "0") intPart.clear();
-    else if (intPart == "-0") intPart = "-";
+    if (intPart == "0")
+        intPart.clear();
+    else if (intPart == "-0")
+        intPart = "-";
     std::string out = intPart;
     if (!frac.empty()) out += sep.decimal + frac;
     out += unit;

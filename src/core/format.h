@@ -34,5 +34,4 @@ std::string FormatCount(int64_t n, const NumberSeparators& sep = NumberSeparator
 // Whole-number parsing of stored texts: false unless the trimmed text is an optional sign and digits.
 bool parseInt64(std::string_view text, int64_t& out);
 
-
 }  // namespace tolvik

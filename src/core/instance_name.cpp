@@ -4,6 +4,8 @@
 
 namespace tolvik {
 
-std::string singleInstanceName() { return "tolvik-" + std::to_string(static_cast<unsigned long>(::getuid())); }
+std::string singleInstanceName() {
+    return "tolvik-" + std::to_string(static_cast<unsigned long>(::getuid()));
+}
 
 }  // namespace tolvik

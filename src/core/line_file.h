@@ -9,7 +9,7 @@
 namespace tolvik {
 
 class LineFileWriter {
-public:
+  public:
     LineFileWriter() = default;
     ~LineFileWriter();
     LineFileWriter(const LineFileWriter&) = delete;
@@ -46,7 +46,7 @@ public:
 
     const std::string& finalPath() const { return finalPath_; }
 
-private:
+  private:
     static constexpr size_t kBufferSize = 1 << 20;
     void flushBuffer();
     void writeDirect(std::string_view bytes);

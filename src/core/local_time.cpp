@@ -81,7 +81,8 @@ std::string formatLocalSecondsShown(int64_t localSeconds) {
     // The long time format may name the zone; the stored moment has none.
     timeFormat.remove(QLatin1Char('t'));
     timeFormat = timeFormat.trimmed();
-    QString text = loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(dt.time(), timeFormat);
+    QString text = loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   loc.toString(dt.time(), timeFormat);
     return text.toStdString();
 }
 

@@ -19,10 +19,10 @@ int64_t nowMillis();  // milliseconds since the epoch, for durations
 // Fast repeated conversion for the walker: caches the zone offset per quarter hour. A time that
 // cannot be converted (its year beyond the calendar routines) gives the current local time.
 class LocalSecondsConverter {
-public:
+  public:
     int64_t convert(int64_t unixSeconds);
 
-private:
+  private:
     static constexpr int kSlots = 4096;
     int64_t blockKey_[kSlots];
     int32_t blockOffset_[kSlots];

@@ -13,7 +13,7 @@
 namespace tolvik {
 
 class TolvikState {
-public:
+  public:
     // `programFolder` is where tolvik.ini, databases/, lang/ and tmp/ live (a trailing "/" is added).
     // With `setUpFolders`, runs the folder set-up: creates databases/ (one level), clears and removes tmp/.
     explicit TolvikState(std::string programFolder, bool setUpFolders = true);

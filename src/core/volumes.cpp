@@ -23,7 +23,8 @@ std::string unescapeOctal(std::string_view s) {
         if (s[i] == '\\' && i + 3 < s.size()) {
             auto oct = [](char c) { return c >= '0' && c <= '7'; };
             if (oct(s[i + 1]) && oct(s[i + 2]) && oct(s[i + 3])) {
-                out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+                out.push_back(
+                    static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
                 i += 3;
                 continue;
             }
@@ -84,8 +85,10 @@ std::vector<MountInfoLine> parseMountInfo(std::string_view text) {
         MountInfoLine m;
         auto colon = f[2].find(':');
         if (colon == std::string_view::npos) continue;
-        m.major = static_cast<unsigned>(std::strtoul(std::string(f[2].substr(0, colon)).c_str(), nullptr, 10));
-        m.minor = static_cast<unsigned>(std::strtoul(std::string(f[2].substr(colon + 1)).c_str(), nullptr, 10));
+        m.major =
+            static_cast<unsigned>(std::strtoul(std::string(f[2].substr(0, colon)).c_str(), nullptr, 10));
+        m.minor =
+            static_cast<unsigned>(std::strtoul(std::string(f[2].substr(colon + 1)).c_str(), nullptr, 10));
         m.mountPoint = unescapeOctal(f[4]);
         size_t dash = 6;
         while (dash < f.size() && f[dash] != "-") ++dash;
@@ -172,7 +175,8 @@ std::string mountPointOf(std::string_view line, const VolumeList& volumes) {
         return std::string(line.substr(0, line.find('/', kVolumesFolder.size())));
     const Volume* best = nullptr;
     for (const auto& v : volumes) {
-        if (contains(v.mountPoint, line) && (!best || v.mountPoint.size() > best->mountPoint.size())) best = &v;
+        if (contains(v.mountPoint, line) && (!best || v.mountPoint.size() > best->mountPoint.size()))
+            best = &v;
     }
     if (best) return best->mountPoint;
     return !line.empty() && line[0] == '/' ? "/" : std::string(kNullVolume);
@@ -191,8 +195,10 @@ std::string composeDiskId(const std::vector<std::string>& includeLines, const Vo
                 break;
             }
         }
-        if (!found || found->uuid == kNullVolume) id += kNullVolume;
-        else id += "<" + found->uuid + ">";
+        if (!found || found->uuid == kNullVolume)
+            id += kNullVolume;
+        else
+            id += "<" + found->uuid + ">";
     }
     return std::string(trimView(id));
 }

@@ -40,8 +40,10 @@ void writeItemLine(LineFileWriter& out, int32_t folder, std::string_view name, c
                    int64_t time) {
     putNumber(out, folder);
     out.write(kFieldSeparator);
-    if (hasLineBreak(name)) putWithoutLineBreaks(out, name);
-    else out.write(name);
+    if (hasLineBreak(name))
+        putWithoutLineBreaks(out, name);
+    else
+        out.write(name);
     out.write(kFieldSeparator);
     out.put(kind);
     out.write(kFieldSeparator);
@@ -54,8 +56,10 @@ void writeItemLine(LineFileWriter& out, int32_t folder, std::string_view name, c
 void writePathLine(LineFileWriter& out, int32_t number, std::string_view folder) {
     putNumber(out, number);
     out.write(kFieldSeparator);
-    if (hasLineBreak(folder)) putWithoutLineBreaks(out, folder);
-    else out.write(folder);
+    if (hasLineBreak(folder))
+        putWithoutLineBreaks(out, folder);
+    else
+        out.write(folder);
     out.put('\n');
 }
 
@@ -159,8 +163,10 @@ Status readPathFile(const std::string& path, std::vector<std::string>& folders) 
     std::string_view line, number, folder;
     while (r.next(line)) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (splitPathLine(line, number, folder)) folders.emplace_back(folder);
-        else folders.emplace_back();
+        if (splitPathLine(line, number, folder))
+            folders.emplace_back(folder);
+        else
+            folders.emplace_back();
     }
     return r.error();
 }

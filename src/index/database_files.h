@@ -46,7 +46,7 @@ Status forEachItemLine(const std::string& path, Fn&& fn);
 
 // Reads a file in blocks and hands out its lines (without the LF, a trailing CR kept) as views.
 class LineReader {
-public:
+  public:
     explicit LineReader(size_t blockSize = 1 << 20) : blockSize_(blockSize) {}
     ~LineReader();
     Status open(const std::string& path);
@@ -55,7 +55,7 @@ public:
     const Status& error() const { return error_; }
     void close();
 
-private:
+  private:
     bool fill();
     int fd_ = -1;
     size_t blockSize_;

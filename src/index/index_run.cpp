@@ -64,7 +64,8 @@ void IndexRun::resetPanels() {
 }
 
 int64_t IndexRun::elapsedMillis() const {
-    return s_.vHiloIndexStart ? nowMillis() - s_.vTimeIndexComienzo : s_.vTimeIndexFinal - s_.vTimeIndexComienzo;
+    return s_.vHiloIndexStart ? nowMillis() - s_.vTimeIndexComienzo
+                              : s_.vTimeIndexFinal - s_.vTimeIndexComienzo;
 }
 
 bool IndexRun::rowChosen(int row) const {
@@ -85,7 +86,8 @@ IndexPress IndexRun::press() {
         if (!isDirectory(s_.vPathDB)) return IndexPress::DatabaseFolderMissing;
         if (s_.vHiloSearchStart) return IndexPress::StopSearchNotice;
         bool anyChosen = false;
-        for (int i = 0; i < static_cast<int>(s_.indexList.size()) && !anyChosen; ++i) anyChosen = rowChosen(i);
+        for (int i = 0; i < static_cast<int>(s_.indexList.size()) && !anyChosen; ++i)
+            anyChosen = rowChosen(i);
         if (!anyChosen && !s_.vScheduled) return IndexPress::NothingTicked;
         if (fileExists(s_.semaphorePath())) return IndexPress::StopIndexNotice;
     }
@@ -180,7 +182,8 @@ void IndexRun::indexOne(int row) {
             e.LastUpdateShown = formatLocalSecondsShown(finalLocal);
             e.LastUpdate = std::to_string(finalLocal);
             setRowStatus(s_, e, s_.vScheduled ? "07" : "08");
-            int64_t size = fileSize(s_.vPathDB + realName + ".prt") + fileSize(s_.vPathDB + realName + ".dbt");
+            int64_t size =
+                fileSize(s_.vPathDB + realName + ".prt") + fileSize(s_.vPathDB + realName + ".dbt");
             e.SizeShown = FormatSize(size);
             e.SizeBytes = std::to_string(size);
             break;
@@ -225,7 +228,8 @@ void IndexRun::TimerIndexTimer() {
     }
     s_.vTimeIndexFinal = nowMillis();
     panels_.indexed = s_.captions.get("vCap1200") + FormatCount(s_.vContIndex);
-    panels_.time = s_.captions.get("vCap1220") + FormatDuration(low32(s_.vTimeIndexFinal - s_.vTimeIndexComienzo));
+    panels_.time =
+        s_.captions.get("vCap1220") + FormatDuration(low32(s_.vTimeIndexFinal - s_.vTimeIndexComienzo));
     panels_.file = s_.captions.get("vCap1210") + s_.vNameFileIndex;
     s_.TikTakIndex = !s_.TikTakIndex;
 }

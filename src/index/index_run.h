@@ -47,7 +47,7 @@ struct IndexPanels {
 };
 
 class IndexRun {
-public:
+  public:
     explicit IndexRun(TolvikState& state) : s_(state) { resetPanels(); }
 
     // BitBtnIndexDBClick: starts a run, or stops the one in progress when pressed (pumped) inside it.
@@ -82,7 +82,7 @@ public:
     const std::vector<VisitedDatabase>& visited() const { return visited_; }
     const std::vector<std::string>& problems() const { return problems_; }
 
-private:
+  private:
     bool rowChosen(int row) const;
     void indexOne(int row);
     void closing();

@@ -101,7 +101,9 @@ int64_t nextRunTime(int64_t next, const Interval& interval, int64_t now) {
         }
         return next;
     }
-    int64_t unitSeconds = interval.unit == IntervalUnit::Minute ? 60 : interval.unit == IntervalUnit::Hour ? 3600 : kDay;
+    int64_t unitSeconds = interval.unit == IntervalUnit::Minute ? 60
+                          : interval.unit == IntervalUnit::Hour ? 3600
+                                                                : kDay;
     // Both ends lie within the calendar span, so no product below can overflow.
     constexpr int64_t kSpan = kLatest - kEarliest;
     if (every > kSpan / unitSeconds) return kLatest;

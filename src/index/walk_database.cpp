@@ -49,8 +49,10 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     if (a && b) b = targetIsReplaceable(s.vFInfoPath.finalPath());
     if (a && b) {
         a = s.vFInfoFiles.publish();
-        if (a) b = s.vFInfoPath.publish();
-        else s.vFInfoPath.abort();
+        if (a)
+            b = s.vFInfoPath.publish();
+        else
+            s.vFInfoPath.abort();
     } else {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();

@@ -41,13 +41,13 @@ struct Level {
     int fd = -1;  // -1 when closed to save descriptors; reopened through ".." of its child
     dev_t dev = 0;
     ino_t ino = 0;
-    size_t pathLength = 0;       // length of the walker's path string for this folder
-    std::string subNames;        // names of the sub-folders to visit, NUL-separated
-    size_t nextName = 0;         // offset of the next name in subNames
+    size_t pathLength = 0;  // length of the walker's path string for this folder
+    std::string subNames;   // names of the sub-folders to visit, NUL-separated
+    size_t nextName = 0;    // offset of the next name in subNames
 };
 
 class Walker {
-public:
+  public:
     Walker(TolvikState& s, std::string_view mask) : s_(s), mask_(mask), matchAll_(mask == "*") {}
     ~Walker() {
         for (Level& l : stack_)
@@ -74,12 +74,13 @@ public:
             path_.resize(top.pathLength);
             path_.append(name, len);
             path_ += '/';
-            int fd2 = parent >= 0 ? ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            int fd2 =
+                parent >= 0 ? ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
             if (!visit(fd2)) return;
         }
     }
 
-private:
+  private:
     static constexpr size_t kMaxOpenLevels = 64;
 
     // Lists the folder at path_ (already open as fd, or -1 when it could not be opened), writes its
@@ -238,7 +239,8 @@ private:
             if (fd < 0) {  // moved meanwhile: try the path, else give up on its remaining sub-folders
                 std::string p = path_.substr(0, parent.pathLength);
                 fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
+                if (fd >= 0 &&
+                    (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
                     ::close(fd);
                     fd = -1;
                 }

@@ -41,13 +41,13 @@ std::string lowered(std::string s) {
 }
 
 class FileCloser {
-public:
+  public:
     explicit FileCloser(int fd) : fd_(fd) {}
     ~FileCloser() {
         if (fd_ >= 0) ::close(fd_);
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -19,8 +19,9 @@ struct ContentQuery {
 ContentQuery compileContentQuery(std::string_view text);
 
 class ContentFilter {
-public:
-    ContentFilter(const ContentQuery& query, bool caseSensitive, bool wholeWords, size_t pieceSize = 256 * 1024);
+  public:
+    ContentFilter(const ContentQuery& query, bool caseSensitive, bool wholeWords,
+                  size_t pieceSize = 256 * 1024);
 
     // True when the regular file at `path` (links followed) contains every word of some alternative.
     // Each word is looked for as typed (A-Z lowered unless case-sensitive, blanks around it for whole
@@ -30,7 +31,7 @@ public:
     // Files whose reading failed after they were opened (counted, never fatal).
     size_t readErrors() const { return readErrors_; }
 
-private:
+  private:
     struct Word {
         std::string first;   // first try, in the typed encoding
         std::string second;  // second try before conversion: lowered, hyphens removed

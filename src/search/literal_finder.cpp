@@ -42,13 +42,16 @@ const char* LiteralFinder::findScalar(const char* p, size_t n) const {
 
 const char* findSse2(const LiteralFinder& f, const char* p, size_t n) {
     const size_t m = f.lit_.size();
-    const __m128i vf = _mm_set1_epi8(static_cast<char>(f.first_)), vl = _mm_set1_epi8(static_cast<char>(f.last_));
-    const __m128i of = _mm_set1_epi8(static_cast<char>(f.orFirst_)), ol = _mm_set1_epi8(static_cast<char>(f.orLast_));
+    const __m128i vf = _mm_set1_epi8(static_cast<char>(f.first_)),
+                  vl = _mm_set1_epi8(static_cast<char>(f.last_));
+    const __m128i of = _mm_set1_epi8(static_cast<char>(f.orFirst_)),
+                  ol = _mm_set1_epi8(static_cast<char>(f.orLast_));
     size_t i = 0;
     for (; i + m - 1 + 16 <= n; i += 16) {
         __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), of);
         __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1)), ol);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vf), _mm_cmpeq_epi8(b, vl))));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vf), _mm_cmpeq_epi8(b, vl))));
         while (mask) {
             unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
             if (f.equalAt(p + i + bit)) return p + i + bit;
@@ -60,8 +63,10 @@ const char* findSse2(const LiteralFinder& f, const char* p, size_t n) {
 
 __attribute__((target("avx2"))) const char* findAvx2(const LiteralFinder& f, const char* p, size_t n) {
     const size_t m = f.lit_.size();
-    const __m256i vf = _mm256_set1_epi8(static_cast<char>(f.first_)), vl = _mm256_set1_epi8(static_cast<char>(f.last_));
-    const __m256i of = _mm256_set1_epi8(static_cast<char>(f.orFirst_)), ol = _mm256_set1_epi8(static_cast<char>(f.orLast_));
+    const __m256i vf = _mm256_set1_epi8(static_cast<char>(f.first_)),
+                  vl = _mm256_set1_epi8(static_cast<char>(f.last_));
+    const __m256i of = _mm256_set1_epi8(static_cast<char>(f.orFirst_)),
+                  ol = _mm256_set1_epi8(static_cast<char>(f.orLast_));
     size_t i = 0;
     for (; i + m - 1 + 32 <= n; i += 32) {
         __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), of);

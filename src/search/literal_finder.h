@@ -7,7 +7,7 @@
 namespace tolvik {
 
 class LiteralFinder {
-public:
+  public:
     LiteralFinder() = default;
     // `literal` is already folded (a-z, never A-Z) when `folded` is true.
     LiteralFinder(std::string literal, bool folded);
@@ -16,7 +16,7 @@ public:
     const char* find(const char* p, size_t n) const;
     bool empty() const { return lit_.empty(); }
 
-private:
+  private:
     bool equalAt(const char* p) const;
     const char* findScalar(const char* p, size_t n) const;
     std::string lit_;

@@ -57,7 +57,8 @@ void removeIgnoringCase(std::string& text, std::string_view needle) {
     if (needle.empty()) return;
     if (!(isAscii(text) && isAscii(needle)) && isValidUtf8(text) && isValidUtf8(needle)) {
         QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        t.remove(QString::fromUtf8(needle.data(), static_cast<qsizetype>(needle.size())), Qt::CaseInsensitive);
+        t.remove(QString::fromUtf8(needle.data(), static_cast<qsizetype>(needle.size())),
+                 Qt::CaseInsensitive);
         text = t.toStdString();
         return;
     }
@@ -66,7 +67,8 @@ void removeIgnoringCase(std::string& text, std::string_view needle) {
     while (i < text.size()) {
         bool hit = i + needle.size() <= text.size();
         for (size_t k = 0; hit && k < needle.size(); ++k)
-            hit = kFoldAscii[static_cast<unsigned char>(text[i + k])] == kFoldAscii[static_cast<unsigned char>(needle[k])];
+            hit = kFoldAscii[static_cast<unsigned char>(text[i + k])] ==
+                  kFoldAscii[static_cast<unsigned char>(needle[k])];
         if (hit) {
             i += needle.size();
         } else {
@@ -102,8 +104,10 @@ SearchQuery compileQuery(std::string_view text, SearchMode mode) {
             std::string word(trimQueryText(inner));
             q.pathWords.push_back(word);
             q.hasPathWords = true;
-            if (word.empty()) alt.emptyWord = true;
-            else alt.upperWords.push_back(upperCaseText(word));
+            if (word.empty())
+                alt.emptyWord = true;
+            else
+                alt.upperWords.push_back(upperCaseText(word));
             const size_t before = a.size();
             removeIgnoringCase(a, "<" + inner + ">");
             if (a.size() == before) a.erase(lt, gt - lt + 1);  // never loop on the same "<...>"
@@ -143,7 +147,8 @@ int SearchQuery::acceptName(std::string_view name) const {
         if (mode == SearchMode::Fuzzy) {
             ok = a.fuzzy.accepts(name);
         } else {
-            ok = std::all_of(a.terms.begin(), a.terms.end(), [&](const WildcardPattern& t) { return t.matches(name); });
+            ok = std::all_of(a.terms.begin(), a.terms.end(),
+                             [&](const WildcardPattern& t) { return t.matches(name); });
         }
         if (ok) return static_cast<int>(i + 1);
     }

@@ -26,7 +26,7 @@ std::vector<std::string> splitAlternatives(std::string_view text);
 std::vector<std::string> splitWords(std::string_view text);
 
 class SearchQuery {
-public:
+  public:
     SearchMode mode = SearchMode::Full;
     // Flat lists: the terms (resp. path words) of alternative 1, a marker, those of alternative 2 ...
     std::vector<std::string> nameTerms;
@@ -47,7 +47,7 @@ public:
     const std::string& requiredLiteral() const { return required_; }
     bool requiredLiteralFolded() const { return requiredFolded_; }
 
-private:
+  private:
     friend SearchQuery compileQuery(std::string_view, SearchMode);
     struct Alternative {
         std::vector<WildcardPattern> terms;

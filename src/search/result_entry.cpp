@@ -50,9 +50,11 @@ std::string ModifiedFormatter::format(int64_t localSeconds) {
     if (secs == 0) return lastDate_;
     std::string out = lastDate_;
     out += ' ';
-    int h = static_cast<int>(secs / 3600), m = static_cast<int>(secs / 60 % 60), s = static_cast<int>(secs % 60);
+    int h = static_cast<int>(secs / 3600), m = static_cast<int>(secs / 60 % 60),
+        s = static_cast<int>(secs % 60);
     if (plainTime_) {
-        char buf[9] = {char('0' + h / 10), char('0' + h % 10), ':', char('0' + m / 10), char('0' + m % 10), ':',
+        char buf[9] = {char('0' + h / 10), char('0' + h % 10), ':',
+                       char('0' + m / 10), char('0' + m % 10), ':',
                        char('0' + s / 10), char('0' + s % 10), 0};
         out += buf;
     } else {

@@ -1,13 +1,12 @@
 // One row of the results list (every field text, as the list shows and sorts it), how a found entry
 // becomes one, and the results list's text order (A-Z folded, byte by byte, a prefix first).
 #pragma once
+#include <QLocale>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QLocale>
-#include <QString>
 
 namespace tolvik {
 
@@ -37,11 +36,11 @@ void sortByExtensionKey(std::vector<ResultEntry>& rows);
 // Formats a local-seconds moment as the list shows it, without any zone conversion; caches the
 // locale's formats and the date text of the last day met.
 class ModifiedFormatter {
-public:
+  public:
     ModifiedFormatter();
     std::string format(int64_t localSeconds);
 
-private:
+  private:
     QLocale locale_;
     QString timeFormat_;
     bool plainTime_ = false;  // "HH:mm:ss": written without Qt

@@ -68,7 +68,8 @@ void ResultTable::add(const FoundItem& item) {
     std::string_view ext = fileExtension(item.name);
     r.extStart = static_cast<uint32_t>(item.name.size() - ext.size());
     // Entries of one folder come together: a folder text is stored once per stretch.
-    if (folders_.empty() || folders_.back() != item.folder) folders_.emplace_back(store(item.folder, {}, {}), item.folder.size());
+    if (folders_.empty() || folders_.back() != item.folder)
+        folders_.emplace_back(store(item.folder, {}, {}), item.folder.size());
     r.folder = static_cast<uint32_t>(folders_.size() - 1);
     if (item.row != lastSearchRow_) {
         databases_.emplace_back(item.database);

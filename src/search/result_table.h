@@ -16,7 +16,7 @@
 namespace tolvik {
 
 class ResultTable : public ResultSink {
-public:
+  public:
     explicit ResultTable(const Captions& captions);
 
     void add(const FoundItem& item) override;
@@ -51,7 +51,7 @@ public:
     template <typename Less>
     void sortRows(Less&& less);
 
-private:
+  private:
     struct Row {
         const char* text;  // name, raw size, raw time, one after the other, in the arena
         uint32_t nameLen, extStart, sizeLen, timeLen;
@@ -82,7 +82,8 @@ template <typename Less>
 void ResultTable::sortRows(Less&& less) {
     std::vector<uint32_t> order(rows_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(size_t(a), size_t(b)); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return less(size_t(a), size_t(b)); });
     permute(order);
 }
 

@@ -51,13 +51,14 @@ bool parseNumber(std::string_view s, T& out) {
 }
 
 bool plainFileStem(const std::string& s) {
-    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos && s.find('\0') == std::string::npos;
+    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
+           s.find('\0') == std::string::npos;
 }
 
 // A database's path file in memory: the file mapped read-only (no copy; the index run replaces files by
 // rename, so the mapped text never changes under the run) and where each folder's text starts.
 class PathTable {
-public:
+  public:
     PathTable() = default;
     PathTable(const PathTable&) = delete;
     PathTable& operator=(const PathTable&) = delete;
@@ -116,7 +117,7 @@ public:
         return true;
     }
 
-private:
+  private:
     void unmap() {
         if (data_) ::munmap(const_cast<char*>(data_), size_);
         data_ = nullptr;
@@ -131,7 +132,7 @@ private:
 enum class ReadEnd { Done, Stopped, IndexBegan, Failed };
 
 class Runner {
-public:
+  public:
     Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary)
         : state_(state), opt_(opt), sink_(sink), summary_(summary) {}
 
@@ -157,8 +158,8 @@ public:
         const std::string itemPath = state_.vPathDB + realName + ".dbt";
         int fd = ::open(itemPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            summary_.problems.push_back("database '" + title + "': item file not readable: " + itemPath + ": " +
-                                        std::strerror(errno));
+            summary_.problems.push_back("database '" + title + "': item file not readable: " + itemPath +
+                                        ": " + std::strerror(errno));
             return ReadEnd::Failed;
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -167,7 +168,7 @@ public:
         return end;
     }
 
-private:
+  private:
     // Reads the item file in blocks of whole lines; the buffer is reused and grows only for a line
     // longer than itself.
     ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
@@ -224,7 +225,8 @@ private:
                 if (!hit) break;
                 const void* prev = hit > p ? memrchr(p, '\n', static_cast<size_t>(hit - p)) : nullptr;
                 const char* lineStart = prev ? static_cast<const char*>(prev) + 1 : p;
-                const char* lineEnd = static_cast<const char*>(std::memchr(hit, '\n', static_cast<size_t>(end - hit)));
+                const char* lineEnd =
+                    static_cast<const char*>(std::memchr(hit, '\n', static_cast<size_t>(end - hit)));
                 line(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)));
                 p = lineEnd + 1;
             }
@@ -232,7 +234,8 @@ private:
         }
         while (p < end) {
             if (ReadEnd g = gate(); g != ReadEnd::Done) return g;
-            const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* lineEnd =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             line(std::string_view(p, static_cast<size_t>(lineEnd - p)));
             p = lineEnd + 1;
             if ((++lineCount_ & 4095) == 0) maybePump();
@@ -299,7 +302,8 @@ private:
     // both made by handlers inside a pump, end the reading before the next line (not after the last).
     ReadEnd gate() const {
         if (!state_.vHiloSearchStart) return ReadEnd::Stopped;
-        if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_) return ReadEnd::IndexBegan;
+        if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_)
+            return ReadEnd::IndexBegan;
         return ReadEnd::Done;
     }
 
@@ -307,10 +311,10 @@ private:
         if (steadyMs() - lastPump_ >= kPumpEveryMs) pump();
     }
 
-public:
+  public:
     int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
 
-private:
+  private:
     static constexpr size_t kBlock = 1 << 20;
     TolvikState& state_;
     const SearchOptions& opt_;

@@ -35,8 +35,8 @@ struct FoundItem {
     char kind = 'a';
     std::string_view rawSize, rawTime;
     int64_t size = 0, time = 0;
-    size_t row = 0;                // row of the search selection
-    std::string_view database;     // its title
+    size_t row = 0;             // row of the search selection
+    std::string_view database;  // its title
 };
 
 enum class SearchOutcome {
@@ -49,16 +49,16 @@ enum class SearchOutcome {
 struct SearchSummary {
     SearchOutcome outcome = SearchOutcome::NotStarted;
     int64_t found = 0;
-    int databases = 0;         // databases read (wholly or until stopped)
+    int databases = 0;  // databases read (wholly or until stopped)
     int64_t elapsedMs = 0;
-    int64_t skippedLines = 0;  // damaged item lines met and skipped
+    int64_t skippedLines = 0;           // damaged item lines met and skipped
     std::vector<std::string> problems;  // databases that could not be read, one line each
     std::string message;                // for Refused: the notice text
 };
 
 // Receives what the run produces.
 class ResultSink {
-public:
+  public:
     virtual ~ResultSink() = default;
     virtual void add(const FoundItem& item) = 0;
     virtual void rowStatusChanged(size_t row) {}

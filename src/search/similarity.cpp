@@ -16,7 +16,8 @@ std::string TSimilarityAlgorithm::NewUpperCase(std::string_view text) const {
 std::string TSimilarityAlgorithm::CutChar(std::string_view text, std::string_view remove) const {
     std::string out(text);
     if (remove.empty()) return out;
-    for (size_t at = out.find(remove); at != std::string::npos; at = out.find(remove, at)) out.erase(at, remove.size());
+    for (size_t at = out.find(remove); at != std::string::npos; at = out.find(remove, at))
+        out.erase(at, remove.size());
     return out;
 }
 
@@ -67,7 +68,8 @@ double TLevenshtein::CalcSimilarity(const std::string& a, const std::string& b) 
         for (size_t i = 1; i <= n; ++i) {
             for (size_t j = 1; j <= m; ++j) {
                 int32_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-                Matrix[i][j] = Minimum(Matrix[i - 1][j] + 1, Matrix[i][j - 1] + 1, Matrix[i - 1][j - 1] + cost);
+                Matrix[i][j] =
+                    Minimum(Matrix[i - 1][j] + 1, Matrix[i][j - 1] + 1, Matrix[i - 1][j - 1] + cost);
             }
         }
         d = Matrix[n][m];
@@ -123,7 +125,8 @@ FuzzyMatcher::FuzzyMatcher(std::string_view term) {
     for (unsigned char c : term)
         if (!dropped(c)) term_ += static_cast<char>(upper(c));
     if (term_.size() <= 64)
-        for (size_t i = 0; i < term_.size(); ++i) peq_[static_cast<unsigned char>(term_[i])] |= uint64_t(1) << i;
+        for (size_t i = 0; i < term_.size(); ++i)
+            peq_[static_cast<unsigned char>(term_[i])] |= uint64_t(1) << i;
     limits_.resize(513);
     for (size_t len = 0; len < limits_.size(); ++len) limits_[len] = maxPassingDistance(len);
 }
@@ -146,8 +149,10 @@ int32_t FuzzyMatcher::distance(const unsigned char* a, size_t n, int32_t limit) 
             const uint64_t xh = (((eq & vp) + vp) ^ vp) | eq;
             uint64_t ph = vn | ~(xh | vp);
             uint64_t mh = vp & xh;
-            if (ph & top) ++score;
-            else if (mh & top) --score;
+            if (ph & top)
+                ++score;
+            else if (mh & top)
+                --score;
             ph = (ph << 1) | 1;
             mh <<= 1;
             vp = mh | ~(xv | ph);
@@ -222,7 +227,8 @@ bool FuzzyMatcher::accepts(std::string_view name) const {
     const size_t m = term_.size();
     const size_t longer = std::max(n, m);
     if (longer == 0) return false;  // two empty texts: not a number, not similar
-    if (longer >= limits_.size()) return similarEnough(similarityFromDistance(distance(stackBuf, n, -1), n, m));
+    if (longer >= limits_.size())
+        return similarEnough(similarityFromDistance(distance(stackBuf, n, -1), n, m));
     const int32_t limit = limits_[longer];
     // The distance is at least the difference of the lengths.
     if (static_cast<int32_t>(n > m ? n - m : m - n) > limit) return false;

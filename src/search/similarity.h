@@ -11,12 +11,12 @@ namespace tolvik {
 
 // A measure working on two texts, with an optional preparation of both.
 class TSimilarityAlgorithm {
-public:
+  public:
     // Preparation steps, applied in this order by DoPrepare.
-    static constexpr uint32_t kUpperCase = 1;     // a-z -> A-Z, no other byte
-    static constexpr uint32_t kRemoveBlanks = 2;  // every " "
-    static constexpr uint32_t kRemoveHyphens = 4; // every "-"
-    static constexpr uint32_t kRemoveDots = 8;    // every "."
+    static constexpr uint32_t kUpperCase = 1;      // a-z -> A-Z, no other byte
+    static constexpr uint32_t kRemoveBlanks = 2;   // every " "
+    static constexpr uint32_t kRemoveHyphens = 4;  // every "-"
+    static constexpr uint32_t kRemoveDots = 8;     // every "."
 
     TSimilarityAlgorithm() = default;
     virtual ~TSimilarityAlgorithm() = default;
@@ -36,7 +36,7 @@ public:
 
 // Similarity from the edit distance: 1 - distance / longer length, on bytes. Two empty texts give NaN.
 class TLevenshtein : public TSimilarityAlgorithm {
-public:
+  public:
     double CalcSimilarity(const std::string& a, const std::string& b) override;
     static int32_t Minimum(int32_t a, int32_t b, int32_t c);
 
@@ -45,13 +45,13 @@ public:
 };
 
 class TSimilarityItem {
-public:
+  public:
     std::unique_ptr<TSimilarityAlgorithm> Algorithm;  // owned; put in by the user after Add
     double Weight = 1.0;                              // takes no part in the mean
 };
 
 class TSimilarityCollection {
-public:
+  public:
     TSimilarityCollection() = default;
     virtual ~TSimilarityCollection() = default;
     virtual TSimilarityItem& GetItem(size_t index);
@@ -60,13 +60,13 @@ public:
     size_t Count() const { return items_.size(); }
     void Clear() { items_.clear(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TSimilarityItem>> items_;
 };
 
 // Combines the measures of its collection into one result.
 class TSimilarityAbstract {
-public:
+  public:
     TSimilarityAbstract() : Items(std::make_unique<TSimilarityCollection>()) {}
     virtual ~TSimilarityAbstract();
     virtual double CalcTotalResult() = 0;
@@ -78,7 +78,7 @@ public:
 
 // The mean of the measures' similarities (0 when there are none); Weight is ignored.
 class TSimilarityArithmeticLink : public TSimilarityAbstract {
-public:
+  public:
     double CalcTotalResult() override;
 };
 
@@ -91,13 +91,13 @@ bool similarEnough(double similarity);
 // once; the distance is the bit-parallel edit distance for terms up to 64 bytes (one reused row
 // otherwise), so a name costs time linear in its length and allocates nothing.
 class FuzzyMatcher {
-public:
+  public:
     FuzzyMatcher() = default;
     explicit FuzzyMatcher(std::string_view term);
     bool accepts(std::string_view name) const;
     double similarity(std::string_view name) const;
 
-private:
+  private:
     // Edit distance of the prepared name a[0..n) and the term; with `limit` >= 0 it may stop early and
     // return any value above `limit` once the distance is certain to exceed it.
     int32_t distance(const unsigned char* a, size_t n, int32_t limit) const;

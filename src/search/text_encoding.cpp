@@ -18,15 +18,24 @@ bool isValidUtf8(std::string_view bytes, bool allowCutEnd) {
         }
         size_t len;
         unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC) len = 3;
-        else if (c == 0xED) len = 3, hi = 0x9F;  // no surrogates
-        else if (c >= 0xEE && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c == 0xE0)
+            len = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC)
+            len = 3;
+        else if (c == 0xED)
+            len = 3, hi = 0x9F;  // no surrogates
+        else if (c >= 0xEE && c <= 0xEF)
+            len = 3;
+        else if (c == 0xF0)
+            len = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            len = 4;
+        else if (c == 0xF4)
+            len = 4, hi = 0x8F;
+        else
+            return false;
         for (size_t k = 1; k < len; ++k) {
             if (i + k >= n) return allowCutEnd;
             unsigned char b = s[i + k];
@@ -45,7 +54,8 @@ std::string guessEncoding(std::string_view bytes, bool isHead) {
     return "ISO-8859-1";
 }
 
-bool convertEncoding(std::string_view text, const std::string& from, const std::string& to, std::string& out) {
+bool convertEncoding(std::string_view text, const std::string& from, const std::string& to,
+                     std::string& out) {
     out.clear();
     // Same encoding on both sides: the text is copied, but only when it really is in that encoding.
     if (from == to && from == "UTF-8") {

@@ -72,7 +72,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view text, bool caseSen
     return false;
 }
 
-WildcardPattern::WildcardPattern(std::string_view pattern, bool caseSensitive) : caseSensitive_(caseSensitive) {
+WildcardPattern::WildcardPattern(std::string_view pattern, bool caseSensitive)
+    : caseSensitive_(caseSensitive) {
     std::string p(pattern);
     if (!caseSensitive)
         for (auto& c : p) c = static_cast<char>(kFold.t[static_cast<unsigned char>(c)]);
@@ -84,8 +85,10 @@ WildcardPattern::WildcardPattern(std::string_view pattern, bool caseSensitive) :
         piece.segments.emplace_back();
         for (uint16_t tk : piece.tokens) {
             if (tk == kAny) piece.hasAny = true;
-            if (tk == kStar) piece.segments.emplace_back();
-            else if (tk != kAny) piece.segments.back() += static_cast<char>(tk);
+            if (tk == kStar)
+                piece.segments.emplace_back();
+            else if (tk != kAny)
+                piece.segments.back() += static_cast<char>(tk);
             if (tk >= kAny) {
                 if (run.size() > longest.size()) longest = run;
                 run.clear();

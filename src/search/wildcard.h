@@ -26,7 +26,7 @@ inline constexpr AsciiFoldTable kFoldAscii{};
 // A pattern compiled for many texts. No allocation per call; star-only pieces are matched by
 // anchored literal segments, pieces with "?" by the single-restart-point scan.
 class WildcardPattern {
-public:
+  public:
     WildcardPattern() = default;
     WildcardPattern(std::string_view pattern, bool caseSensitive);
 
@@ -42,7 +42,7 @@ public:
     static constexpr uint16_t kAny = 256;
     static constexpr uint16_t kStar = 257;
 
-private:
+  private:
     struct Piece {
         std::vector<uint16_t> tokens;
         bool hasAny = false;

@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kFormatTag = ";Databases - NOT EDIT - v.2020";
 constexpr std::string_view kCountKey = "NumberDatabases:";
 constexpr int kBlockLines = 16;
-constexpr int kFirstBlockLine = 3;  // 0-based index of a block's first line
+constexpr int kFirstBlockLine = 3;   // 0-based index of a block's first line
 constexpr size_t kValueColumn = 16;  // 0-based start of a value (character 17)
 
 // Keys of the first 15 lines of a block, each padded on the left to 16 characters.
@@ -31,8 +31,21 @@ constexpr std::string_view kBlockKeys[15] = {
     "      TimeEvery:", "      StartDate:", "      StartTime:", "       RealName:", "             ID:"};
 
 enum BlockLine {
-    kActive, kNameDatabase, kInclude, kExclude, kTotalItems, kSizeDatabase, kTimeIndex, kLastUpdate,
-    kScheduledDB, kEvery, kTimeEvery, kStartDate, kStartTime, kRealName, kId
+    kActive,
+    kNameDatabase,
+    kInclude,
+    kExclude,
+    kTotalItems,
+    kSizeDatabase,
+    kTimeIndex,
+    kLastUpdate,
+    kScheduledDB,
+    kEvery,
+    kTimeEvery,
+    kStartDate,
+    kStartTime,
+    kRealName,
+    kId
 };
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
@@ -86,7 +99,8 @@ std::string backupName(const std::string& catalogue) {
 
 void rememberOrder(TolvikState& state) {
     state.catalogueOrder.clear();
-    for (const IndexRow& row : state.indexList) state.catalogueOrder.emplace_back(row.entry.RealName, hasItems(row.entry));
+    for (const IndexRow& row : state.indexList)
+        state.catalogueOrder.emplace_back(row.entry.RealName, hasItems(row.entry));
 }
 
 }  // namespace
@@ -101,11 +115,23 @@ std::string catalogueText(const TolvikState& state) {
     return out;
 }
 
-void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active, const std::string& yesCaption) {
-    const std::string_view values[15] = {
-        active ? "True" : "False", e.Name, e.Include, e.Exclude, e.Items, e.SizeBytes, e.TimeIndex,
-        e.LastUpdate, e.ScheduledShown == yesCaption ? "True" : "False", e.Every, e.TimeEvery, e.StartDate,
-        e.StartTime, e.RealName, e.DiskId};
+void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active,
+                          const std::string& yesCaption) {
+    const std::string_view values[15] = {active ? "True" : "False",
+                                         e.Name,
+                                         e.Include,
+                                         e.Exclude,
+                                         e.Items,
+                                         e.SizeBytes,
+                                         e.TimeIndex,
+                                         e.LastUpdate,
+                                         e.ScheduledShown == yesCaption ? "True" : "False",
+                                         e.Every,
+                                         e.TimeEvery,
+                                         e.StartDate,
+                                         e.StartTime,
+                                         e.RealName,
+                                         e.DiskId};
     for (int k = 0; k < 15; ++k) out.append(kBlockKeys[k]).append(values[k]).append("\n");
     out.append("\n");
 }
@@ -131,9 +157,9 @@ Status WriteDataBases(TolvikState& state) {
     // A line break inside a value would shift every later line of the positional file.
     for (const IndexRow& row : state.indexList) {
         const DatabaseEntry& e = row.entry;
-        for (const std::string* v : {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex,
-                                     &e.LastUpdate, &e.Every, &e.TimeEvery, &e.StartDate, &e.StartTime,
-                                     &e.RealName, &e.DiskId}) {
+        for (const std::string* v :
+             {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex, &e.LastUpdate, &e.Every,
+              &e.TimeEvery, &e.StartDate, &e.StartTime, &e.RealName, &e.DiskId}) {
             if (hasLineBreak(*v))
                 return Status::error("database \"" + e.Name +
                                      "\" holds a line break in a stored value; the catalogue was not saved");
@@ -163,7 +189,8 @@ Status WriteDataBases(TolvikState& state) {
     const std::string path = state.vPathDB + kCatalogueFileName;
 
     // Keep a damaged catalogue beside the new one before it is replaced: its unread blocks live on there.
-    if (Status k = keepDamagedCatalogue(state); !k) return Status::error(k.message + "; the catalogue was not saved");
+    if (Status k = keepDamagedCatalogue(state); !k)
+        return Status::error(k.message + "; the catalogue was not saved");
     Status ws = writeFileAtomic(path, catalogueText(state));
     if (ws) rememberOrder(state);
     return ws;
@@ -190,7 +217,9 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
 
     const std::vector<std::string_view> lines = splitTextLines(text);
     const int64_t blocksPresent =
-        lines.size() > kFirstBlockLine ? (static_cast<int64_t>(lines.size()) - kFirstBlockLine + 1) / kBlockLines : 0;
+        lines.size() > kFirstBlockLine
+            ? (static_cast<int64_t>(lines.size()) - kFirstBlockLine + 1) / kBlockLines
+            : 0;
     int64_t count = 0;
     std::string_view countText = lines.size() > 1 ? valueOf(lines[1]) : std::string_view();
     if (!parseInt64(countText, count) || count < 0) {

@@ -41,7 +41,8 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) ==
+           0;
 }
 
 Status checkForm(const TolvikState& s, const DatabaseForm& form) {
@@ -56,7 +57,8 @@ Status checkForm(const TolvikState& s, const DatabaseForm& form) {
                 return Status::error("a folder cannot hold \"" + s.vSeparatorFields + "\": " + line);
         }
     }
-    if (form.unit < 0 || form.unit > 3) return Status::error("the interval unit must be minute, hour, day or month");
+    if (form.unit < 0 || form.unit > 3)
+        return Status::error("the interval unit must be minute, hour, day or month");
     return Status::success();
 }
 
@@ -181,7 +183,8 @@ Status applyEdit(TolvikState& s, int row, const DatabaseForm& form, const Volume
     DatabaseEntry& e = s.indexList[static_cast<size_t>(row)].entry;
     storeForm(s, e, form);
     std::string diskId = composeDiskId(formFolderLines(form.includeText), volumes);
-    if (!sameIgnoringCase(e.Include, s.vEditIncludeFolder) || !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder))
+    if (!sameIgnoringCase(e.Include, s.vEditIncludeFolder) ||
+        !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder))
         e.DiskId = diskId;
     s.vWriteDatabaseIni = true;
     return Status::success();
@@ -202,8 +205,10 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     s.indexList.erase(s.indexList.begin() + row);
     if (s.indexList.empty()) {
         // A damaged catalogue may hold databases that could not be read: keep its bytes beside it first.
-        if (Status k = keepDamagedCatalogue(s); !k) out.problem = k.message;
-        else ::unlink((s.vPathDB + kCatalogueFileName).c_str());
+        if (Status k = keepDamagedCatalogue(s); !k)
+            out.problem = k.message;
+        else
+            ::unlink((s.vPathDB + kCatalogueFileName).c_str());
         ::unlink((s.vPathDB + "tree.txt").c_str());
         s.searchList.clear();
         out.catalogueRemoved = true;

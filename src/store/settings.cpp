@@ -38,8 +38,10 @@ std::string ticksOf(const std::vector<Row>& rows) {
 template <typename Row>
 void applyTicks(std::vector<Row>& rows, std::string_view ticks) {
     for (size_t i = 0; i < rows.size() && i < ticks.size(); ++i) {
-        if (ticks[i] == 't') rows[i].ticked = true;
-        else if (ticks[i] == 'f') rows[i].ticked = false;
+        if (ticks[i] == 't')
+            rows[i].ticked = true;
+        else if (ticks[i] == 'f')
+            rows[i].ticked = false;
     }
 }
 
@@ -127,10 +129,17 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     value(20, state.vFontSize);
     line(";Windows State wsNormal - wsMaximized - wsMinimized");
     switch (w.windowState) {
-        case WindowState::Normal: value(30, "wsNormal"); break;
-        case WindowState::Minimized: value(30, "wsMinimized"); break;
-        case WindowState::Maximized: value(30, "wsMaximized"); break;
-        case WindowState::FullScreen: break;  // never written
+        case WindowState::Normal:
+            value(30, "wsNormal");
+            break;
+        case WindowState::Minimized:
+            value(30, "wsMinimized");
+            break;
+        case WindowState::Maximized:
+            value(30, "wsMaximized");
+            break;
+        case WindowState::FullScreen:
+            break;  // never written
     }
     line(";Size Form");
     number(40, w.width);
@@ -151,11 +160,14 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     line(";Position Columns Index DB");
     for (int i = 0; i < 10; ++i) number(600 + 10 * i, w.indexDb.positions[i]);
     line(";Check DbSearch");
-    value(700, ticksInCatalogueOrder(state, state.searchList, true,
-                                     [](const SearchRow& r) -> const std::string& { return r.entry.NameRealHide; }));
+    value(700,
+          ticksInCatalogueOrder(state, state.searchList, true, [](const SearchRow& r) -> const std::string& {
+              return r.entry.NameRealHide;
+          }));
     line(";Check DbIndex");
-    value(800, ticksInCatalogueOrder(state, state.indexList, false,
-                                     [](const IndexRow& r) -> const std::string& { return r.entry.RealName; }));
+    value(800,
+          ticksInCatalogueOrder(state, state.indexList, false,
+                                [](const IndexRow& r) -> const std::string& { return r.entry.RealName; }));
     line(";Check TreeDB");
     value(1000, flag(w.treePreview));
     line(";Spliter Position");
@@ -185,18 +197,24 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
 
     forEachValueLine(text, [&](int k, std::string_view v, int lineNo) {
         auto skip = [&](const char* why) {
-            report.skipped.push_back(std::string(kSettingsFileName) + " line " + std::to_string(lineNo) + ": key " +
-                                     key(k).substr(0, 8) + " " + why + " \"" + std::string(v) + "\"; skipped");
+            report.skipped.push_back(std::string(kSettingsFileName) + " line " + std::to_string(lineNo) +
+                                     ": key " + key(k).substr(0, 8) + " " + why + " \"" + std::string(v) +
+                                     "\"; skipped");
         };
         auto integer = [&](int32_t& out) {
             int32_t n = 0;
-            if (parseInt32(v, n)) out = n;
-            else skip("needs a whole number, not");
+            if (parseInt32(v, n))
+                out = n;
+            else
+                skip("needs a whole number, not");
         };
         auto boolean = [&](bool& out) {
-            if (v == "t") out = true;
-            else if (v == "f") out = false;
-            else skip("needs \"t\" or \"f\", not");
+            if (v == "t")
+                out = true;
+            else if (v == "f")
+                out = false;
+            else
+                skip("needs \"t\" or \"f\", not");
         };
         if (k >= 100 && k <= 150 && k % 10 == 0) return integer(st.results.widths[(k - 100) / 10]);
         if (k >= 200 && k <= 250 && k % 10 == 0) return integer(st.results.positions[(k - 200) / 10]);
@@ -226,10 +244,14 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
                 break;
             }
             case 30:
-                if (v == "wsNormal") st.windowState = WindowState::Normal;
-                else if (v == "wsMinimized") st.windowState = WindowState::Minimized;
-                else if (v == "wsMaximized") st.windowState = WindowState::Maximized;
-                else if (v == "wsFullScreen") st.windowState = WindowState::FullScreen;
+                if (v == "wsNormal")
+                    st.windowState = WindowState::Normal;
+                else if (v == "wsMinimized")
+                    st.windowState = WindowState::Minimized;
+                else if (v == "wsMaximized")
+                    st.windowState = WindowState::Maximized;
+                else if (v == "wsFullScreen")
+                    st.windowState = WindowState::FullScreen;
                 break;
             case 40: {
                 int32_t n = 0;
@@ -238,9 +260,12 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
                 st.width = n;
                 break;
             }
-            case 50: return integer(st.height);
-            case 60: return integer(st.top);
-            case 70: return integer(st.left);
+            case 50:
+                return integer(st.height);
+            case 60:
+                return integer(st.top);
+            case 70:
+                return integer(st.left);
             case 700:
                 report.searchTicksStored = true;
                 st.searchTicks = v;
@@ -250,10 +275,14 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
                 st.indexTicks = v;
                 applyTicks(state.indexList, v);
                 break;
-            case 1000: return boolean(st.treePreview);
-            case 1010: return integer(st.splitter);
-            case 1020: return boolean(st.gridLines);
-            case 1030: return boolean(st.originalIcons);
+            case 1000:
+                return boolean(st.treePreview);
+            case 1010:
+                return integer(st.splitter);
+            case 1020:
+                return boolean(st.gridLines);
+            case 1030:
+                return boolean(st.originalIcons);
             case 1040: {
                 if (v.empty()) return skip("names no databases folder:");
                 std::string path(v);
@@ -262,8 +291,10 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
                 st.pathDB = path;
                 break;
             }
-            case 1060: return boolean(st.showIcons);
-            default: break;  // a key this program does not have
+            case 1060:
+                return boolean(st.showIcons);
+            default:
+                break;  // a key this program does not have
         }
     });
     st.fontName = state.vFontName;
@@ -277,8 +308,10 @@ void readINICheckDB(TolvikState& state) {
     std::string text;
     if (!readSettingsFile(state, text)) return;
     forEachValueLine(text, [&](int k, std::string_view v, int) {
-        if (k == 700) applyTicks(state.searchList, v);
-        else if (k == 800) applyTicks(state.indexList, v);
+        if (k == 700)
+            applyTicks(state.searchList, v);
+        else if (k == 800)
+            applyTicks(state.indexList, v);
     });
 }
 

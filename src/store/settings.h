@@ -37,7 +37,8 @@ struct Settings {
     // Results list columns 1-6; search-selection list columns 1-3; index list columns 2-10 and 20.
     ColumnLayout<6> results{{150, 150, 100, 100, 150, 150}, {1, 2, 3, 4, 5, 6}};
     ColumnLayout<3> selectDb{{70, 120, 95}, {1, 2, 3}};
-    ColumnLayout<10> indexDb{{80, 150, 150, 150, 100, 100, 150, 150, 100, 200}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}};
+    ColumnLayout<10> indexDb{{80, 150, 150, 150, 100, 100, 150, 150, 100, 200},
+                             {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}};
 
     // Tick strings as read ("t"/"f" per row); a write takes them from the lists.
     std::string searchTicks, indexTicks;
@@ -50,9 +51,9 @@ struct Settings {
 };
 
 struct SettingsReadReport {
-    bool found = false;                 // the file existed
-    bool searchTicksStored = false;     // it holds a tick string for the search-selection list
-    std::vector<std::string> skipped;   // one readable line per value line that could not be applied
+    bool found = false;                // the file existed
+    bool searchTicksStored = false;    // it holds a tick string for the search-selection list
+    std::vector<std::string> skipped;  // one readable line per value line that could not be applied
 };
 
 // "t" per ticked row, "f" per other row, in list order.
@@ -61,7 +62,8 @@ std::string tickString(const std::vector<SearchRow>& rows);
 
 // The file text for the state and the window part of `window`: font, size, language and tick strings come
 // from the state; the tick strings follow the order of the catalogue file (state.catalogueOrder), so that
-// the next start gives every database its own tick even when a list was sorted since the last save. A vPathDB folder that does not exist is first replaced by the default databases folder.
+// the next start gives every database its own tick even when a list was sorted since the last save. A vPathDB
+// folder that does not exist is first replaced by the default databases folder.
 std::string settingsText(TolvikState& state, const Settings& window);
 
 // Writes vPathTolvik + "tolvik.ini" through a temporary file and a rename.

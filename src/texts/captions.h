@@ -8,7 +8,7 @@
 namespace tolvik {
 
 class Captions {
-public:
+  public:
     Captions();
 
     // Assigns the built-in English text to every key.
@@ -27,7 +27,7 @@ public:
     // Every key, in table order.
     static const std::vector<std::string_view>& keys();
 
-private:
+  private:
     std::vector<std::string> values_;  // parallel to keys()
 };
 

@@ -142,7 +142,9 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap6040", "Result with Original Icons - Windows ( Slow )"},
         {"vCap6050", "Database Path"},
         {"vCap6130", "Check for a new version of Tolvik"},
-        {"vCap2000", "You can add or modify the language of Tolvik. The language files are inside the folder \"Lang\". The files are Unicode UTF8 Text"},
+        {"vCap2000",
+         "You can add or modify the language of Tolvik. The language files are inside the folder \"Lang\". "
+         "The files are Unicode UTF8 Text"},
         {"vCap6070", "You have the latest version of Tolvik"},
         {"vCap6080", "Your version of Tolvik is Old !"},
         {"vCap5000", "Basic"},

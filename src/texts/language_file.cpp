@@ -25,7 +25,8 @@ int applyLanguageText(Captions& captions, std::string_view text) {
         std::string_view key = line.substr(0, kKeyLength);
         if (!Captions::isKey(key)) continue;
         std::string value;
-        if (line.size() > kTextStart + 1) value = trimView(line.substr(kTextStart, line.size() - kTextStart - 1));
+        if (line.size() > kTextStart + 1)
+            value = trimView(line.substr(kTextStart, line.size() - kTextStart - 1));
         if (Captions::isPadded(key)) value = " " + value + " ";
         captions.set(key, std::move(value));
         ++applied;

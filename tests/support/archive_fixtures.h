@@ -38,8 +38,11 @@ inline DatabaseEntry sampleEntry(const std::string& name, const std::string& rea
 // Adds a row and writes its two files into the databases folder.
 inline void addDatabase(TolvikState& state, const DatabaseEntry& e, bool ticked = false) {
     state.indexList.push_back({ticked, e});
-    writeFile(state.vPathDB + e.RealName + ".prt", "0[///]/data/" + e.Name + "/\n1[///]/data/" + e.Name + "/sub/\n");
-    writeFile(state.vPathDB + e.RealName + ".dbt", ";Databases - NOT EDIT - v.2020\n0[///]f\xC3\xA9[///]a[///]12[///]1700000000\n1[///]g[///]f[///]4096[///]1700000001\n");
+    writeFile(state.vPathDB + e.RealName + ".prt",
+              "0[///]/data/" + e.Name + "/\n1[///]/data/" + e.Name + "/sub/\n");
+    writeFile(state.vPathDB + e.RealName + ".dbt",
+              ";Databases - NOT EDIT - "
+              "v.2020\n0[///]f\xC3\xA9[///]a[///]12[///]1700000000\n1[///]g[///]f[///]4096[///]1700000001\n");
 }
 
 struct ZipEntry {

@@ -7,7 +7,7 @@ namespace tolvik::test {
 
 // A fresh folder under the system's temp folder, removed (with everything in it) on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,7 +16,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& rel) const { return path_ + rel; }
 
-private:
+  private:
     std::string path_;
 };
 
