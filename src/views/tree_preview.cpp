@@ -34,6 +34,7 @@ void TreePreview::attach(QTreeView* folders, QTreeView* items) {
         folders->setSelectionMode(QAbstractItemView::SingleSelection);
         folders->setSelectionBehavior(QAbstractItemView::SelectRows);
         folders->setUniformRowHeights(true);
+        folders->setTextElideMode(Qt::ElideMiddle);  // long top paths keep both ends
         folders->setAccessibleName(QStringLiteral("TreeViewDB"));
         connect(folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) { folderClicked(current); });
@@ -43,6 +44,7 @@ void TreePreview::attach(QTreeView* folders, QTreeView* items) {
         items->setRootIsDecorated(false);
         items->setItemsExpandable(false);
         items->setUniformRowHeights(true);
+        items->setTextElideMode(Qt::ElideMiddle);  // folders and names keep both ends
         items->setEditTriggers(QAbstractItemView::NoEditTriggers);
         items->setSelectionMode(QAbstractItemView::SingleSelection);
         items->setSelectionBehavior(QAbstractItemView::SelectRows);
