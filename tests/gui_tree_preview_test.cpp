@@ -20,8 +20,10 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "gui_tree_preview_test";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: at exit Qt's own globals go first, and a static application object torn down
+    // after them would touch them.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 class TreePreviewTest : public ::testing::Test {

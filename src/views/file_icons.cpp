@@ -1,5 +1,6 @@
 #include "views/file_icons.h"
 
+#include <QCoreApplication>
 #include <array>
 
 #include "search/file_icon_index.h"
@@ -53,9 +54,21 @@ struct Cache {
     std::array<QIcon, kFileIconCount> icons;
     std::array<bool, kFileIconCount> made{};
 };
+// Icons must not outlive the application object: the cache is emptied while it is torn down.
+void releaseCachedIcons();
 Cache& cache() {
     static Cache c;
+    static const bool registered = [] {
+        qAddPostRoutine(releaseCachedIcons);
+        return true;
+    }();
+    (void)registered;
     return c;
+}
+void releaseCachedIcons() {
+    Cache& c = cache();
+    c.made.fill(false);
+    c.icons.fill(QIcon());
 }
 
 // Images 19 and 24 are unused by the table: they show the file picture.

@@ -35,7 +35,8 @@ void TreePreview::attach(QTreeView* folders, QTreeView* items) {
         folders->setSelectionBehavior(QAbstractItemView::SelectRows);
         folders->setUniformRowHeights(true);
         folders->setTextElideMode(Qt::ElideMiddle);  // long top paths keep both ends
-        folders->setAccessibleName(QStringLiteral("TreeViewDB"));
+        if (folders->accessibleName().isEmpty())
+            folders->setAccessibleName(QString::fromStdString(state_.captions.get("vCap1310")));
         connect(folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) { folderClicked(current); });
     }
@@ -48,7 +49,8 @@ void TreePreview::attach(QTreeView* folders, QTreeView* items) {
         items->setEditTriggers(QAbstractItemView::NoEditTriggers);
         items->setSelectionMode(QAbstractItemView::SingleSelection);
         items->setSelectionBehavior(QAbstractItemView::SelectRows);
-        items->setAccessibleName(QStringLiteral("VSTreeView"));
+        if (items->accessibleName().isEmpty())
+            items->setAccessibleName(QString::fromStdString(state_.captions.get("vHlp1400")));
         QHeaderView* header = items->header();
         header->setSectionsClickable(true);
         header->setSortIndicatorShown(true);

@@ -18,6 +18,14 @@ class TolvikState;
 class TreePreviewModel;
 class FolderListModel;
 
+// Wiring in the main window, for example:
+//   preview_ = new TreePreview(state_, this);
+//   preview_->attach(TreeViewDB, VSTreeView);
+//   VSTIndexDB focus change      -> preview_->focusChanged(focusedRow, anyRowSelected)
+//   CheckBoxTreeView toggled(on) -> preview_->switchChanged(on, focusedRow, anyRowSelected);
+//                                   CheckBoxTreeView->setText(preview_->switchCaption())
+//   PanelDBTree clicked          -> preview_->titleClicked()
+//   preview_->busyChanged(b)     -> light ProgressBarTreeView and repaint() it at once
 class TreePreview : public QObject {
     Q_OBJECT
   public:
