@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "index/walk_database.h"
 #include "support/test_support.h"
 
@@ -235,6 +236,24 @@ TEST_F(DatabasePreviewTest, NothingToShow) {
     ASSERT_EQ(build(), Outcome::Done);
     ::unlink((state.vPathDB + "abcdefghijklm.dbt").c_str());
     EXPECT_TRUE(list(preview.tree().firstNode(), Outcome::NotIndexed).empty());
+}
+
+TEST(FolderNumberIndex, FirstLineOfAPathGivesItsNumber) {
+    const std::string prt = "0[///]/a/\n1[///]/a/b/\n7[///]/a/b/\nx[///]/bad/\nno separator\n5[///]/c/\n";
+    FolderNumberIndex index;
+    index.build(splitTextLines(prt), "[///]");
+    struct Case {
+        const char* path;
+        bool found;
+        uint64_t number;
+    } cases[] = {{"/a/", true, 0},    {"/a/b/", true, 1}, {"/c/", true, 5},
+                 {"/bad/", false, 0}, {"/a", false, 0},   {"", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        uint64_t n = 99;
+        EXPECT_EQ(index.find(c.path, n), c.found);
+        if (c.found) EXPECT_EQ(n, c.number);
+    }
 }
 
 }  // namespace

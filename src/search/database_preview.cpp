@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/file_names.h"
 #include "core/line_file.h"
 #include "core/text.h"
@@ -35,6 +38,39 @@ PreviewAction previewActionFor(const TolvikState& state, int focusedRow, bool an
     return PreviewAction::Build;
 }
 
+void FolderNumberIndex::build(const std::vector<std::string_view>& pathLines,
+                              std::string_view fieldSeparator) {
+    entries_.clear();
+    entries_.reserve(pathLines.size());
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < pathLines.size(); ++i) {
+        std::string_view line = pathLines[i];
+        if (line.find(fieldSeparator) == std::string_view::npos) continue;
+        Entry e;
+        e.path = pathPartOf(line, fieldSeparator);
+        e.hash = hash(e.path);
+        e.line = static_cast<uint32_t>(i);
+        e.number = 0;
+        e.numberOk = folderNumberOf(line, fieldSeparator, e.number);
+        entries_.push_back(e);
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.line < b.line;
+    });
+}
+
+bool FolderNumberIndex::find(std::string_view path, uint64_t& number) const {
+    const size_t h = std::hash<std::string_view>()(path);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), h,
+                               [](const Entry& e, size_t v) { return e.hash < v; });
+    for (; it != entries_.end() && it->hash == h; ++it) {
+        if (it->path != path) continue;
+        number = it->number;
+        return it->numberOk;
+    }
+    return false;
+}
+
 void DatabasePreview::clear() {
     realName_.clear();
     title_.clear();
@@ -47,7 +83,7 @@ void DatabasePreview::clear() {
     tree_.clear();
     offsets_.clear();
     pathStamp_ = FileStamp{};
-    numberOfPath_.clear();
+    numbers_.clear();
     lookupText_.clear();
 }
 
@@ -90,14 +126,7 @@ Status DatabasePreview::build(TolvikState& state, const DatabaseEntry& entry, Ou
     tree_.build(outline_);
 
     pathStamp_ = stamp;
-    numberOfPath_.reserve(pathLines_.size());
-    for (std::string_view line : pathLines_) {
-        if (line.find(state.vSeparatorFields) == std::string_view::npos) continue;
-        uint64_t number;
-        numberOfPath_.try_emplace(
-            pathPartOf(line, state.vSeparatorFields),
-            folderNumberOf(line, state.vSeparatorFields, number) ? static_cast<int64_t>(number) : -1);
-    }
+    numbers_.build(pathLines_, separator_);
     // Made now so that every listing starts at its folder's first line; a missing item file is
     // reported by the listing.
     if (::stat(itemFile_.c_str(), &st) == 0) {
@@ -114,7 +143,7 @@ std::string_view DatabasePreview::folderPath(uint32_t node) const {
 }
 
 Status DatabasePreview::loadPathIndex(const std::string& path, const std::string& separator) {
-    numberOfPath_.clear();
+    numbers_.clear();
     lookupText_.clear();
     if (!stampOfPath(path, pathStamp_)) pathStamp_ = FileStamp{};
     Status s = readWholeFile(path, lookupText_);
@@ -122,13 +151,7 @@ Status DatabasePreview::loadPathIndex(const std::string& path, const std::string
         pathStamp_ = FileStamp{};
         return s;
     }
-    for (std::string_view line : splitTextLines(lookupText_)) {
-        if (line.find(separator) == std::string_view::npos) continue;
-        uint64_t number;
-        numberOfPath_.try_emplace(pathPartOf(line, separator), folderNumberOf(line, separator, number)
-                                                                   ? static_cast<int64_t>(number)
-                                                                   : -1);
-    }
+    numbers_.build(splitTextLines(lookupText_), separator);
     return Status::success();
 }
 
@@ -150,12 +173,11 @@ Status DatabasePreview::list(TolvikState& state, uint32_t node, FolderListing& o
         if (!s) return s;
     }
     const std::string_view path = folderPath(node);
-    auto it = numberOfPath_.find(path);
-    if (it == numberOfPath_.end() || it->second < 0) return Status::success();
+    uint64_t number;
+    if (!numbers_.find(path, number)) return Status::success();
 
     out.setFolderExtension(" " + state.captions.get("vCap4070"));
-    return out.read(itemFile_, offsets_, static_cast<uint64_t>(it->second), std::string(path), title_,
-                    state.vSeparatorFields);
+    return out.read(itemFile_, offsets_, number, std::string(path), title_, state.vSeparatorFields);
 }
 
 }  // namespace tolvik

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/result.h"
@@ -28,6 +27,26 @@ PreviewAction previewActionFor(const TolvikState& state, int focusedRow, bool an
 
 // True while an index run is active and `entry` is the database it works on.
 bool isBeingIndexed(const TolvikState& state, const DatabaseEntry& entry);
+
+// Folder numbers by path: the number of the first path-file line holding each path. Flat and sorted by
+// hash, so making it allocates nothing per folder. Paths are views into the caller's text.
+class FolderNumberIndex {
+  public:
+    void build(const std::vector<std::string_view>& pathLines, std::string_view fieldSeparator);
+    void clear() { entries_.clear(); }
+    // False when no line holds `path`, or the first one that does has a damaged number.
+    bool find(std::string_view path, uint64_t& number) const;
+
+  private:
+    struct Entry {
+        size_t hash;
+        uint32_t line;
+        bool numberOk;
+        uint64_t number;
+        std::string_view path;
+    };
+    std::vector<Entry> entries_;  // by (hash, line)
+};
 
 // The preview data of one database. Not copyable; the tree and listing hold views into its buffers.
 class DatabasePreview {
@@ -74,11 +93,10 @@ class DatabasePreview {
     TreeOutline outline_;
     FolderTree tree_;
     ItemOffsetTable offsets_;
-    // The path file the folder numbers were last looked up in: path -> number of its first line (-1 when
-    // that line's number is damaged).
+    // The path file the folder numbers are looked up in: the one read for the tree, or a newer one.
     FileStamp pathStamp_;
-    std::string lookupText_;
-    std::unordered_map<std::string_view, int64_t> numberOfPath_;
+    std::string lookupText_;  // a newer path file's text, empty while the tree's own is used
+    FolderNumberIndex numbers_;
 };
 
 }  // namespace tolvik
