@@ -65,6 +65,7 @@ TEST(CliOptions, CommandLinesGiveTheirExitStatusAndText) {
         {{"index", "--help"}, 0, "--due", ""},
         {{"new", "--help"}, 0, "--include", ""},
         {{"--version"}, 0, "tolvik-cli 20", ""},
+        {{"--help-all"}, 0, "tolvik-cli import [OPTIONS]", ""},
         {{"help", "nothing"}, 2, "", "unknown command 'nothing'"},
         {{}, 2, "", "Commands:"},
         // Global options after the command; short options; "--" ends the options.

@@ -64,6 +64,7 @@ std::string topHelp(const std::vector<CommandInfo>& table) {
                       "Global options (before or after the command):\n"
                       "  --home DIR     program folder to work on (tolvik.ini, databases/, lang/)\n"
                       "  -h, --help     this help; after a command, that command's help\n"
+                      "  --help-all     this help and the help of every command\n"
                       "  --version      the version\n\nCommands:\n";
     for (const auto& c : table) {
         out += "  tolvik-cli ";
@@ -130,6 +131,13 @@ int main(int argc, char** argv) {
         commands.emplace_back(sub, std::move(cmd));
     }
     cli.add_subcommand("help", "Print the help of a command (or this list)")->allow_extras();
+
+    // Every help at once, for the manual page.
+    if (argc == 2 && std::string_view(argv[1]) == "--help-all") {
+        std::cout << topHelp(table);
+        for (auto& [sub, cmd] : commands) std::cout << "\n" << sub->help("tolvik-cli");
+        return kExitOk;
+    }
 
     int at = 0;
     std::string word = commandWord(argc, argv, at);
