@@ -135,7 +135,7 @@ TEST_F(CliSearchTest, JsonAndSelectionFromSettings) {
                          "Play/\", \"Extension\": \"\", \"Size\": \"2.93 KB\", \"Modified\": " +
                          r.out.substr(r.out.find("\"Modified\": ") + 12,
                                       r.out.find(", \"Database\"") - r.out.find("\"Modified\": ") - 12) +
-                         ", \"Database\": \"Play DB\", \"RawSize\": \"3000\", \"RawModified\": " +
+                         ", \"Database\": \"Play DB\", \"RawSize\": 3000, \"RawModified\": " +
                          r.out.substr(r.out.find("\"RawModified\": ") + 15,
                                       r.out.find(", \"TypeFile\"") - r.out.find("\"RawModified\": ") - 15) +
                          ", \"TypeFile\": \"a\"}\n]\n");

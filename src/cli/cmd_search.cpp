@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/options.h"
+#include "cli/search_output.h"
 #include "core/format.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
@@ -59,86 +60,9 @@ bool parseSize(const std::string& s, int64_t& bytes) {
     return sizeFromBox(t.substr(0, digits), index, bytes);
 }
 
-int compareRows(const ResultTable& t, size_t a, size_t b, const std::string& key) {
-    if (key == "name") return compareFoldedText(t.name(a), t.name(b));
-    if (key == "folder") return compareFoldedText(t.folder(a), t.folder(b));
-    if (key == "extension") return compareFoldedText(t.extensionKey(a), t.extensionKey(b));
-    if (key == "database") return compareFoldedText(t.database(a), t.database(b));
-    int64_t x = key == "size" ? t.sizeBytes(a) : t.modifiedSeconds(a);
-    int64_t y = key == "size" ? t.sizeBytes(b) : t.modifiedSeconds(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-// TSV cells: backslash, TAB, CR and LF written as \\, \t, \r, \n so that every row is one line of
-// nine cells whatever the names hold.
-void putTsvCell(std::string& out, const std::string& s) {
-    for (char c : s) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
-// JSON string; bytes that are not UTF-8 become U+FFFD.
-void putJsonString(std::string& out, const std::string& s) {
-    out += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-            bool ok = len > 0 && i + len <= n && c <= 0xF4;
-            for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-            if (ok && len == 3) {
-                unsigned second = p[i + 1];
-                ok = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second > 0x9F);
-            }
-            if (ok && len == 4) {
-                unsigned second = p[i + 1];
-                ok = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second > 0x8F);
-            }
-            if (ok) {
-                out.append(s, i, len);
-                i += len;
-            } else {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            }
-        }
-    }
-    out += '"';
-}
-
 int runSearchCommand(Args& args) {
     Options opt(args.rest, {"mode", "db", "from", "to", "min", "max", "content", "sort", "format"},
-                {"case", "whole", "desc"});
+                {"case", "whole", "desc", "header"});
     if (!opt.ok()) return usageError(opt.error());
 
     SearchOptions so;
@@ -179,9 +103,10 @@ int runSearchCommand(Args& args) {
     static const char* sortKeys[] = {"", "name", "folder", "extension", "size", "modified", "database"};
     if (std::find(std::begin(sortKeys), std::end(sortKeys), sortKey) == std::end(sortKeys))
         return usageError("unknown --sort '" + sortKey + "'");
-    std::string format = opt.last("format").value_or("tsv");
-    if (format != "tsv" && format != "paths" && format != "json")
-        return usageError("unknown --format '" + format + "' (tsv, paths or json)");
+    std::string formatName = opt.last("format").value_or("tsv");
+    OutputFormat format;
+    if (!parseOutputFormat(formatName, format))
+        return usageError("unknown --format '" + formatName + "' (tsv, paths or json)");
 
     Program program = loadProgram(args);
     TolvikState& state = *program.state;
@@ -223,58 +148,20 @@ int runSearchCommand(Args& args) {
     }
 
     if (!sortKey.empty()) {
-        const bool desc = opt.flag("desc");
-        results.sortRows([&](size_t a, size_t b) {
-            int c = compareRows(results, a, b, sortKey);
-            return desc ? c > 0 : c < 0;
-        });
+        static const std::pair<const char*, Column> columns[] = {
+            {"name", Column::Name}, {"folder", Column::Folder},     {"extension", Column::Extension},
+            {"size", Column::Size}, {"modified", Column::Modified}, {"database", Column::Database}};
+        for (const auto& [key, column] : columns)
+            if (sortKey == key) results.sort(column, opt.flag("desc"));
     }
-
-    std::string out;
-    auto flush = [&out] {
-        std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
-        out.clear();
-    };
-    if (format == "json") out += "[";
-    for (size_t i = 0; i < results.size(); ++i) {
-        const ResultEntry r = results.entry(i);
-        const std::string* cells[] = {&r.Name,     &r.Folder,  &r.Extension,   &r.Size,    &r.Modified,
-                                      &r.Database, &r.RawSize, &r.RawModified, &r.TypeFile};
-        if (format == "paths") {
-            out += r.Folder;
-            out += r.Name;
-            out += '\n';
-        } else if (format == "tsv") {
-            for (size_t k = 0; k < 9; ++k) {
-                if (k) out += '\t';
-                putTsvCell(out, *cells[k]);
-            }
-            out += '\n';
-        } else {
-            static const char* keys[] = {"Name",     "Folder",  "Extension",   "Size",    "Modified",
-                                         "Database", "RawSize", "RawModified", "TypeFile"};
-            out += i ? ",\n{" : "\n{";
-            for (size_t k = 0; k < 9; ++k) {
-                if (k) out += ", ";
-                out += '"';
-                out += keys[k];
-                out += "\": ";
-                putJsonString(out, *cells[k]);
-            }
-            out += "}";
-        }
-        if (out.size() > (1 << 16)) flush();
-    }
-    if (format == "json") out += results.empty() ? "]\n" : "\n]\n";
-    flush();
-    std::cout.flush();
+    const bool written = writeResults(results, format, opt.flag("header"), STDOUT_FILENO);
 
     for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
     std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases << "  Time: "
               << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
               << "  Skipped lines: " << FormatCount(summary.skippedLines)
               << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
-    if (!std::cout) return kExitFailure;
+    if (!written) return kExitFailure;
     return summary.problems.empty() ? kExitOk : kExitFailure;
 }
 
@@ -282,8 +169,8 @@ const CliCommand reg(
     30, "search",
     "search [--mode full|classic|fuzzy|sensitive] [--db DB]... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "             [--min SIZE] [--max SIZE] [--content TEXT [--case] [--whole]]\n"
-    "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json] "
-    "QUERY",
+    "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json]\n"
+    "             [--header] QUERY",
     "Searches the catalogued databases as the Search button does and prints one line per result,\n"
     "sorted by extension (folders first, names without one last) unless --sort says otherwise;\n"
     "--desc reverses the order of the sort key. Ctrl-C stops the search and prints what it found.\n"
@@ -293,8 +180,9 @@ const CliCommand reg(
     "SIZE is a whole number with an optional unit B, KB, MB, GB or TB (powers of 1024); dates are\n"
     "days of the wall clock, both ends included. --content keeps files whose text holds the words.\n"
     "tsv: Name, Folder, Extension, Size, Modified, Database, RawSize, RawModified, TypeFile, with\n"
-    "\\ TAB CR LF written as \\\\ \\t \\r \\n; paths: folder and name; json: an array of objects with\n"
-    "those fields. A summary (found, databases, time, skipped lines) goes to stderr. Exit status 1\n"
+    "\\ TAB CR LF written as \\\\ \\t \\r \\n, after a line of those names with --header; paths: folder\n"
+    "and name; json: an array of objects with those fields, RawSize and RawModified as numbers. A summary "
+    "(found, databases, time, skipped lines) goes to stderr. Exit status 1\n"
     "while an index run is writing (semaphore file) or when a database could not be read.",
     runSearchCommand);
 

@@ -1,0 +1,95 @@
+#include "search/path_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "index/database_files.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr size_t kSepLen = kFieldSeparator.size();
+
+}  // namespace
+
+bool PathTable::reserve(size_t bytes) {
+    if (bytes <= capacity_) return true;
+    char* p = static_cast<char*>(std::realloc(text_, bytes));
+    if (!p) return false;
+    text_ = p;
+    capacity_ = bytes;
+    return true;
+}
+
+Status PathTable::load(const std::string& path) {
+    size_ = 0;
+    starts_.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::error(path + ": " + std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return Status::error(path + ": " + std::strerror(e));
+    }
+    // Read to the end whatever the size said: the file may still change under us.
+    size_t have = 0;
+    if (!reserve(static_cast<size_t>(st.st_size) + 1)) {
+        ::close(fd);
+        return Status::error(path + ": not enough memory");
+    }
+    for (;;) {
+        if (have == capacity_ && !reserve(capacity_ * 2)) {
+            ::close(fd);
+            return Status::error(path + ": not enough memory");
+        }
+        ssize_t n = ::read(fd, text_ + have, capacity_ - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            return Status::error(path + ": " + std::strerror(e));
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    size_ = have;
+    // Count the lines first so that the table is allocated once.
+    size_t lines = 0;
+    for (const char* p = text_; p < text_ + have; ++lines) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text_ + have - p)));
+        if (!p) break;
+        ++p;
+    }
+    starts_.reserve(lines + 1);
+    size_t pos = 0;
+    while (pos < have) {
+        const char* b = text_ + pos;
+        const char* nl = static_cast<const char*>(std::memchr(b, '\n', have - pos));
+        size_t len = nl ? static_cast<size_t>(nl - b) : have - pos;
+        size_t sep = std::string_view(b, len).find(kFieldSeparator);
+        starts_.push_back(sep == std::string_view::npos ? kNone : pos + sep + kSepLen);
+        pos += len + 1;
+    }
+    return Status::success();
+}
+
+uint32_t PathTable::append(std::string_view folder) {
+    if (size_ + folder.size() + 1 > capacity_ &&
+        !reserve(std::max(capacity_ * 2, size_ + folder.size() + 4096)))
+        throw std::bad_alloc();
+    starts_.push_back(size_);
+    if (!folder.empty()) std::memcpy(text_ + size_, folder.data(), folder.size());
+    size_ += folder.size();
+    text_[size_++] = '\n';
+    return static_cast<uint32_t>(starts_.size() - 1);
+}
+
+}  // namespace tolvik

@@ -1,0 +1,52 @@
+// A database's path file held in memory for one search and the rows it found: folder number k gives
+// the folder text of line k in one lookup. The text is a private copy, so nothing done to the file on
+// disk afterwards can change or invalidate what the table hands out.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace tolvik {
+
+class PathTable {
+  public:
+    PathTable() = default;
+    PathTable(const PathTable&) = delete;
+    PathTable& operator=(const PathTable&) = delete;
+    ~PathTable() { std::free(text_); }
+
+    // Reads the whole path file; a line without a field separator gives its number no folder.
+    Status load(const std::string& path);
+
+    // Adds a folder as the next line and returns its number (for rows that come without a path file).
+    uint32_t append(std::string_view folder);
+
+    // False for a number without a (well-formed) path line.
+    bool folder(size_t k, std::string_view& out) const {
+        if (k >= starts_.size() || starts_[k] == kNone) return false;
+        const char* b = text_ + starts_[k];
+        const char* e = static_cast<const char*>(std::memchr(b, '\n', size_ - starts_[k]));
+        if (!e) e = text_ + size_;
+        if (e > b && e[-1] == '\r') --e;
+        out = std::string_view(b, static_cast<size_t>(e - b));
+        return true;
+    }
+    size_t lines() const { return starts_.size(); }
+    // Bytes held: the text and the line table.
+    size_t bytes() const { return capacity_ + starts_.capacity() * sizeof(uint64_t); }
+
+  private:
+    static constexpr uint64_t kNone = UINT64_MAX;
+    bool reserve(size_t bytes);  // grows the text buffer (not zero-filled) to hold `bytes`
+    char* text_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+    std::vector<uint64_t> starts_;  // where the folder text of line k starts; it runs to the LF
+};
+
+}  // namespace tolvik
