@@ -174,7 +174,9 @@ bool ModifiedFormatter::compileTime() {
             if (i < f.size() && (f[i] == QLatin1Char('p') || f[i] == QLatin1Char('P'))) ++i;
             continue;
         }
-        if (c.isLetter()) return false;
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return false;  // a field this formatter does not write
         literal(QString(c));
         i += 1;
     }

@@ -64,8 +64,7 @@ ResultTable::ResultTable(const Captions& captions) {
 }
 
 void ResultTable::clear() {
-    blocks_.clear();
-    count_ = 0;
+    rows_.clear();
     chunks_.clear();
     chunkUsed_ = chunkSize_ = arenaBytes_ = 0;
     folders_.clear();
@@ -143,9 +142,7 @@ void ResultTable::add(const FoundItem& item) {
     r.time = item.time;
     r.nameLen = static_cast<uint32_t>(item.name.size());
     r.folder = static_cast<uint32_t>(folders_.size() - 1);
-    if ((count_ >> kBlockBits) == blocks_.size())
-        blocks_.push_back(std::unique_ptr<Row[]>(new Row[size_t(1) << kBlockBits]));
-    row(count_++) = r;
+    rows_.push_back(r);
 }
 
 std::string_view ResultTable::oddText(const Row& r, uint8_t which) const {
@@ -250,21 +247,20 @@ ResultEntry ResultTable::entry(size_t i) const {
 
 std::vector<ResultEntry> ResultTable::entries() const {
     std::vector<ResultEntry> out;
-    out.reserve(count_);
-    for (size_t i = 0; i < count_; ++i) out.push_back(entry(i));
+    out.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) out.push_back(entry(i));
     return out;
 }
 
 size_t ResultTable::bytes() const {
-    size_t n =
-        blocks_.size() * (sizeof(Row) << kBlockBits) + arenaBytes_ + folders_.capacity() * sizeof(FolderRef);
+    size_t n = rows_.bytes() + arenaBytes_ + folders_.bytes();
     for (const auto& s : sources_) n += s.paths->bytes() + s.title.capacity();
     return n;
 }
 
 void ResultTable::sort(Column column, bool descending) {
-    if (count_ < 2) return;
-    std::vector<uint32_t> rank(count_);
+    if (rows_.size() < 2) return;
+    std::vector<uint32_t> rank(rows_.size());
     uint32_t ranks = 0;
     switch (column) {
         case Column::Extension: {
@@ -272,7 +268,7 @@ void ResultTable::sort(Column column, bool descending) {
             // by rank in one counting pass instead of comparing row against row.
             std::vector<std::string_view> keys;  // distinct keys, equal under ASCII folding counted once
             std::unordered_multimap<uint64_t, uint32_t> byPrefix;
-            for (size_t i = 0; i < count_; ++i) {
+            for (size_t i = 0; i < rows_.size(); ++i) {
                 std::string_view k = keyOf(row(i));
                 const uint64_t prefix = foldedPrefix(k);
                 uint32_t id = UINT32_MAX;
@@ -302,7 +298,7 @@ void ResultTable::sort(Column column, bool descending) {
                 sources_[folders_[k].source].paths->folder(folders_[k].number, texts[k]);
             std::vector<uint32_t> rankOfFolder;
             ranks = rankTexts(texts, rankOfFolder);
-            for (size_t i = 0; i < count_; ++i) rank[i] = rankOfFolder[row(i).folder];
+            for (size_t i = 0; i < rows_.size(); ++i) rank[i] = rankOfFolder[row(i).folder];
             break;
         }
         case Column::Database: {
@@ -310,14 +306,14 @@ void ResultTable::sort(Column column, bool descending) {
             for (size_t k = 0; k < sources_.size(); ++k) titles[k] = sources_[k].title;
             std::vector<uint32_t> rankOfSource;
             ranks = rankTexts(titles, rankOfSource);
-            for (size_t i = 0; i < count_; ++i) rank[i] = rankOfSource[folders_[row(i).folder].source];
+            for (size_t i = 0; i < rows_.size(); ++i) rank[i] = rankOfSource[folders_[row(i).folder].source];
             break;
         }
         case Column::Name: {
             // Compact keys: the folded first 8 bytes decide most comparisons without touching the names.
-            std::vector<uint64_t> key(count_);
-            for (size_t i = 0; i < count_; ++i) key[i] = foldedPrefix(name(i));
-            for (uint32_t i = 0; i < count_; ++i) rank[i] = i;
+            std::vector<uint64_t> key(rows_.size());
+            for (size_t i = 0; i < rows_.size(); ++i) key[i] = foldedPrefix(name(i));
+            for (uint32_t i = 0; i < rows_.size(); ++i) rank[i] = i;
             std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
                 int c = key[a] < key[b] ? -1 : key[a] > key[b] ? 1 : compareFoldedText(name(a), name(b));
                 if (descending) c = -c;
@@ -330,7 +326,7 @@ void ResultTable::sort(Column column, bool descending) {
         case Column::Modified: {
             // The numbers are in the rows themselves: no key array.
             const bool bySize = column == Column::Size;
-            for (uint32_t i = 0; i < count_; ++i) rank[i] = i;
+            for (uint32_t i = 0; i < rows_.size(); ++i) rank[i] = i;
             std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
                 const int64_t x = bySize ? row(a).size : row(a).time, y = bySize ? row(b).size : row(b).time;
                 if (x != y) return descending ? x > y : x < y;
@@ -353,7 +349,7 @@ void ResultTable::placeByRank(std::vector<uint32_t>& rank, uint32_t ranks) {
     for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
     for (auto& r : rank) r = next[r]++;  // now the destination of each row
     // Follow the cycles of the destinations, moving each row once.
-    for (size_t start = 0; start < count_; ++start) {
+    for (size_t start = 0; start < rows_.size(); ++start) {
         while (rank[start] != start) {
             const uint32_t to = rank[start];
             std::swap(row(start), row(to));

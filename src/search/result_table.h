@@ -34,6 +34,35 @@ inline constexpr int kColumnCount = 11;
 // Room for a 64-bit number written in decimal.
 using NumberText = std::array<char, 24>;
 
+// A growing array in fixed blocks: adding never moves or copies what it holds, and it never holds
+// more than one block beyond its size.
+template <typename T, size_t kBits>
+class BlockList {
+  public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return blocks_[i >> kBits][i & kMask]; }
+    const T& operator[](size_t i) const { return blocks_[i >> kBits][i & kMask]; }
+    T& back() { return (*this)[size_ - 1]; }
+    const T& back() const { return (*this)[size_ - 1]; }
+    void push_back(const T& v) {
+        if ((size_ >> kBits) == blocks_.size()) blocks_.push_back(std::unique_ptr<T[]>(new T[kMask + 1]));
+        (*this)[size_++] = v;
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+    size_t bytes() const {
+        return blocks_.size() * sizeof(T) * (kMask + 1) + blocks_.capacity() * sizeof(void*);
+    }
+
+  private:
+    static constexpr size_t kMask = (size_t(1) << kBits) - 1;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
 class ResultTable : public ResultSink {
   public:
     explicit ResultTable(const Captions& captions);
@@ -42,8 +71,8 @@ class ResultTable : public ResultSink {
     // The run's final order: stable by extension key.
     void finished(const SearchSummary& summary) override { sortByExtensionKey(); }
 
-    size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
     void clear();
 
     std::string_view name(size_t i) const { return {row(i).rec + kHeader, row(i).nameLen}; }
@@ -99,10 +128,8 @@ class ResultTable : public ResultSink {
         std::string title;
         std::shared_ptr<PathTable> own;  // the same table when this table fills it itself
     };
-    static constexpr size_t kBlockBits = 16;  // rows per block: 65,536 (2 MB)
-
-    const Row& row(size_t i) const { return blocks_[i >> kBlockBits][i & ((size_t(1) << kBlockBits) - 1)]; }
-    Row& row(size_t i) { return blocks_[i >> kBlockBits][i & ((size_t(1) << kBlockBits) - 1)]; }
+    const Row& row(size_t i) const { return rows_[i]; }
+    Row& row(size_t i) { return rows_[i]; }
     char* allocate(size_t bytes);
     std::string_view oddText(const Row& r, uint8_t which) const;
     std::string_view keyOf(const Row& r) const;
@@ -112,11 +139,10 @@ class ResultTable : public ResultSink {
     // Reorders the rows by `order` (order[k] = old row of new row k) in place, following its cycles.
     void permute(std::vector<uint32_t>& order);
 
-    std::vector<std::unique_ptr<Row[]>> blocks_;
-    size_t count_ = 0;
+    BlockList<Row, 15> rows_;  // 32,768 rows (1 MB) per block
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0, arenaBytes_ = 0;
-    std::vector<FolderRef> folders_;  // one per run of rows in the same folder of the same database
+    BlockList<FolderRef, 15> folders_;  // one per run of rows in the same folder of the same database
     std::vector<Source> sources_;
     const void* lastPaths_ = nullptr;
     size_t lastSearchRow_ = SIZE_MAX;
@@ -127,7 +153,7 @@ class ResultTable : public ResultSink {
 // Sorts row numbers (4 bytes each), then moves the rows once: no second copy of the table.
 template <typename Less>
 void ResultTable::sortRows(Less&& less) {
-    std::vector<uint32_t> order(count_);
+    std::vector<uint32_t> order(rows_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     // Ties broken by the row number keep the sort stable without a merge buffer.
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
