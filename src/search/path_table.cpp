@@ -30,6 +30,7 @@ bool PathTable::reserve(size_t bytes) {
 Status PathTable::load(const std::string& path) {
     size_ = 0;
     starts_.clear();
+    lengths_.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Status::error(path + ": " + std::strerror(errno));
     struct stat st;
@@ -69,13 +70,19 @@ Status PathTable::load(const std::string& path) {
         ++p;
     }
     starts_.reserve(lines + 1);
+    lengths_.reserve(lines + 1);
     size_t pos = 0;
     while (pos < have) {
         const char* b = text_ + pos;
         const char* nl = static_cast<const char*>(std::memchr(b, '\n', have - pos));
         size_t len = nl ? static_cast<size_t>(nl - b) : have - pos;
         size_t sep = std::string_view(b, len).find(kFieldSeparator);
-        starts_.push_back(sep == std::string_view::npos ? kNone : pos + sep + kSepLen);
+        size_t end = len;
+        if (end > 0 && b[end - 1] == '\r') --end;
+        // A folder longer than 4 GB is no folder.
+        const bool usable = sep != std::string_view::npos && end - sep - kSepLen <= UINT32_MAX;
+        starts_.push_back(usable ? pos + sep + kSepLen : kNone);
+        lengths_.push_back(usable ? static_cast<uint32_t>(end - sep - kSepLen) : 0);
         pos += len + 1;
     }
     return Status::success();
@@ -86,6 +93,7 @@ uint32_t PathTable::append(std::string_view folder) {
         !reserve(std::max(capacity_ * 2, size_ + folder.size() + 4096)))
         throw std::bad_alloc();
     starts_.push_back(size_);
+    lengths_.push_back(static_cast<uint32_t>(folder.size()));
     if (!folder.empty()) std::memcpy(text_ + size_, folder.data(), folder.size());
     size_ += folder.size();
     text_[size_++] = '\n';

@@ -30,23 +30,22 @@ class PathTable {
     // False for a number without a (well-formed) path line.
     bool folder(size_t k, std::string_view& out) const {
         if (k >= starts_.size() || starts_[k] == kNone) return false;
-        const char* b = text_ + starts_[k];
-        const char* e = static_cast<const char*>(std::memchr(b, '\n', size_ - starts_[k]));
-        if (!e) e = text_ + size_;
-        if (e > b && e[-1] == '\r') --e;
-        out = std::string_view(b, static_cast<size_t>(e - b));
+        out = std::string_view(text_ + starts_[k], lengths_[k]);
         return true;
     }
     size_t lines() const { return starts_.size(); }
     // Bytes held: the text and the line table.
-    size_t bytes() const { return capacity_ + starts_.capacity() * sizeof(uint64_t); }
+    size_t bytes() const {
+        return capacity_ + starts_.capacity() * sizeof(uint64_t) + lengths_.capacity() * 4;
+    }
 
   private:
     static constexpr uint64_t kNone = UINT64_MAX;
     bool reserve(size_t bytes);  // grows the text buffer (not zero-filled) to hold `bytes`
     char* text_ = nullptr;
     size_t size_ = 0, capacity_ = 0;
-    std::vector<uint64_t> starts_;  // where the folder text of line k starts; it runs to the LF
+    std::vector<uint64_t> starts_;   // where the folder text of line k starts
+    std::vector<uint32_t> lengths_;  // and its length, without the line end
 };
 
 }  // namespace tolvik
