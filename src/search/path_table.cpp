@@ -1,6 +1,7 @@
 #include "search/path_table.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,44 +19,73 @@ constexpr size_t kSepLen = kFieldSeparator.size();
 
 }  // namespace
 
+PathTable::~PathTable() {
+    if (fd_ >= 0) ::close(fd_);
+    if (text_) ::munmap(text_, capacity_);
+}
+
+// The buffer is mapped with its pages populated in one call: far cheaper than a page fault for
+// every 4 KB of a large path file.
 bool PathTable::reserve(size_t bytes) {
     if (bytes <= capacity_) return true;
-    char* p = static_cast<char*>(std::realloc(text_, bytes));
-    if (!p) return false;
-    text_ = p;
+    const size_t page = 4096;
+    bytes = (bytes + page - 1) / page * page;
+    void* p = text_ ? ::mremap(text_, capacity_, bytes, MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    text_ = static_cast<char*>(p);
     capacity_ = bytes;
     return true;
 }
 
-Status PathTable::load(const std::string& path) {
+Status PathTable::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    path_ = path;
+    read_ = false;
     size_ = 0;
     starts_.clear();
     lengths_.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::error(path + ": " + std::strerror(errno));
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return Status::error(path + ": " + std::strerror(errno));
+    return Status::success();
+}
+
+Status PathTable::load(const std::string& path) {
+    Status s = open(path);
+    return s ? readOpened() : s;
+}
+
+Status PathTable::readOpened() {
+    if (read_) return readStatus_;
+    read_ = true;
+    int fd = fd_;
+    fd_ = -1;
+    const std::string& path = path_;
+    if (fd < 0) return readStatus_ = Status::error(path + ": not open");
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        return Status::error(path + ": " + std::strerror(e));
+        return readStatus_ = Status::error(path + ": " + std::strerror(e));
     }
     // Read to the end whatever the size said: the file may still change under us.
     size_t have = 0;
     if (!reserve(static_cast<size_t>(st.st_size) + 1)) {
         ::close(fd);
-        return Status::error(path + ": not enough memory");
+        return readStatus_ = Status::error(path + ": not enough memory");
     }
     for (;;) {
         if (have == capacity_ && !reserve(capacity_ * 2)) {
             ::close(fd);
-            return Status::error(path + ": not enough memory");
+            return readStatus_ = Status::error(path + ": not enough memory");
         }
         ssize_t n = ::read(fd, text_ + have, capacity_ - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int e = errno;
             ::close(fd);
-            return Status::error(path + ": " + std::strerror(e));
+            return readStatus_ = Status::error(path + ": " + std::strerror(e));
         }
         if (n == 0) break;
         have += static_cast<size_t>(n);
@@ -85,7 +115,7 @@ Status PathTable::load(const std::string& path) {
         lengths_.push_back(usable ? static_cast<uint32_t>(end - sep - kSepLen) : 0);
         pos += len + 1;
     }
-    return Status::success();
+    return readStatus_ = Status::success();
 }
 
 uint32_t PathTable::append(std::string_view folder) {

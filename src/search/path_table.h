@@ -3,7 +3,6 @@
 // disk afterwards can change or invalidate what the table hands out.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,9 +18,16 @@ class PathTable {
     PathTable() = default;
     PathTable(const PathTable&) = delete;
     PathTable& operator=(const PathTable&) = delete;
-    ~PathTable() { std::free(text_); }
+    ~PathTable();
 
-    // Reads the whole path file; a line without a field separator gives its number no folder.
+    // Opens the path file, so that a file that cannot be opened is known at once, and reads it
+    // whole only when a folder is first needed (a search without hits never does).
+    Status open(const std::string& path);
+    // Reads the opened file whole, once; later calls give the first call's result. A line without a
+    // field separator gives its number no folder.
+    Status readOpened();
+    bool read() const { return read_; }
+    // open and readOpened.
     Status load(const std::string& path);
 
     // Adds a folder as the next line and returns its number (for rows that come without a path file).
@@ -41,7 +47,11 @@ class PathTable {
 
   private:
     static constexpr uint64_t kNone = UINT64_MAX;
-    bool reserve(size_t bytes);  // grows the text buffer (not zero-filled) to hold `bytes`
+    bool reserve(size_t bytes);  // grows the text buffer to hold `bytes`, its pages mapped at once
+    int fd_ = -1;
+    std::string path_;
+    bool read_ = false;
+    Status readStatus_;
     char* text_ = nullptr;
     size_t size_ = 0, capacity_ = 0;
     std::vector<uint64_t> starts_;   // where the folder text of line k starts

@@ -77,8 +77,10 @@ class Runner {
         title_ = title;
         // A fresh table per database: sinks may keep the one of the rows they hold.
         auto paths = std::make_shared<PathTable>();
-        Status s = paths->load(state_.vPathDB + realName + ".prt");
+        Status s = paths->open(state_.vPathDB + realName + ".prt");
+        pathsToRead_ = paths.get();
         paths_ = std::move(paths);
+        pathsFailed_ = false;
         if (!s) {
             summary_.problems.push_back("database '" + title + "': path file not readable: " + s.message);
             return ReadEnd::Failed;
@@ -93,7 +95,7 @@ class Runner {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         ReadEnd end = streamItems(fd, itemPath, title);
         ::close(fd);
-        return end;
+        return pathsFailed_ ? ReadEnd::Failed : end;
     }
 
   private:
@@ -188,6 +190,16 @@ class Runner {
         size_t folderNo = 0;
         int64_t size = 0, time = 0;
         std::string_view folder;
+        if (!pathsToRead_->read()) {
+            // The path file is read at the first entry that needs a folder: none, without hits.
+            Status s = pathsToRead_->readOpened();
+            if (!s) {
+                summary_.problems.push_back("database '" + title_ +
+                                            "': path file not readable: " + s.message);
+                pathsFailed_ = true;
+                return;
+            }
+        }
         if (!splitItemLine(l, item) || !parseNumber(item.folder, folderNo) || !parseNumber(item.size, size) ||
             !parseNumber(item.time, time) || !paths_->folder(folderNo, folder)) {
             ++summary_.skippedLines;
@@ -231,6 +243,7 @@ class Runner {
     // Looked at before each line, as the run reads it: a Stop click or an index run on this database,
     // both made by handlers inside a pump, end the reading before the next line (not after the last).
     ReadEnd gate() const {
+        if (pathsFailed_) return ReadEnd::Failed;
         if (!state_.vHiloSearchStart) return ReadEnd::Stopped;
         if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_)
             return ReadEnd::IndexBegan;
@@ -254,6 +267,8 @@ class Runner {
     LiteralFinder finder_;
     std::unique_ptr<ContentFilter> content_;
     std::shared_ptr<const PathTable> paths_;
+    PathTable* pathsToRead_ = nullptr;  // the same table, read on first need
+    bool pathsFailed_ = false;
     std::string buf_;
     std::string contentPath_;
     bool headerSkipped_ = false;
