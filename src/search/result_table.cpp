@@ -75,12 +75,12 @@ void ResultTable::clear() {
 
 char* ResultTable::allocate(size_t need) {
     if (chunks_.empty() || chunkSize_ - chunkUsed_ < need) {
-        chunkSize_ = std::max(kChunk, need);
-        chunks_.push_back(std::unique_ptr<char[]>(new char[chunkSize_]));  // not zero-filled
+        chunks_.emplace_back(std::max(kChunk, need));
+        chunkSize_ = chunks_.back().size();
         arenaBytes_ += chunkSize_;
         chunkUsed_ = 0;
     }
-    char* p = chunks_.back().get() + chunkUsed_;
+    char* p = chunks_.back().data() + chunkUsed_;
     chunkUsed_ += need;
     return p;
 }

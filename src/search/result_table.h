@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "search/page_block.h"
 #include "search/result_entry.h"
 #include "search/search_run.h"
 
@@ -41,12 +43,14 @@ class BlockList {
   public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    T& operator[](size_t i) { return blocks_[i >> kBits][i & kMask]; }
-    const T& operator[](size_t i) const { return blocks_[i >> kBits][i & kMask]; }
+    T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i >> kBits].data())[i & kMask]; }
+    const T& operator[](size_t i) const {
+        return reinterpret_cast<const T*>(blocks_[i >> kBits].data())[i & kMask];
+    }
     T& back() { return (*this)[size_ - 1]; }
     const T& back() const { return (*this)[size_ - 1]; }
     void push_back(const T& v) {
-        if ((size_ >> kBits) == blocks_.size()) blocks_.push_back(std::unique_ptr<T[]>(new T[kMask + 1]));
+        if ((size_ >> kBits) == blocks_.size()) blocks_.emplace_back(sizeof(T) * (kMask + 1));
         (*this)[size_++] = v;
     }
     void clear() {
@@ -54,12 +58,13 @@ class BlockList {
         size_ = 0;
     }
     size_t bytes() const {
-        return blocks_.size() * sizeof(T) * (kMask + 1) + blocks_.capacity() * sizeof(void*);
+        return blocks_.size() * sizeof(T) * (kMask + 1) + blocks_.capacity() * sizeof(PageBlock);
     }
 
   private:
+    static_assert(std::is_trivially_copyable_v<T>);
     static constexpr size_t kMask = (size_t(1) << kBits) - 1;
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<PageBlock> blocks_;
     size_t size_ = 0;
 };
 
@@ -140,7 +145,7 @@ class ResultTable : public ResultSink {
     void permute(std::vector<uint32_t>& order);
 
     BlockList<Row, 15> rows_;  // 32,768 rows (1 MB) per block
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<PageBlock> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0, arenaBytes_ = 0;
     BlockList<FolderRef, 15> folders_;  // one per run of rows in the same folder of the same database
     std::vector<Source> sources_;
