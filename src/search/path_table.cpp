@@ -92,21 +92,24 @@ Status PathTable::readOpened() {
     }
     ::close(fd);
     size_ = have;
-    // Count the lines first so that the table is allocated once.
-    size_t lines = 0;
-    for (const char* p = text_; p < text_ + have; ++lines) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text_ + have - p)));
-        if (!p) break;
-        ++p;
-    }
-    starts_.reserve(lines + 1);
-    lengths_.reserve(lines + 1);
+    // One pass: the separator normally follows the line number directly, so it is looked for there
+    // first; then one memchr finds the line end.
+    starts_.reserve(have / 48 + 16);
+    lengths_.reserve(have / 48 + 16);
     size_t pos = 0;
     while (pos < have) {
         const char* b = text_ + pos;
-        const char* nl = static_cast<const char*>(std::memchr(b, '\n', have - pos));
-        size_t len = nl ? static_cast<size_t>(nl - b) : have - pos;
-        size_t sep = std::string_view(b, len).find(kFieldSeparator);
+        const size_t rest = have - pos;
+        size_t digits = 0;
+        while (digits < rest && b[digits] >= '0' && b[digits] <= '9') ++digits;
+        size_t sep = digits + kSepLen <= rest && std::memcmp(b + digits, kFieldSeparator.data(), kSepLen) == 0
+                         ? digits
+                         : std::string_view::npos;
+        const char* nl = static_cast<const char*>(
+            std::memchr(sep == std::string_view::npos ? b : b + sep + kSepLen, '\n',
+                        sep == std::string_view::npos ? rest : rest - sep - kSepLen));
+        const size_t len = nl ? static_cast<size_t>(nl - b) : rest;
+        if (sep == std::string_view::npos) sep = std::string_view(b, len).find(kFieldSeparator);
         size_t end = len;
         if (end > 0 && b[end - 1] == '\r') --end;
         // A folder longer than 4 GB is no folder.
