@@ -1,8 +1,8 @@
 // tolvik-cli search keeps its memory bound with a million hits: its peak resident memory stays within
 // that of a search finding nothing in the same catalogue (program, path file, buffers) plus 48 bytes
 // per result row plus its name, plus a few MB.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,11 +74,22 @@ TEST(CliSearchMemory, MillionHitsStayWithinTheBound) {
     std::string().swap(dbt);
     std::string().swap(prt);
     std::string block;
-    for (auto [key, value] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"Active", "True"}, {"NameDatabase", "Photos"}, {"Include", "/photos/[///]"}, {"Exclude", ""},
-             {"TotalItems", std::to_string(entries)}, {"SizeDatabase", "1"}, {"TimeIndex", "01s "},
-             {"LastUpdate", "1683676800"}, {"ScheduledDB", "False"}, {"Every", "1"}, {"TimeEvery", "2"},
-             {"StartDate", "0"}, {"StartTime", "0"}, {"RealName", "ppppppppppppp"}, {"ID", ""}})
+    for (auto [key, value] :
+         std::initializer_list<std::pair<std::string, std::string>>{{"Active", "True"},
+                                                                    {"NameDatabase", "Photos"},
+                                                                    {"Include", "/photos/[///]"},
+                                                                    {"Exclude", ""},
+                                                                    {"TotalItems", std::to_string(entries)},
+                                                                    {"SizeDatabase", "1"},
+                                                                    {"TimeIndex", "01s "},
+                                                                    {"LastUpdate", "1683676800"},
+                                                                    {"ScheduledDB", "False"},
+                                                                    {"Every", "1"},
+                                                                    {"TimeEvery", "2"},
+                                                                    {"StartDate", "0"},
+                                                                    {"StartTime", "0"},
+                                                                    {"RealName", "ppppppppppppp"},
+                                                                    {"ID", ""}})
         block += std::string(15 - key.size(), ' ') + key + ":" + value + "\n";
     test::writeFile(home / "databases/Databases.ini",
                     ";Databases - NOT EDIT - v.2020\nNumberDatabases:1\n\n" + block + "\n");
@@ -88,12 +99,15 @@ TEST(CliSearchMemory, MillionHitsStayWithinTheBound) {
     ASSERT_EQ(none.status, 0);
     for (const char* format : {"tsv", "json"}) {
         SCOPED_TRACE(format);
-        Measured all = runMeasured({"--home", home.path(), "search", "--mode", "classic", "--format", format, "*.jpg"}, out);
+        Measured all = runMeasured(
+            {"--home", home.path(), "search", "--mode", "classic", "--format", format, "*.jpg"}, out);
         ASSERT_EQ(all.status, 0);
         EXPECT_EQ(countLines(out), format == std::string("tsv") ? size_t(entries) : size_t(entries) + 2);
         const long boundKiB = none.peakKiB + static_cast<long>((48 * entries + nameBytes) / 1024) + 4 * 1024;
-        EXPECT_LE(all.peakKiB, boundKiB) << "no hits: " << none.peakKiB << " KiB, names " << nameBytes / 1024 << " KiB";
-        std::printf("%s: peak %ld KiB, bound %ld KiB (no hits %ld KiB)\n", format, all.peakKiB, boundKiB, none.peakKiB);
+        EXPECT_LE(all.peakKiB, boundKiB)
+            << "no hits: " << none.peakKiB << " KiB, names " << nameBytes / 1024 << " KiB";
+        std::printf("%s: peak %ld KiB, bound %ld KiB (no hits %ld KiB)\n", format, all.peakKiB, boundKiB,
+                    none.peakKiB);
     }
 }
 

@@ -129,7 +129,8 @@ TEST_F(CliSearchTest, TsvFieldsAndOptions) {
 
 // --header puts the field names above the tsv rows, and only there.
 TEST_F(CliSearchTest, TsvHeaderLine) {
-    const std::string header = "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile";
+    const std::string header =
+        "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile";
     auto plain = search({"--mode", "classic", "*.txt"});
     auto r = search({"--header", "--mode", "classic", "*.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
