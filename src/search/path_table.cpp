@@ -69,26 +69,18 @@ Status PathTable::readOpened() {
         ::close(fd);
         return readStatus_ = Status::error(path + ": " + std::strerror(e));
     }
-    // Read to the end whatever the size said: the file may still change under us.
-    size_t have = 0;
-    if (!reserve(static_cast<size_t>(st.st_size) + 1)) {
-        ::close(fd);
-        return readStatus_ = Status::error(path + ": not enough memory");
-    }
-    for (;;) {
-        if (have == capacity_ && !reserve(capacity_ * 2)) {
-            ::close(fd);
-            return readStatus_ = Status::error(path + ": not enough memory");
-        }
-        ssize_t n = ::read(fd, text_ + have, capacity_ - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+    // The file is mapped, not copied: the index run replaces database files by rename, so the mapped
+    // text stays the file that was opened.
+    size_t have = static_cast<size_t>(st.st_size);
+    if (have > 0) {
+        void* m = ::mmap(nullptr, have, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (m == MAP_FAILED) {
             int e = errno;
             ::close(fd);
             return readStatus_ = Status::error(path + ": " + std::strerror(e));
         }
-        if (n == 0) break;
-        have += static_cast<size_t>(n);
+        text_ = static_cast<char*>(m);
+        capacity_ = have;
     }
     ::close(fd);
     size_ = have;

@@ -1,6 +1,6 @@
 // A database's path file held in memory for one search and the rows it found: folder number k gives
-// the folder text of line k in one lookup. The text is a private copy, so nothing done to the file on
-// disk afterwards can change or invalidate what the table hands out.
+// the folder text of line k in one lookup. The file is mapped read-only, not copied; database files
+// are replaced by rename and never rewritten in place, so the mapped text stays the file once opened.
 #pragma once
 #include <cstdint>
 #include <cstring>
