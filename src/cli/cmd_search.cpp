@@ -1,5 +1,7 @@
 // tolvik-cli search: the search run over the databases of the search selection, results on stdout.
 // Three steps: parse the options into a request, select the databases, write the rows.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <QDate>
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "cli/common.h"
 #include "cli/guards.h"
 #include "cli/progress.h"
+#include "cli/search_output.h"
 #include "core/format.h"
 #include "core/local_time.h"
 #include "search/result_table.h"
@@ -24,8 +27,6 @@ void onInterrupt(int) { interrupted = 1; }
 
 const char* const kModes[] = {"full", "classic", "fuzzy", "sensitive"};
 const char* const kSortKeys[] = {"name", "folder", "extension", "size", "modified", "database"};
-const char* const kTsvColumns[] = {"Name",     "Folder",  "Extension",   "Size",    "Modified",
-                                   "Database", "RawSize", "RawModified", "TypeFile"};
 
 // YYYY-MM-DD -> day number of the local-seconds encoding.
 bool parseDay(const std::string& s, int64_t& day) {
@@ -51,39 +52,6 @@ bool parseSize(const std::string& s, int64_t& bytes) {
         if (unit == units[i]) index = i;
     if (index < 0) return false;
     return sizeFromBox(t.substr(0, digits), index, bytes);
-}
-
-int compareRows(const ResultTable& t, size_t a, size_t b, const std::string& key) {
-    if (key == "name") return compareFoldedText(t.name(a), t.name(b));
-    if (key == "folder") return compareFoldedText(t.folder(a), t.folder(b));
-    if (key == "extension") return compareFoldedText(t.extensionKey(a), t.extensionKey(b));
-    if (key == "database") return compareFoldedText(t.database(a), t.database(b));
-    int64_t x = key == "size" ? t.sizeBytes(a) : t.modifiedSeconds(a);
-    int64_t y = key == "size" ? t.sizeBytes(b) : t.modifiedSeconds(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-// TSV cells: backslash, TAB, CR and LF written as \\, \t, \r, \n so that every row is one line of
-// nine cells whatever the names hold.
-void putTsvCell(std::string& out, std::string_view s) {
-    for (char c : s) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
 }
 
 // What the command line asked for, checked.
@@ -212,7 +180,7 @@ class SearchCommand : public Command {
             return kExitFailure;
         }
         sortResults(results, request);
-        write(results, request);
+        const bool written = write(results, request);
 
         for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
         std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases
@@ -220,7 +188,7 @@ class SearchCommand : public Command {
                   << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
                   << "  Skipped lines: " << FormatCount(summary.skippedLines)
                   << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
-        if (!std::cout) return kExitFailure;
+        if (!written) return kExitFailure;
         return summary.problems.empty() ? kExitOk : kExitFailure;
     }
 
@@ -283,57 +251,17 @@ class SearchCommand : public Command {
     }
 
     static void sortResults(ResultTable& results, const SearchRequest& r) {
-        if (r.sortKey.empty()) return;
-        results.sortRows([&](size_t a, size_t b) {
-            int c = compareRows(results, a, b, r.sortKey);
-            return r.descending ? c > 0 : c < 0;
-        });
+        static const std::pair<const char*, Column> columns[] = {
+            {"name", Column::Name}, {"folder", Column::Folder},     {"extension", Column::Extension},
+            {"size", Column::Size}, {"modified", Column::Modified}, {"database", Column::Database}};
+        for (const auto& [key, column] : columns)
+            if (r.sortKey == key) results.sort(column, r.descending);
     }
 
-    static void write(const ResultTable& results, const SearchRequest& r) {
-        std::string out;
-        auto flush = [&out] {
-            std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
-            out.clear();
-        };
-        if (r.format == "json") out += "[";
-        if (r.header) {
-            for (size_t k = 0; k < std::size(kTsvColumns); ++k) (out += k ? "\t" : "") += kTsvColumns[k];
-            out += '\n';
-        }
-        for (size_t i = 0; i < results.size(); ++i) {
-            const ResultEntry e = results.entry(i);
-            const std::string* cells[] = {&e.Name,     &e.Folder,  &e.Extension,   &e.Size,    &e.Modified,
-                                          &e.Database, &e.RawSize, &e.RawModified, &e.TypeFile};
-            if (r.format == "paths") {
-                out += e.Folder;
-                out += e.Name;
-                out += '\n';
-            } else if (r.format == "tsv") {
-                for (size_t k = 0; k < 9; ++k) {
-                    if (k) out += '\t';
-                    putTsvCell(out, *cells[k]);
-                }
-                out += '\n';
-            } else {
-                out += i ? ",\n{" : "\n{";
-                for (size_t k = 0; k < 9; ++k) {
-                    if (k) out += ", ";
-                    out += '"';
-                    out += kTsvColumns[k];
-                    out += "\": ";
-                    if (k == 6 || k == 7)
-                        appendJsonNumber(out, *cells[k]);
-                    else
-                        appendJsonString(out, *cells[k]);
-                }
-                out += "}";
-            }
-            if (out.size() > (1 << 16)) flush();
-        }
-        if (r.format == "json") out += results.empty() ? "]\n" : "\n]\n";
-        flush();
-        std::cout.flush();
+    static bool write(const ResultTable& results, const SearchRequest& r) {
+        OutputFormat format = OutputFormat::Tsv;
+        parseOutputFormat(r.format, format);
+        return writeResults(results, format, r.header, STDOUT_FILENO);
     }
 
     bool given(const char* option) const { return app_->count(option) > 0; }
