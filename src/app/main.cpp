@@ -1,12 +1,12 @@
 // tolvik: the window program.
 #include <QApplication>
-#include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QMainWindow>
 
 #include "core/instance_name.h"
 #include "core/state.h"
+#include "dialogs/stop_notices.h"
+#include "views/tolvik_main.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ bool anotherCopyRuns(const QString& name) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString channel = QString::fromStdString(tolvik::singleInstanceName());
+    // A second copy touches none of the first copy's files: it quits before the state sets up folders.
     if (anotherCopyRuns(channel)) return 0;
     QLocalServer instance;
     QLocalServer::removeServer(channel);  // a channel left by a copy that crashed
@@ -35,13 +36,9 @@ int main(int argc, char** argv) {
     });
 
     tolvik::TolvikState state(tolvik::executableFolder());
-    QMainWindow window;
-    window.setWindowTitle(QString::fromStdString(state.windowTitle()));
-    window.setMinimumSize(938, 400);
-    window.resize(938, 400);
-    auto* label = new QLabel(QStringLiteral("Tolvik"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
+    tolvik::TTolvikMain window(state);
+    tolvik::registerStopNotices(state.captions);
+    window.startUp();
+    window.showAsStored();
     return app.exec();
 }

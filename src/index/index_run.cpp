@@ -190,6 +190,7 @@ void IndexRun::indexOne(int row) {
         }
     }
     advanceStartTime(e, nowLocalSeconds());
+    notifyRowChanged(s_.listListener, ListId::Index, row);
     visited_.push_back(std::move(v));
     s_.vPathExclDB.clear();
     saveCatalogue();
@@ -225,6 +226,7 @@ void IndexRun::TimerIndexTimer() {
         indicatorLit_ = true;
     } else if (row >= 0 && row < static_cast<int>(s_.indexList.size())) {
         setRowStatus(s_, s_.indexList[row].entry, s_.vScheduled ? "10" : "09");
+        notifyRowChanged(s_.listListener, ListId::Index, row);
     }
     s_.vTimeIndexFinal = nowMillis();
     panels_.indexed = s_.captions.get("vCap1200") + FormatCount(s_.vContIndex);

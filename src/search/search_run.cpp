@@ -338,6 +338,7 @@ void setRowStatus(TolvikState& state, ResultSink& sink, size_t row, const char* 
     auto& e = state.searchList[row].entry;
     e.TypeStatus = code;
     e.Status = state.captions.get(statusCaptionKey(code));
+    notifyRowChanged(state.listListener, ListId::Search, static_cast<int>(row));
     sink.rowStatusChanged(row);
 }
 
@@ -377,6 +378,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
             setRowStatus(state, sink, i, "01");
         } else {
             state.searchList[i].entry.Status.clear();
+            notifyRowChanged(state.listListener, ListId::Search, static_cast<int>(i));
             sink.rowStatusChanged(i);
         }
     }
