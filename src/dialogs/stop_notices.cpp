@@ -14,7 +14,8 @@ QString cap(const Captions& c, const char* key) { return QString::fromStdString(
 
 }  // namespace
 
-TStopNoticeBase::TStopNoticeBase(QWidget* parent, const QString& title, const QString& text, const QString& ok)
+TStopNoticeBase::TStopNoticeBase(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& ok)
     : QDialog(parent) {
     setWindowTitle(title);
     setModal(true);

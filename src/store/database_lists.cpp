@@ -51,25 +51,32 @@ void stableSortRows(std::vector<Row>& rows, bool ascending, Compare cmp) {
 }  // namespace
 
 const std::string& indexCellText(const DatabaseEntry& e, int column) {
-    const std::string* fields[] = {&e.Number,        &e.Status,       &e.Name,           &e.IncludeShown,
-                                   &e.ExcludeShown,  &e.ItemsShown,   &e.SizeShown,      &e.TimeIndex,
-                                   &e.LastUpdateShown, &e.ScheduledShown, &e.Every,       &e.TimeEvery,
-                                   &e.StartDate,     &e.StartTime,    &e.RealName,       &e.SizeBytes,
-                                   &e.Include,       &e.Exclude,      &e.LastUpdate,     &e.DiskId,
-                                   &e.Items,         &e.ScheduledRun, &e.StatusCode,     &e.ScheduledCode};
+    const std::string* fields[] = {&e.Number,          &e.Status,         &e.Name,       &e.IncludeShown,
+                                   &e.ExcludeShown,    &e.ItemsShown,     &e.SizeShown,  &e.TimeIndex,
+                                   &e.LastUpdateShown, &e.ScheduledShown, &e.Every,      &e.TimeEvery,
+                                   &e.StartDate,       &e.StartTime,      &e.RealName,   &e.SizeBytes,
+                                   &e.Include,         &e.Exclude,        &e.LastUpdate, &e.DiskId,
+                                   &e.Items,           &e.ScheduledRun,   &e.StatusCode, &e.ScheduledCode};
     if (column < 1 || column >= kIndexColumnCount) return kEmpty;
     return *fields[column - 1];
 }
 
 const std::string& searchCellText(const SearchDbEntry& e, int column) {
     switch (column) {
-        case 1: return e.Status;
-        case 2: return e.Name;
-        case 3: return e.Item;
-        case 4: return e.NameRealHide;
-        case 5: return e.ItemRealHide;
-        case 6: return e.TypeStatus;
-        default: return kEmpty;
+        case 1:
+            return e.Status;
+        case 2:
+            return e.Name;
+        case 3:
+            return e.Item;
+        case 4:
+            return e.NameRealHide;
+        case 5:
+            return e.ItemRealHide;
+        case 6:
+            return e.TypeStatus;
+        default:
+            return kEmpty;
     }
 }
 
@@ -104,10 +111,14 @@ bool searchColumnSorts(int column) { return column >= 1 && column <= 3; }
 
 int compareIndexRows(const DatabaseEntry& a, const DatabaseEntry& b, int column) {
     switch (column) {
-        case 6: return compareInteger(a.Items, b.Items);
-        case 7: return compareInteger(a.SizeBytes, b.SizeBytes);
-        case 8: return compareSeconds(a.TimeIndex, b.TimeIndex);
-        case 9: return compareInteger(a.LastUpdate, b.LastUpdate);
+        case 6:
+            return compareInteger(a.Items, b.Items);
+        case 7:
+            return compareInteger(a.SizeBytes, b.SizeBytes);
+        case 8:
+            return compareSeconds(a.TimeIndex, b.TimeIndex);
+        case 9:
+            return compareInteger(a.LastUpdate, b.LastUpdate);
         default:
             if (!indexColumnSorts(column)) return 0;
             return compareText(indexCellText(a, column), indexCellText(b, column));
@@ -116,17 +127,22 @@ int compareIndexRows(const DatabaseEntry& a, const DatabaseEntry& b, int column)
 
 int compareSearchRows(const SearchDbEntry& a, const SearchDbEntry& b, int column) {
     switch (column) {
-        case 1: return compareText(a.Status, b.Status);
-        case 2: return compareText(a.Name, b.Name);
-        case 3: return compareInteger(a.ItemRealHide, b.ItemRealHide);
-        default: return 0;
+        case 1:
+            return compareText(a.Status, b.Status);
+        case 2:
+            return compareText(a.Name, b.Name);
+        case 3:
+            return compareInteger(a.ItemRealHide, b.ItemRealHide);
+        default:
+            return 0;
     }
 }
 
 bool sortIndexList(TolvikState& state, int column, bool ascending) {
     if (state.vHiloIndexStart) return false;
-    stableSortRows(state.indexList, ascending,
-                   [column](const DatabaseEntry& a, const DatabaseEntry& b) { return compareIndexRows(a, b, column); });
+    stableSortRows(state.indexList, ascending, [column](const DatabaseEntry& a, const DatabaseEntry& b) {
+        return compareIndexRows(a, b, column);
+    });
     return true;
 }
 

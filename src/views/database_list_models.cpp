@@ -30,10 +30,12 @@ bool DatabaseListModel::ticked(int row) const {
 QVariant DatabaseListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const size_t row = static_cast<size_t>(index.row());
-    if (role == Qt::CheckStateRole && index.column() == 0) return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::CheckStateRole && index.column() == 0)
+        return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string& text = list_ == ListId::Index ? indexCellText(state_.indexList[row].entry, index.column())
-                                                         : searchCellText(state_.searchList[row].entry, index.column());
+        const std::string& text = list_ == ListId::Index
+                                      ? indexCellText(state_.indexList[row].entry, index.column())
+                                      : searchCellText(state_.searchList[row].entry, index.column());
         if (role == Qt::ToolTipRole && text.empty()) return {};
         return QString::fromStdString(text);
     }

@@ -51,9 +51,13 @@ class ListNoticeHub : public ListListener {
   public:
     ListNoticeHub(DatabaseListModel* index, DatabaseListModel* search) : index_(index), search_(search) {}
     void rowsChanged(ListId l, int first, int last) override { model(l)->rowsChangedNotice(first, last); }
-    void rowsAboutToBeInserted(ListId l, int first, int last) override { model(l)->aboutToInsert(first, last); }
+    void rowsAboutToBeInserted(ListId l, int first, int last) override {
+        model(l)->aboutToInsert(first, last);
+    }
     void rowsInserted(ListId l) override { model(l)->inserted(); }
-    void rowsAboutToBeRemoved(ListId l, int first, int last) override { model(l)->aboutToRemove(first, last); }
+    void rowsAboutToBeRemoved(ListId l, int first, int last) override {
+        model(l)->aboutToRemove(first, last);
+    }
     void rowsRemoved(ListId l) override { model(l)->removed(); }
     void listAboutToBeRebuilt(ListId l) override { model(l)->aboutToRebuild(); }
     void listRebuilt(ListId l) override { model(l)->rebuilt(); }

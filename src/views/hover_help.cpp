@@ -36,7 +36,8 @@ bool HoverHelp::showFor(QWidget* w) {
 
 void HoverHelp::updateDescriptions() {
     for (auto it = keys_.constBegin(); it != keys_.constEnd(); ++it)
-        if (it.value() && *it.value()) it.key()->setAccessibleDescription(QString::fromStdString(captions_.get(it.value())));
+        if (it.value() && *it.value())
+            it.key()->setAccessibleDescription(QString::fromStdString(captions_.get(it.value())));
 }
 
 bool HoverHelp::eventFilter(QObject* watched, QEvent* event) {
@@ -45,9 +46,11 @@ bool HoverHelp::eventFilter(QObject* watched, QEvent* event) {
             if (watched->isWidgetType()) showFor(static_cast<QWidget*>(watched));
             break;
         case QEvent::Leave:
-            // Leaving a control for the panel around it sends no Enter to the panel: look where the pointer is.
+            // Leaving a control for the panel around it sends no Enter to the panel: look where the pointer
+            // is.
             if (watched->isWidgetType()) {
-                if (QWidget* under = QApplication::widgetAt(QCursor::pos()); under && under != watched) showFor(under);
+                if (QWidget* under = QApplication::widgetAt(QCursor::pos()); under && under != watched)
+                    showFor(under);
             }
             break;
         default:

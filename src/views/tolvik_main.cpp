@@ -1,11 +1,13 @@
 #include "views/tolvik_main.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
@@ -28,7 +31,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 #include "core/format.h"
 #include "core/language.h"
@@ -128,7 +130,8 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     for (QToolButton* b : {StaticTextSetup, StaticTextAbout}) {
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton { color: palette(link); text-decoration: underline; border: none; }"));
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { color: palette(link); text-decoration: underline; border: none; }"));
         linksLayout->addWidget(b);
     }
     PageControl1->setCornerWidget(links, Qt::TopRightCorner);
@@ -263,7 +266,8 @@ void TTolvikMain::buildSearchTab() {
     query->addWidget(ComboTypeYourSearch, 1);
     query->addWidget(ComboBoxTypeSearch, 0);
     tab->addWidget(PanelMainSearch);
-    connect(ComboTypeYourSearch->lineEdit(), &QLineEdit::returnPressed, this, &TTolvikMain::BitBtnSearchClick);
+    connect(ComboTypeYourSearch->lineEdit(), &QLineEdit::returnPressed, this,
+            &TTolvikMain::BitBtnSearchClick);
 
     SplitterSearch = named(new QSplitter(Qt::Horizontal, SearchTabMain), "SplitterSearch");
     SplitterSearch->setHandleWidth(11);
@@ -313,8 +317,8 @@ void TTolvikMain::buildSearchTab() {
         e->setEnabled(false);
     }
     for (QComboBox* c : {ComboSize01, ComboSize02}) {
-        c->addItems({QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
-                     QStringLiteral("TB")});
+        c->addItems({QStringLiteral("Bytes"), QStringLiteral("KB"), QStringLiteral("MB"),
+                     QStringLiteral("GB"), QStringLiteral("TB")});
         c->setCurrentIndex(1);
         c->setEnabled(false);
     }
@@ -350,7 +354,8 @@ void TTolvikMain::buildSearchTab() {
     ComboTypeYourContent->setInsertPolicy(QComboBox::NoInsert);
     CheckWhole = named(new QCheckBox(PanelContent), "CheckWhole");
     CheckCase = named(new QCheckBox(PanelContent), "CheckCase");
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase}) w->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
+        w->setEnabled(false);
     content->addWidget(CheckText, 0, 0, 1, 2);
     content->addWidget(ComboTypeYourContent, 1, 0, 1, 2);
     content->addWidget(CheckWhole, 2, 0);
@@ -359,7 +364,8 @@ void TTolvikMain::buildSearchTab() {
         for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
             w->setEnabled(on);
     });
-    connect(ComboTypeYourContent->lineEdit(), &QLineEdit::returnPressed, this, &TTolvikMain::BitBtnSearchClick);
+    connect(ComboTypeYourContent->lineEdit(), &QLineEdit::returnPressed, this,
+            &TTolvikMain::BitBtnSearchClick);
     side->addWidget(JvRollOut2);
 
     PanelWinMacLinux = named(new QLabel(PanelSearch), "PanelWinMacLinux");
@@ -436,10 +442,11 @@ void TTolvikMain::buildIndexTab() {
     BitBtnImportDB = named(new QPushButton(PanelButtonIndex), "BitBtnImportDB");
     BitBtnExportDB = named(new QPushButton(PanelButtonIndex), "BitBtnExportDB");
     BitBtnIndexDB = named(new QPushButton(PanelButtonIndex), "BitBtnIndexDB");
-    const char* icons[] = {"document-new", "document-properties", "edit-delete", "document-import",
-                           "document-export", "view-refresh"};
+    const char* icons[] = {"document-new",    "document-properties", "edit-delete",
+                           "document-import", "document-export",     "view-refresh"};
     int k = 0;
-    for (QPushButton* b : {BitBtnNewDB, BitBtnEditDB, BitBtnDeleteDB, BitBtnImportDB, BitBtnExportDB, BitBtnIndexDB}) {
+    for (QPushButton* b :
+         {BitBtnNewDB, BitBtnEditDB, BitBtnDeleteDB, BitBtnImportDB, BitBtnExportDB, BitBtnIndexDB}) {
         b->setIcon(QIcon::fromTheme(QLatin1String(icons[k++])));
         b->setMinimumWidth(100);
         buttons->addWidget(b);
@@ -467,6 +474,7 @@ void TTolvikMain::buildIndexTab() {
     for (int c = 11; c <= 19; ++c) VSTIndexDB->setColumnHidden(c, true);
     for (int c = 21; c <= 24; ++c) VSTIndexDB->setColumnHidden(c, true);
     VSTIndexDB->header()->setSortIndicator(indexSortColumn_, Qt::AscendingOrder);
+    VSTSearchDB->header()->setSortIndicator(searchSortColumn_, Qt::AscendingOrder);
     listLayout->addWidget(VSTIndexDB, 1);
     PanelStatusIndex = named(new QWidget(listPanel), "PanelStatusIndex");
     PanelStatusIndex->setFixedHeight(25);
@@ -514,13 +522,24 @@ void TTolvikMain::buildHelpTab() {
     TabSheetSearch = named(new QWidget, "TabSheetSearch");
     PageControlHelp->addTab(TabSheetOperator, QString());
     PageControlHelp->addTab(TabSheetSearch, QString());
-    operatorGrid_ = new QGridLayout(TabSheetOperator);
-    searchHelpGrid_ = new QGridLayout(TabSheetSearch);
-    for (QGridLayout* g : {operatorGrid_, searchHelpGrid_}) {
-        g->setHorizontalSpacing(0);
-        g->setVerticalSpacing(0);
-        g->setContentsMargins(8, 8, 8, 8);
-    }
+    // Each page scrolls, so its rows keep their height in a small window.
+    auto page = [](QWidget* sheet) {
+        auto* outer = new QVBoxLayout(sheet);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(sheet);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* inner = new QWidget(scroll);
+        auto* grid = new QGridLayout(inner);
+        grid->setHorizontalSpacing(0);
+        grid->setVerticalSpacing(0);
+        grid->setContentsMargins(8, 8, 8, 8);
+        scroll->setWidget(inner);
+        outer->addWidget(scroll);
+        return grid;
+    };
+    operatorGrid_ = page(TabSheetOperator);
+    searchHelpGrid_ = page(TabSheetSearch);
     tab->addWidget(PageControlHelp, 1);
     PanelTextUnicode = named(new QLabel(HelpTabMain), "PanelTextUnicode");
     PanelTextUnicode->setWordWrap(true);
@@ -544,7 +563,8 @@ void TTolvikMain::buildStatusRow() {
     Panel37 = named(new QFrame(PanelStatusHelp), "Panel37");
     ProgressBarSearch = named(new IndicatorShape(Panel38), "ProgressBarSearch");
     ProgressBarIndex = named(new IndicatorShape(Panel37), "ProgressBarIndex");
-    for (auto [frame, shape] : {std::pair<QWidget*, QWidget*>{Panel38, ProgressBarSearch}, {Panel37, ProgressBarIndex}}) {
+    for (auto [frame, shape] :
+         {std::pair<QWidget*, QWidget*>{Panel38, ProgressBarSearch}, {Panel37, ProgressBarIndex}}) {
         static_cast<QFrame*>(frame)->setFrameShape(QFrame::Panel);
         static_cast<QFrame*>(frame)->setFrameShadow(QFrame::Sunken);
         frame->setFixedWidth(50);
@@ -742,16 +762,16 @@ void TTolvikMain::pushCaptions() {
     BitBtnAllDB->setText(cap("vCap0440"));
     BitBtnNoneDB->setText(cap("vCap0450"));
     BitBtnInverDB->setText(cap("vCap0460"));
-    searchModel_->setColumnTitles({QStringLiteral("\u2713"), cap("vCap0410"), cap("vCap0420"), cap("vCap0430"),
-                                   QStringLiteral("NameRealHide"), QStringLiteral("ItemRealHide"),
-                                   QStringLiteral("TypeStatus (Hide)")});
+    searchModel_->setColumnTitles({QStringLiteral("\u2713"), cap("vCap0410"), cap("vCap0420"),
+                                   cap("vCap0430"), QStringLiteral("NameRealHide"),
+                                   QStringLiteral("ItemRealHide"), QStringLiteral("TypeStatus (Hide)")});
     VSTSearchDB->setColumnHidden(4, true);
     VSTSearchDB->setColumnHidden(5, true);
     VSTSearchDB->setColumnHidden(6, true);
-    resultsModel_->setHorizontalHeaderLabels({QStringLiteral(" #"), cap("vCap0500"), cap("vCap0510"), cap("vCap0520"),
-                                              cap("vCap0530"), cap("vCap0540"), cap("vCap0550"),
-                                              QStringLiteral("Size (Hide)"), QStringLiteral("Extension (Hide)"),
-                                              QStringLiteral("TypeFile (Hide)"), QStringLiteral("Modified(hide)")});
+    resultsModel_->setHorizontalHeaderLabels(
+        {QStringLiteral(" #"), cap("vCap0500"), cap("vCap0510"), cap("vCap0520"), cap("vCap0530"),
+         cap("vCap0540"), cap("vCap0550"), QStringLiteral("Size (Hide)"), QStringLiteral("Extension (Hide)"),
+         QStringLiteral("TypeFile (Hide)"), QStringLiteral("Modified(hide)")});
     VSTSelectFilesINFO->setAccessibleName(QStringLiteral("Results"));
     PanelFoundFiles->setText(cap("vCap0600"));
     PanelSelectedFiles->setText(cap("vCap0610"));
@@ -766,15 +786,16 @@ void TTolvikMain::pushCaptions() {
     BitBtnExportDB->setText(cap("vCap1040"));
     BitBtnIndexDB->setText(cap(state_.vHiloIndexStart ? "vCap1055" : "vCap1050"));
     QStringList indexTitles = {QStringLiteral("\u2713"), QStringLiteral("#")};
-    for (const char* key : {"vCap1100", "vCap1110", "vCap1120", "vCap1130", "vCap1140", "vCap1150", "vCap1160",
-                            "vCap1170", "vCap1180"})
+    for (const char* key : {"vCap1100", "vCap1110", "vCap1120", "vCap1130", "vCap1140", "vCap1150",
+                            "vCap1160", "vCap1170", "vCap1180"})
         indexTitles << cap(key);
-    indexTitles << QStringLiteral("Every (Hide)") << QStringLiteral("TimeEvery (Hide)") << QStringLiteral("StarDate (Hide)")
-                << QStringLiteral("StartTime (Hide)") << QStringLiteral("RealName (Hide)")
-                << QStringLiteral("SizeBytes (Hide)") << QStringLiteral("Included Folder (Hide)")
-                << QStringLiteral("Excluded Folder (Hide)") << QStringLiteral("Last Update (Hide)") << cap("vCap1190")
-                << QStringLiteral("Items (Hide)") << QStringLiteral("SheduledRun (Hide)")
-                << QStringLiteral("TypeStatus (Hide)") << QStringLiteral("TypeSheduled (Hide)");
+    indexTitles << QStringLiteral("Every (Hide)") << QStringLiteral("TimeEvery (Hide)")
+                << QStringLiteral("StarDate (Hide)") << QStringLiteral("StartTime (Hide)")
+                << QStringLiteral("RealName (Hide)") << QStringLiteral("SizeBytes (Hide)")
+                << QStringLiteral("Included Folder (Hide)") << QStringLiteral("Excluded Folder (Hide)")
+                << QStringLiteral("Last Update (Hide)") << cap("vCap1190") << QStringLiteral("Items (Hide)")
+                << QStringLiteral("SheduledRun (Hide)") << QStringLiteral("TypeStatus (Hide)")
+                << QStringLiteral("TypeSheduled (Hide)");
     indexModel_->setColumnTitles(indexTitles);
     VSTIndexDB->setAccessibleName(QStringLiteral("Databases"));
     if (!state_.vHiloIndexStart) showIndexPanels();
@@ -813,8 +834,9 @@ void TTolvikMain::startUp() {
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
     if (report.damaged()) {
-        QString text = QStringLiteral("The catalogue of databases is damaged; what could be read is loaded, and the "
-                                      "damaged file is kept beside it at the next save.\n");
+        QString text = QStringLiteral(
+            "The catalogue of databases is damaged; what could be read is loaded, and the "
+            "damaged file is kept beside it at the next save.\n");
         for (const std::string& p : report.problems) text += QLatin1Char('\n') + qs(p);
         showNotice(this, {NoticeKind::Warning, windowTitle(), text});
     }
@@ -825,7 +847,8 @@ void TTolvikMain::startUp() {
 void TTolvikMain::fallBackToDefaultDatabases() {
     state_.vPathDB = state_.defaultPathDB();
     settings_.pathDB = state_.vPathDB;
-    showNotice(this, {NoticeKind::DatabasePathError, QStringLiteral("Database Path is Wrong .."), qs(state_.vPathDB)});
+    showNotice(this, {NoticeKind::DatabasePathError, QStringLiteral("Database Path is Wrong .."),
+                      qs(state_.vPathDB)});
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
     if (report.damaged()) {
@@ -857,7 +880,8 @@ void TTolvikMain::readINI() {
         }
     }
     applyColumnLayouts();
-    if (CheckBoxTreeView->isChecked() != settings_.treePreview) CheckBoxTreeView->setChecked(settings_.treePreview);
+    if (CheckBoxTreeView->isChecked() != settings_.treePreview)
+        CheckBoxTreeView->setChecked(settings_.treePreview);
     const int side = std::clamp(settings_.splitter, kSearchSideMin, kSearchSideMax);
     SplitterSearch->setSizes({side, std::max(100, width() - side)});
 }
@@ -885,12 +909,21 @@ void TTolvikMain::applyColumnLayouts() {
 Status TTolvikMain::WriteIni() {
     Settings s = settings_;
     switch (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        case Qt::WindowMinimized: s.windowState = WindowState::Minimized; break;
-        case Qt::WindowMaximized: s.windowState = WindowState::Maximized; break;
-        case Qt::WindowFullScreen: s.windowState = WindowState::FullScreen; break;
-        default: s.windowState = WindowState::Normal; break;
+        case Qt::WindowMinimized:
+            s.windowState = WindowState::Minimized;
+            break;
+        case Qt::WindowMaximized:
+            s.windowState = WindowState::Maximized;
+            break;
+        case Qt::WindowFullScreen:
+            s.windowState = WindowState::FullScreen;
+            break;
+        default:
+            s.windowState = WindowState::Normal;
+            break;
     }
-    if (!isVisible() && !TrayIcon->isVisible() && windowState() == Qt::WindowNoState) s.windowState = settings_.windowState;
+    if (!isVisible() && !TrayIcon->isVisible() && windowState() == Qt::WindowNoState)
+        s.windowState = settings_.windowState;
     if (TrayIcon->isVisible()) s.windowState = WindowState::Minimized;
     const QRect g = (windowState() == Qt::WindowNoState) ? geometry() : normalGeometry();
     if (g.isValid()) {
@@ -937,8 +970,7 @@ void TTolvikMain::FormCloseQuery() {
 }
 
 void TTolvikMain::FormClose() {
-    if (Status st = WriteIni(); !st)
-        showNotice(this, {NoticeKind::Warning, windowTitle(), qs(st.message)});
+    if (Status st = WriteIni(); !st) showNotice(this, {NoticeKind::Warning, windowTitle(), qs(st.message)});
     ::unlink((state_.vPathDB + "tree.txt").c_str());
     ::unlink(state_.semaphorePath().c_str());
     TrayIcon->hide();
@@ -955,10 +987,18 @@ void TTolvikMain::closeEvent(QCloseEvent* event) {
 
 void TTolvikMain::showAsStored() {
     switch (settings_.windowState) {
-        case WindowState::Maximized: showMaximized(); break;
-        case WindowState::FullScreen: showFullScreen(); break;
-        case WindowState::Minimized: showMinimized(); break;
-        case WindowState::Normal: show(); break;
+        case WindowState::Maximized:
+            showMaximized();
+            break;
+        case WindowState::FullScreen:
+            showFullScreen();
+            break;
+        case WindowState::Minimized:
+            showMinimized();
+            break;
+        case WindowState::Normal:
+            show();
+            break;
     }
 }
 
@@ -1026,7 +1066,8 @@ void TTolvikMain::handleIndexPress(IndexPress press) {
             for (const VisitedDatabase& v : indexRun_->visited())
                 if (v.outcome == DatabaseOutcome::WriteError) text += qs(v.message) + QLatin1Char('\n');
             for (const std::string& p : indexRun_->problems()) text += qs(p) + QLatin1Char('\n');
-            if (!text.isEmpty() && !closed_) showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
+            if (!text.isEmpty() && !closed_)
+                showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
             break;
         }
         case IndexPress::Stopped:
@@ -1068,7 +1109,8 @@ void TTolvikMain::BitBtnSearchClick() {
                 if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
             if (!sizeFromBox(EditSize01->text().toStdString(), ComboSize01->currentIndex(), o.minSize) ||
                 !sizeFromBox(EditSize02->text().toStdString(), ComboSize02->currentIndex(), o.maxSize)) {
-                showNotice(this, {NoticeKind::Warning, windowTitle(), QStringLiteral("The size is too large.")});
+                showNotice(this,
+                           {NoticeKind::Warning, windowTitle(), QStringLiteral("The size is too large.")});
                 return;
             }
         }
@@ -1091,8 +1133,8 @@ void TTolvikMain::BitBtnSearchClick() {
         case SearchOutcome::Finished:
         case SearchOutcome::Stopped:
             PanelFoundFiles->setText(cap("vCap0600") + qs(FormatCount(summary.found)));
-            PanelTimeFiles->setText(cap("vCap0630") +
-                                    qs(FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))));
+            PanelTimeFiles->setText(cap("vCap0630") + qs(FormatDuration(static_cast<int32_t>(
+                                                          std::min<int64_t>(summary.elapsedMs, INT32_MAX)))));
             PanelProgressFiles->setText(cap("vCap0640"));
             break;
         case SearchOutcome::NotStarted:
@@ -1143,17 +1185,21 @@ void TTolvikMain::layoutPanels() {
     {
         const auto s = selectButtonSpans(PanelSelectSButtonDB->width());
         QPushButton* b[] = {BitBtnAllDB, BitBtnNoneDB, BitBtnInverDB};
-        for (int i = 0; i < 3; ++i) b[i]->setGeometry(s[i].left, 1, s[i].width, PanelSelectSButtonDB->height() - 2);
+        for (int i = 0; i < 3; ++i)
+            b[i]->setGeometry(s[i].left, 1, s[i].width, PanelSelectSButtonDB->height() - 2);
     }
     {
         const auto s = indexStatusSpans(PanelStatusIndex->width());
         QLabel* p[] = {PanelIndexedDB, PanelFileDB, PanelTimeDB, PanelDatabaseDB};
-        for (int i = 0; i < 4; ++i) p[i]->setGeometry(s[i].left, 0, std::max(0, s[i].width), PanelStatusIndex->height());
+        for (int i = 0; i < 4; ++i)
+            p[i]->setGeometry(s[i].left, 0, std::max(0, s[i].width), PanelStatusIndex->height());
     }
     {
         const auto s = resultStatusSpans(PanelListFiles->width());
-        QLabel* p[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles, PanelProgressFiles};
-        for (int i = 0; i < 5; ++i) p[i]->setGeometry(s[i].left, 0, std::max(0, s[i].width), PanelStatusFiles->height());
+        QLabel* p[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
+                       PanelProgressFiles};
+        for (int i = 0; i < 5; ++i)
+            p[i]->setGeometry(s[i].left, 0, std::max(0, s[i].width), PanelStatusFiles->height());
     }
 }
 
@@ -1162,7 +1208,8 @@ bool TTolvikMain::eventFilter(QObject* watched, QEvent* event) {
         if (watched == PanelDivideIndex) {
             const int h = PanelDivideIndex->height();
             SplitterIndexHor->setSizes({std::max(kIndexListMinHeight, h / 2), h - h / 2});
-        } else if (watched == PanelSelectSButtonDB || watched == PanelStatusIndex || watched == PanelStatusFiles) {
+        } else if (watched == PanelSelectSButtonDB || watched == PanelStatusIndex ||
+                   watched == PanelStatusFiles) {
             layoutPanels();
         }
     } else if (event->type() == QEvent::KeyPress && (watched == VSTIndexDB || watched == VSTSearchDB)) {
