@@ -20,6 +20,7 @@ RollOutPanel::RollOutPanel(QWidget* parent) : QWidget(parent) {
     title_->setFont(plain);
     body_ = new QWidget(this);
     body_->setVisible(false);
+    body_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // never squeezed
     layout->addWidget(title_);
     layout->addWidget(body_);
     connect(title_, &QToolButton::toggled, this, [this](bool on) {

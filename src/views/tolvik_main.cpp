@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <array>
 
 #include "core/format.h"
 #include "core/language.h"
@@ -233,6 +234,7 @@ void TTolvikMain::setUpList(QTreeView* view, DatabaseListModel* model) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setAlternatingRowColors(true);
+    view->setTextElideMode(Qt::ElideMiddle);  // folders keep both ends
     view->setStyleSheet(QStringLiteral("QTreeView::item { height: 21px; }"));
     QHeaderView* h = view->header();
     h->setSectionsMovable(true);
@@ -278,7 +280,17 @@ void TTolvikMain::buildSearchTab() {
     PanelSearch = named(new QWidget(SplitterSearch), "PanelSearch");
     PanelSearch->setMinimumWidth(kSearchSideMin);
     PanelSearch->setMaximumWidth(kSearchSideMax);
-    auto* side = new QVBoxLayout(PanelSearch);
+    // Its content scrolls when an open roll-out needs more height than a small window has.
+    auto* sideOuter = new QVBoxLayout(PanelSearch);
+    sideOuter->setContentsMargins(0, 0, 0, 0);
+    auto* sideScroll = named(new QScrollArea(PanelSearch), "ScrollSearchSide");
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* sideContent = new QWidget(sideScroll);
+    sideScroll->setWidget(sideContent);
+    sideOuter->addWidget(sideScroll);
+    auto* side = new QVBoxLayout(sideContent);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(4);
     auto* buttonPanel = named(new QWidget(PanelSearch), "PanelBitBtnSearch");
@@ -375,6 +387,7 @@ void TTolvikMain::buildSearchTab() {
     side->addWidget(PanelWinMacLinux);
     VSTSearchDB = named(new QTreeView(PanelSearch), "VSTSearchDB");
     setUpList(VSTSearchDB, searchModel_);
+    VSTSearchDB->setMinimumHeight(100);
     PanelWinMacLinux->setBuddy(VSTSearchDB);
     side->addWidget(VSTSearchDB, 1);
     PanelSelectSButtonDB = named(new QWidget(PanelSearch), "PanelSelectSButtonDB");
@@ -797,6 +810,13 @@ void TTolvikMain::pushCaptions() {
                 << QStringLiteral("SheduledRun (Hide)") << QStringLiteral("TypeStatus (Hide)")
                 << QStringLiteral("TypeSheduled (Hide)");
     indexModel_->setColumnTitles(indexTitles);
+    // A title longer than its column (another language) widens the column; narrower titles keep widths.
+    for (QTreeView* view : {VSTIndexDB, VSTSearchDB, VSTSelectFilesINFO}) {
+        QHeaderView* h = view->header();
+        for (int c = 1; c < h->count(); ++c)
+            if (!h->isSectionHidden(c) && h->sectionSize(c) < h->sectionSizeHint(c))
+                h->resizeSection(c, h->sectionSizeHint(c));
+    }
     VSTIndexDB->setAccessibleName(QStringLiteral("Databases"));
     if (!state_.vHiloIndexStart) showIndexPanels();
     CheckBoxTreeView->setText(cap(CheckBoxTreeView->isChecked() ? "vCap1300" : "vCap1305"));
@@ -811,6 +831,7 @@ void TTolvikMain::pushCaptions() {
 
     PanelHelpInfo->setText(cap("vCap0900"));
     if (hoverHelp_) hoverHelp_->updateDescriptions();
+    layoutPanels();
 }
 
 void TTolvikMain::changeLanguage(const std::string& name) {
@@ -1035,6 +1056,13 @@ void TTolvikMain::syncRunControls() {
 }
 
 void TTolvikMain::showIndexPanels() {
+    if (!state_.vHiloIndexStart) {  // idle: the captions alone, in the current language
+        PanelIndexedDB->setText(cap("vCap1200"));
+        PanelFileDB->setText(cap("vCap1210"));
+        PanelTimeDB->setText(cap("vCap1220"));
+        PanelDatabaseDB->setText(cap("vCap1230"));
+        return;
+    }
     const IndexPanels& p = indexRun_->panels();
     PanelIndexedDB->setText(qs(p.indexed));
     const QFontMetrics fm(PanelFileDB->font());
@@ -1140,6 +1168,7 @@ void TTolvikMain::BitBtnSearchClick() {
         case SearchOutcome::NotStarted:
             break;
     }
+    layoutPanels();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1181,6 +1210,28 @@ void TTolvikMain::PageControl1Change(int index) {
     if (index >= 0 && index < 3) PanelHelpInfo->setText(cap(keys[index]));
 }
 
+namespace {
+
+// Places labels on their spans; a label whose text needs more room than its span (a longer language)
+// is widened and the following labels move right, the last one giving up the width.
+template <size_t N>
+void placeLabels(QLabel* const (&labels)[N], std::array<Span, N> spans, int height, int totalWidth) {
+    int shift = 0;
+    for (size_t i = 0; i < N; ++i) {
+        spans[i].left += shift;
+        const int need = labels[i]->fontMetrics().horizontalAdvance(labels[i]->text()) + 12;
+        if (i + 1 < N && spans[i].width < need) {
+            shift += need - spans[i].width;
+            spans[i].width = need;
+        }
+    }
+    spans[N - 1].width = std::min(spans[N - 1].width, totalWidth - spans[N - 1].left);
+    for (size_t i = 0; i < N; ++i)
+        labels[i]->setGeometry(spans[i].left, 0, std::max(0, spans[i].width), height);
+}
+
+}  // namespace
+
 void TTolvikMain::layoutPanels() {
     {
         const auto s = selectButtonSpans(PanelSelectSButtonDB->width());
@@ -1188,19 +1239,13 @@ void TTolvikMain::layoutPanels() {
         for (int i = 0; i < 3; ++i)
             b[i]->setGeometry(s[i].left, 1, s[i].width, PanelSelectSButtonDB->height() - 2);
     }
-    {
-        const auto s = indexStatusSpans(PanelStatusIndex->width());
-        QLabel* p[] = {PanelIndexedDB, PanelFileDB, PanelTimeDB, PanelDatabaseDB};
-        for (int i = 0; i < 4; ++i)
-            p[i]->setGeometry(s[i].left, 0, std::max(0, s[i].width), PanelStatusIndex->height());
-    }
-    {
-        const auto s = resultStatusSpans(PanelListFiles->width());
-        QLabel* p[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
-                       PanelProgressFiles};
-        for (int i = 0; i < 5; ++i)
-            p[i]->setGeometry(s[i].left, 0, std::max(0, s[i].width), PanelStatusFiles->height());
-    }
+    QLabel* const index[] = {PanelIndexedDB, PanelFileDB, PanelTimeDB, PanelDatabaseDB};
+    placeLabels(index, indexStatusSpans(PanelStatusIndex->width()), PanelStatusIndex->height(),
+                PanelStatusIndex->width());
+    QLabel* const files[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
+                             PanelProgressFiles};
+    placeLabels(files, resultStatusSpans(PanelListFiles->width()), PanelStatusFiles->height(),
+                PanelStatusFiles->width());
 }
 
 bool TTolvikMain::eventFilter(QObject* watched, QEvent* event) {
