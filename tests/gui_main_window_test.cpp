@@ -9,9 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -44,8 +47,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "gui_test";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: a QApplication torn down among the static destructors crashes in Qt's own clean-up.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 // A program folder holding a catalogue built through the core, then a window started on it.
@@ -163,7 +167,13 @@ TEST(MainWindowStartUp, ASecondCopyQuitsWithoutAWindow) {
     app();
     const QString channel = QString::fromStdString(singleInstanceName());
     QLocalServer first;
-    first.listen(channel);  // fails only when a real first copy already holds the channel: same effect
+    QLocalSocket probe;
+    probe.connectToServer(channel);
+    if (!probe.waitForConnected(300)) {       // no copy runs: this test plays the first one
+        QLocalServer::removeServer(channel);  // a channel file left by a copy that was killed
+        ASSERT_TRUE(first.listen(channel)) << first.errorString().toStdString();
+    }
+    probe.abort();
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -375,6 +385,23 @@ TEST(MainWindowClose, WritesSettingsAndRemovesScratchFiles) {
     EXPECT_NE(text.find("00000040:1100\n"), std::string::npos) << text;
     EXPECT_NE(text.find("00000800:ft\n"), std::string::npos) << text;
     EXPECT_NE(text.find("00000030:wsNormal\n"), std::string::npos) << text;
+}
+
+// Without a tray (the offscreen desktop has none) minimising keeps the window; closing minimised stores
+// that state; the tray's "Show Tolvik" always restores maximised.
+TEST(MainWindowClose, MinimisedWithoutTrayAndRestoreMaximised) {
+    Fixture fx;
+    Window win(fx.home.path());
+    win.w.show();
+    win.w.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(win.w.isVisible());
+    EXPECT_FALSE(win.w.TrayIcon->isVisible());
+    win.w.close();
+    EXPECT_NE(readFile(fx.home / "tolvik.ini").find("00000030:wsMinimized\n"), std::string::npos);
+    win.w.ShowTolvik->trigger();
+    EXPECT_TRUE(win.w.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(win.w.TrayIcon->isVisible());
 }
 
 // Closing in the middle of an index run stops it through its button, then saves and cleans up.

@@ -68,7 +68,9 @@ class TTolvikMain : public QMainWindow {
     // readINI applied to the controls / WriteIni from them.
     void readINI();
     Status WriteIni();
-    const Settings& settings() const { return settings_; }
+    // What the settings file holds for the window and the settings dialog (grid lines, icons, ...): the
+    // settings dialog reads and changes its options here; WriteIni stores them.
+    Settings& settings() { return settings_; }
 
     // FormCloseQuery and FormClose, also run by closeEvent.
     void FormCloseQuery();
