@@ -370,8 +370,8 @@ void TTolvikMain::buildSearchTab() {
         w->setEnabled(false);
     content->addWidget(CheckText, 0, 0, 1, 2);
     content->addWidget(ComboTypeYourContent, 1, 0, 1, 2);
-    content->addWidget(CheckWhole, 2, 0);
-    content->addWidget(CheckCase, 2, 1);
+    content->addWidget(CheckWhole, 2, 0, 1, 2);  // one per row: longer languages keep the side's width
+    content->addWidget(CheckCase, 3, 0, 1, 2);
     connect(CheckText, &QCheckBox::toggled, this, [this](bool on) {
         for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
             w->setEnabled(on);
