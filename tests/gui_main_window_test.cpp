@@ -33,6 +33,8 @@
 #include "views/panel_layout.h"
 #include "views/roll_out_panel.h"
 #include "views/tolvik_main.h"
+#include "views/tree_preview.h"
+#include "views/tree_preview_model.h"
 
 namespace tolvik {
 namespace {
@@ -343,6 +345,22 @@ TEST(MainWindowLists, AllNoneInvertAndSpaceTicks) {
     EXPECT_TRUE(win.state.indexList[0].ticked);
     EXPECT_EQ(win.state.indexList[0].entry.Status, "Queued");
     EXPECT_TRUE(win.w.indexModel()->flags(win.w.indexModel()->index(0, 0)) & Qt::ItemIsUserCheckable);
+}
+
+// The preview switch and the index list's focused row drive the tree preview.
+TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
+    Fixture fx;
+    fx.catalogue({"a", "b"}, true);
+    Window win(fx.home.path());
+    TreePreview* p = win.w.treePreview();
+    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    EXPECT_EQ(p->folderModel()->rowCount(), 0);  // switched off
+    win.w.CheckBoxTreeView->setChecked(true);
+    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("On"));
+    EXPECT_GT(p->folderModel()->rowCount(), 0);
+    win.w.CheckBoxTreeView->setChecked(false);
+    EXPECT_EQ(p->folderModel()->rowCount(), 0);
+    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Off"));
 }
 
 TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {

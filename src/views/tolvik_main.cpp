@@ -44,6 +44,7 @@
 #include "views/notices.h"
 #include "views/panel_layout.h"
 #include "views/roll_out_panel.h"
+#include "views/tree_preview.h"
 
 // The logo lives in the window library's resources, which a static library must register itself.
 static void initLogoResource() { Q_INIT_RESOURCE(tolvik_logo); }
@@ -519,8 +520,28 @@ void TTolvikMain::buildIndexTab() {
     VSTreeView = named(new QTreeView(treeSplit), "VSTreeView");
     VSTreeView->setRootIsDecorated(false);
     tree->addWidget(treeSplit, 1);
-    connect(CheckBoxTreeView, &QCheckBox::toggled, this,
-            [this](bool on) { CheckBoxTreeView->setText(cap(on ? "vCap1300" : "vCap1305")); });
+    // The preview follows the index list's focused row while its switch is on.
+    preview_ = new TreePreview(state_, this);
+    preview_->attach(TreeViewDB, VSTreeView);
+    auto focusedRow = [this] {
+        const QModelIndex current = VSTIndexDB->currentIndex();
+        return current.isValid() ? current.row() : -1;
+    };
+    connect(VSTIndexDB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                preview_->focusChanged(current.isValid() ? current.row() : -1,
+                                       VSTIndexDB->selectionModel()->hasSelection());
+            });
+    connect(CheckBoxTreeView, &QCheckBox::toggled, this, [this, focusedRow](bool on) {
+        preview_->switchChanged(on, focusedRow(), VSTIndexDB->selectionModel()->hasSelection());
+        CheckBoxTreeView->setText(preview_->switchCaption());
+    });
+    connect(preview_, &TreePreview::busyChanged, this, [this](bool busy) {
+        ProgressBarTreeView->setLit(busy);
+        ProgressBarTreeView->repaint();
+    });
+    preview_->switchChanged(false, -1, false);  // off until the settings switch it on
+    PanelDBTree->installEventFilter(this);
 
     SplitterIndexHor->addWidget(listPanel);
     SplitterIndexHor->addWidget(PanelTreeView);
@@ -1249,6 +1270,10 @@ void TTolvikMain::layoutPanels() {
 }
 
 bool TTolvikMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == PanelDBTree) {
+        preview_->titleClicked();  // expands every folder, the next click collapses them
+        return true;
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == PanelDivideIndex) {
             const int h = PanelDivideIndex->height();

@@ -33,6 +33,7 @@ class HoverHelp;
 class IndicatorShape;
 class ListNoticeHub;
 class RollOutPanel;
+class TreePreview;
 
 class TTolvikMain : public QMainWindow {
     Q_OBJECT
@@ -81,6 +82,7 @@ class TTolvikMain : public QMainWindow {
     HoverHelp* hoverHelp() const { return hoverHelp_; }
     DatabaseListModel* indexModel() const { return indexModel_; }
     DatabaseListModel* searchModel() const { return searchModel_; }
+    TreePreview* treePreview() const { return preview_; }
 
     // Controls, named as the window has always named them.
     QWidget* PanelMain;
@@ -200,6 +202,7 @@ class TTolvikMain : public QMainWindow {
     std::unique_ptr<ListNoticeHub> hub_;
     QStandardItemModel* resultsModel_;
     HoverHelp* hoverHelp_ = nullptr;
+    TreePreview* preview_ = nullptr;
     QGridLayout* operatorGrid_ = nullptr;
     QGridLayout* searchHelpGrid_ = nullptr;
     int indexSortColumn_ = 2;
