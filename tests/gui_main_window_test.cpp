@@ -354,9 +354,19 @@ TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
     Window win(fx.home.path());
     TreePreview* p = win.w.treePreview();
     win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    QApplication::processEvents();
     EXPECT_EQ(p->folderModel()->rowCount(), 0);  // switched off
     win.w.CheckBoxTreeView->setChecked(true);
     EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("On"));
+    EXPECT_GT(p->folderModel()->rowCount(), 0);
+    // A click: the current row moves first, the selection follows; the preview opens the new row.
+    p->clear();
+    QItemSelectionModel* sel = win.w.VSTIndexDB->selectionModel();
+    sel->clearSelection();
+    sel->setCurrentIndex(win.w.indexModel()->index(0, 3), QItemSelectionModel::NoUpdate);
+    sel->select(win.w.indexModel()->index(0, 3),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
     EXPECT_GT(p->folderModel()->rowCount(), 0);
     win.w.CheckBoxTreeView->setChecked(false);
     EXPECT_EQ(p->folderModel()->rowCount(), 0);

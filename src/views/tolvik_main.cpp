@@ -527,11 +527,17 @@ void TTolvikMain::buildIndexTab() {
         const QModelIndex current = VSTIndexDB->currentIndex();
         return current.isValid() ? current.row() : -1;
     };
-    connect(VSTIndexDB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                preview_->focusChanged(current.isValid() ? current.row() : -1,
-                                       VSTIndexDB->selectionModel()->hasSelection());
-            });
+    // A click moves the current row before it selects it: both changes are taken together, once.
+    auto* focusSettled = new QTimer(this);
+    focusSettled->setSingleShot(true);
+    focusSettled->setInterval(0);
+    connect(focusSettled, &QTimer::timeout, this, [this, focusedRow] {
+        preview_->focusChanged(focusedRow(), VSTIndexDB->selectionModel()->hasSelection());
+    });
+    connect(VSTIndexDB->selectionModel(), &QItemSelectionModel::currentRowChanged, focusSettled,
+            qOverload<>(&QTimer::start));
+    connect(VSTIndexDB->selectionModel(), &QItemSelectionModel::selectionChanged, focusSettled,
+            qOverload<>(&QTimer::start));
     connect(CheckBoxTreeView, &QCheckBox::toggled, this, [this, focusedRow](bool on) {
         preview_->switchChanged(on, focusedRow(), VSTIndexDB->selectionModel()->hasSelection());
         CheckBoxTreeView->setText(preview_->switchCaption());
