@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 namespace {
@@ -32,12 +33,12 @@ int compareSeconds(const std::string& a, const std::string& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void setQueued(const TolvikState& state, std::string& status, std::string& code, bool ticked) {
+void setQueued(const TolvikState& state, std::string& text, std::string& code, bool ticked) {
     if (ticked) {
-        status = state.captions.get("vCap4000");
-        code = "01";
+        text = state.captions.get(caption::kQueued);
+        code = status::kQueued;
     } else {
-        status.clear();
+        text.clear();
     }
 }
 

@@ -38,6 +38,8 @@
 #include "core/local_time.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
+#include "store/database_dialog_steps.h"
+#include "store/database_folder.h"
 #include "store/database_lists.h"
 #include "views/database_list_models.h"
 #include "views/hover_help.h"
@@ -74,8 +76,6 @@ W* named(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
-
-bool isDirectoryPath(const std::string& path) { return QDir(qs(path)).exists(); }
 
 // Results of a search: counted here; the results list itself is filled by its own model later.
 class CountingSink : public ResultSink {
@@ -889,21 +889,19 @@ void TTolvikMain::startUp() {
         showNotice(this, {NoticeKind::Warning, windowTitle(), text});
     }
     ::unlink(state_.semaphorePath().c_str());
-    if (!isDirectoryPath(state_.vPathDB)) fallBackToDefaultDatabases();
+    fallBackToDefaultDatabases();  // the settings named a databases folder that is gone
 }
 
 void TTolvikMain::fallBackToDefaultDatabases() {
-    state_.vPathDB = state_.defaultPathDB();
+    const DatabaseFolderFallback fb = fallBackWhenDatabaseFolderMissing(state_);
+    if (!fb.fellBack && fb.problem.empty()) return;
     settings_.pathDB = state_.vPathDB;
-    showNotice(this, {NoticeKind::DatabasePathError, QStringLiteral("Database Path is Wrong .."),
-                      qs(state_.vPathDB)});
-    const CatalogueLoadReport report = ReadDataBases(state_);
-    readINICheckDB(state_);
-    if (report.damaged()) {
-        QString text;
-        for (const std::string& p : report.problems) text += qs(p) + QLatin1Char('\n');
-        showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
-    }
+    if (fb.showNotice)
+        showNotice(this, {NoticeKind::DatabasePathError, QString::fromLatin1(kDatabaseFolderNoticeTitle),
+                          qs(databaseFolderNotice(state_))});
+    QString text = qs(fb.problem);
+    for (const std::string& p : fb.report.problems) text += QLatin1Char('\n') + qs(p);
+    if (!text.trimmed().isEmpty()) showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
 }
 
 void TTolvikMain::readINI() {
@@ -1078,8 +1076,9 @@ void TTolvikMain::syncRunControls() {
     ProgressBarSearch->setLit(state_.vHiloSearchStart);
     if (indexing && !TimerIndex->isActive()) TimerIndex->start();
     if (!indexing && TimerIndex->isActive()) TimerIndex->stop();
-    if (indexing && TimerScheduled->isActive()) TimerScheduled->stop();
-    if (!indexing && !TimerScheduled->isActive()) TimerScheduled->start();
+    const bool scheduleRuns = scheduleTimerRuns(state_);
+    if (!scheduleRuns && TimerScheduled->isActive()) TimerScheduled->stop();
+    if (scheduleRuns && !TimerScheduled->isActive()) TimerScheduled->start();
 }
 
 void TTolvikMain::showIndexPanels() {
