@@ -188,6 +188,8 @@ class ImportRun {
                     " is already in use here; it is stored as " + row.entry.RealName);
             }
             fileTargets_[archiveName].push_back(row.entry.RealName);
+            const int at = static_cast<int>(state_.indexList.size());
+            ListInsertNotice insert(state_.listListener, ListId::Index, at, at);
             state_.indexList.push_back(std::move(row));
         }
     }

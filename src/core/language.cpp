@@ -27,6 +27,8 @@ void retranslateListRows(TolvikState& state) {
         std::string_view key = statusCaptionKey(e.TypeStatus);
         if (!key.empty()) e.Status = c.get(key);
     }
+    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
+    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
 }
 
 Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded) {

@@ -8,6 +8,7 @@
 
 #include "core/database_entry.h"
 #include "core/line_file.h"
+#include "core/run_contract.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "texts/captions.h"
@@ -110,6 +111,8 @@ class TolvikState {
     void pumpEvents() {
         if (pump) pump();
     }
+    // Told which rows of indexList / searchList changed (see core/run_contract.h); may be null.
+    ListListener* listListener = nullptr;
 
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }

@@ -197,6 +197,7 @@ void IndexRun::recordOne(VisitedDatabase v) {
         }
     }
     advanceStartTimeAfterRun(e, nowLocalMillis());
+    notifyRowChanged(s_.listListener, ListId::Index, v.row);
     visited_.push_back(std::move(v));
     saveCatalogue();
 }
@@ -232,6 +233,7 @@ void IndexRun::TimerIndexTimer() {
     } else if (row >= 0 && row < static_cast<int>(s_.indexList.size())) {
         setIndexRowStatus(s_, s_.indexList[row].entry,
                           s_.vScheduled ? status::kScheduledWorking : status::kWorking);
+        notifyRowChanged(s_.listListener, ListId::Index, row);
     }
     s_.vTimeIndexFinal = nowMillis();
     panels_.indexed = s_.captions.get(caption::kPanelIndexed) + FormatCount(s_.vContIndex);

@@ -130,6 +130,7 @@ bool markDueDatabases(TolvikState& state, int64_t nowLocal) {
             anyDue = true;
         }
     }
+    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
     return anyDue;
 }
 

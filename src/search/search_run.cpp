@@ -285,6 +285,7 @@ void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::s
     auto& e = state.searchList[row].entry;
     e.TypeStatus = std::string(code);
     e.Status = state.captions.get(statusCaptionKey(code));
+    notifyRowChanged(state.listListener, ListId::Search, static_cast<int>(row));
     sink.rowStatusChanged(row);
 }
 
@@ -324,6 +325,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
             setSearchRowStatus(state, sink, i, status::kQueued);
         } else {
             state.searchList[i].entry.Status.clear();
+            notifyRowChanged(state.listListener, ListId::Search, static_cast<int>(i));
             sink.rowStatusChanged(i);
         }
     }

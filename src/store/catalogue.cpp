@@ -232,17 +232,20 @@ Status WriteDataBases(TolvikState& state) {
     std::vector<std::pair<bool, std::string>> remembered;
     remembered.reserve(state.searchList.size());
     for (const SearchRow& r : state.searchList) remembered.emplace_back(r.ticked, r.entry.NameRealHide);
-    state.searchList.clear();
-    for (const IndexRow& row : state.indexList) {
-        if (!hasItems(row.entry)) continue;
-        bool ticked = true;
-        for (const auto& [t, name] : remembered) {
-            if (name == row.entry.RealName) {
-                ticked = t;
-                break;
+    {
+        ListRebuildNotice rebuild(state.listListener, ListId::Search);
+        state.searchList.clear();
+        for (const IndexRow& row : state.indexList) {
+            if (!hasItems(row.entry)) continue;
+            bool ticked = true;
+            for (const auto& [t, name] : remembered) {
+                if (name == row.entry.RealName) {
+                    ticked = t;
+                    break;
+                }
             }
+            state.searchList.push_back(searchRowFor(row.entry, ticked));
         }
-        state.searchList.push_back(searchRowFor(row.entry, ticked));
     }
 
     std::string dir = state.vPathDB;
@@ -259,6 +262,8 @@ Status WriteDataBases(TolvikState& state) {
 }
 
 CatalogueLoadReport ReadDataBases(TolvikState& state) {
+    ListRebuildNotice rebuildIndex(state.listListener, ListId::Index);
+    ListRebuildNotice rebuildSearch(state.listListener, ListId::Search);
     CatalogueLoadReport report;
     state.indexList.clear();
     state.searchList.clear();

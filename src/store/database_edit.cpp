@@ -172,7 +172,11 @@ Status newDatabase(TolvikState& s, const DatabaseForm& form, const VolumeList& v
     e.DiskId = composeDiskId(formFolderLines(form.includeText), volumes);
     e.Status = s.captions.get(caption::kQueued);
     e.StatusCode = status::kQueued;
-    s.indexList.push_back(std::move(r));
+    {
+        const int at = static_cast<int>(s.indexList.size());
+        ListInsertNotice insert(s.listListener, ListId::Index, at, at);
+        s.indexList.push_back(std::move(r));
+    }
     row = static_cast<int>(s.indexList.size()) - 1;
     s.vWriteDatabaseIni = true;
     return Status::success();
@@ -188,6 +192,7 @@ Status applyEdit(TolvikState& s, int row, const DatabaseForm& form, const Volume
     if (!sameIgnoringCase(e.Include, s.vEditIncludeFolder) ||
         !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder))
         e.DiskId = diskId;
+    notifyRowChanged(s.listListener, ListId::Index, row);
     s.vWriteDatabaseIni = true;
     return Status::success();
 }
@@ -204,7 +209,10 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
             if (fileExists(path)) ::unlink(path.c_str());
         }
     }
-    s.indexList.erase(s.indexList.begin() + row);
+    {
+        ListRemoveNotice remove(s.listListener, ListId::Index, row, row);
+        s.indexList.erase(s.indexList.begin() + row);
+    }
     if (s.indexList.empty()) {
         // A damaged catalogue may hold databases that could not be read: keep its bytes beside it first.
         if (Status k = keepDamagedCatalogue(s); !k)
@@ -212,12 +220,14 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
         else
             ::unlink((s.vPathDB + kCatalogueFileName).c_str());
         ::unlink((s.vPathDB + "tree.txt").c_str());
+        ListRebuildNotice rebuild(s.listListener, ListId::Search);
         s.searchList.clear();
         out.catalogueRemoved = true;
     } else {
         s.vWriteDatabaseIni = true;
     }
     for (size_t i = 0; i < s.indexList.size(); ++i) s.indexList[i].entry.Number = std::to_string(i + 1);
+    notifyRowsChanged(s.listListener, ListId::Index, row, static_cast<int>(s.indexList.size()) - 1);
     return out;
 }
 

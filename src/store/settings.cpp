@@ -359,6 +359,8 @@ void readINICheckDB(TolvikState& state) {
         else if (k == 800)
             applyIndexTicks(state, v);
     });
+    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
+    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
 }
 
 }  // namespace tolvik

@@ -1,0 +1,114 @@
+#include "views/database_list_models.h"
+
+#include <QModelIndexList>
+#include <string>
+#include <utility>
+
+#include "store/database_lists.h"
+
+namespace tolvik {
+
+DatabaseListModel::DatabaseListModel(TolvikState& state, ListId list, QObject* parent)
+    : QAbstractTableModel(parent), state_(state), list_(list) {}
+
+int DatabaseListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return static_cast<int>(list_ == ListId::Index ? state_.indexList.size() : state_.searchList.size());
+}
+
+int DatabaseListModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return list_ == ListId::Index ? kIndexColumnCount : kSearchColumnCount;
+}
+
+bool DatabaseListModel::ticked(int row) const {
+    if (row < 0 || row >= rowCount()) return false;
+    return list_ == ListId::Index ? state_.indexList[static_cast<size_t>(row)].ticked
+                                  : state_.searchList[static_cast<size_t>(row)].ticked;
+}
+
+QVariant DatabaseListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const size_t row = static_cast<size_t>(index.row());
+    if (role == Qt::CheckStateRole && index.column() == 0)
+        return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const std::string& text = list_ == ListId::Index
+                                      ? indexCellText(state_.indexList[row].entry, index.column())
+                                      : searchCellText(state_.searchList[row].entry, index.column());
+        if (role == Qt::ToolTipRole && text.empty()) return {};
+        return QString::fromStdString(text);
+    }
+    return {};
+}
+
+QVariant DatabaseListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= titles_.size()) return {};
+    if (role == Qt::DisplayRole) return titles_[section];
+    return {};
+}
+
+Qt::ItemFlags DatabaseListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool DatabaseListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
+    setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+void DatabaseListModel::setTicked(int row, bool tick) {
+    // The core tells the hub, which calls rowsChangedNotice: no signal of our own here.
+    if (list_ == ListId::Index)
+        setIndexTick(state_, row, tick);
+    else
+        setSearchTick(state_, row, tick);
+}
+
+void DatabaseListModel::setColumnTitles(QStringList titles) {
+    titles_ = std::move(titles);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DatabaseListModel::rowsChangedNotice(int first, int last) {
+    if (first > last || first < 0 || last >= rowCount()) {
+        if (rowCount() == 0) return;
+        first = 0;
+        last = rowCount() - 1;
+    }
+    Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+bool DatabaseListModel::sortRows(int column, bool ascending) {
+    if (list_ == ListId::Index ? state_.vHiloIndexStart : state_.vHiloSearchStart) return false;
+    // Each persistent index (selection, current row) follows its database, found again by RealName.
+    auto keyOf = [this](int row) {
+        return list_ == ListId::Index ? state_.indexList[static_cast<size_t>(row)].entry.RealName
+                                      : state_.searchList[static_cast<size_t>(row)].entry.NameRealHide;
+    };
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex& i : before) keys.push_back(keyOf(i.row()));
+    if (list_ == ListId::Index)
+        sortIndexList(state_, column, ascending);
+    else
+        sortSearchList(state_, column, ascending);
+    QModelIndexList after;
+    for (int k = 0; k < before.size(); ++k) {
+        int found = -1;
+        for (int r = 0; r < rowCount() && found < 0; ++r)
+            if (keyOf(r) == keys[static_cast<size_t>(k)]) found = r;
+        after.push_back(found < 0 ? QModelIndex() : index(found, before[k].column()));
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,215 @@
+// The main window TTolvikMain: Search, Index Menu and Help tabs, the two database lists, the index run
+// with its timers and panels, the tray, hover help and the language push. Handlers read controls, call
+// the core and show what comes back; every modal notice goes through views/notices.h.
+#pragma once
+#include <QMainWindow>
+#include <memory>
+
+#include "index/index_run.h"
+#include "store/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStandardItemModel;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QAction;
+
+namespace tolvik {
+
+class DatabaseListModel;
+class HoverHelp;
+class IndicatorShape;
+class ListNoticeHub;
+class RollOutPanel;
+class TreePreview;
+
+class TTolvikMain : public QMainWindow {
+    Q_OBJECT
+  public:
+    // FormCreate: builds the window for `state` (whose pump it sets to Qt's event pump).
+    explicit TTolvikMain(TolvikState& state, QWidget* parent = nullptr);
+    ~TTolvikMain() override;
+
+    // The start-up form's loading sequence: English captions, settings applied to the window, catalogue
+    // and stored ticks, stale semaphore removed, missing databases folder replaced (with its notice).
+    void startUp();
+    // Shows the window in the state the settings gave it.
+    void showAsStored();
+
+    // Handlers.
+    void BitBtnIndexDBClick();
+    void BitBtnSearchClick();
+    void TimerIndexTimer();
+    void TimerScheduledTimer();
+    void BitBtnAllDBClick();
+    void BitBtnNoneDBClick();
+    void BitBtnInverDBClick();
+    void VSTIndexDBHeaderClick(int column);
+    void VSTSearchDBHeaderClick(int column);
+    void PageControl1Change(int index);
+    void ShowTolvikClick();
+
+    // Loads a language file and pushes every caption into the window (ChangeLanguage).
+    void changeLanguage(const std::string& name);
+    // Pushes the current captions into every control (steps 5 to 7 of ChangeLanguage).
+    void pushCaptions();
+
+    // readINI applied to the controls / WriteIni from them.
+    void readINI();
+    Status WriteIni();
+    // What the settings file holds for the window and the settings dialog (grid lines, icons, ...): the
+    // settings dialog reads and changes its options here; WriteIni stores them.
+    Settings& settings() { return settings_; }
+
+    // FormCloseQuery and FormClose, also run by closeEvent.
+    void FormCloseQuery();
+    void FormClose();
+
+    TolvikState& state() { return state_; }
+    IndexRun& indexRun() { return *indexRun_; }
+    HoverHelp* hoverHelp() const { return hoverHelp_; }
+    DatabaseListModel* indexModel() const { return indexModel_; }
+    DatabaseListModel* searchModel() const { return searchModel_; }
+    TreePreview* treePreview() const { return preview_; }
+
+    // Controls, named as the window has always named them.
+    QWidget* PanelMain;
+    QToolButton* StaticTextSetup;
+    QToolButton* StaticTextAbout;
+    QTabWidget* PageControl1;
+    QWidget* SearchTabMain;
+    QWidget* IndexTabMain;
+    QWidget* HelpTabMain;
+    QWidget* PanelStatusHelp;
+    QLabel* PanelHelpInfo;
+    QWidget* Panel38;
+    QWidget* Panel37;
+    IndicatorShape* ProgressBarSearch;
+    IndicatorShape* ProgressBarIndex;
+
+    // Search tab.
+    QWidget* PanelMainSearch;
+    QComboBox* ComboTypeYourSearch;
+    QComboBox* ComboBoxTypeSearch;
+    QSplitter* SplitterSearch;
+    QWidget* PanelSearch;
+    QPushButton* BitBtnSearch;
+    RollOutPanel* JvRollOut1;
+    QWidget* PanelTypeSearch;
+    QCheckBox* CheckDate;
+    QDateEdit* DateTimePicker01;
+    QDateEdit* DateTimePicker02;
+    QCheckBox* CheckSize;
+    QLineEdit* EditSize01;
+    QLineEdit* EditSize02;
+    QComboBox* ComboSize01;
+    QComboBox* ComboSize02;
+    RollOutPanel* JvRollOut2;
+    QWidget* PanelContent;
+    QCheckBox* CheckText;
+    QComboBox* ComboTypeYourContent;
+    QCheckBox* CheckWhole;
+    QCheckBox* CheckCase;
+    QLabel* PanelWinMacLinux;
+    QTreeView* VSTSearchDB;
+    QWidget* PanelSelectSButtonDB;
+    QPushButton* BitBtnAllDB;
+    QPushButton* BitBtnNoneDB;
+    QPushButton* BitBtnInverDB;
+    QWidget* PanelListFiles;
+    QTreeView* VSTSelectFilesINFO;
+    QWidget* PanelStatusFiles;
+    QLabel* PanelFoundFiles;
+    QLabel* PanelSelectedFiles;
+    QLabel* PanelSizeFiles;
+    QLabel* PanelTimeFiles;
+    QLabel* PanelProgressFiles;
+
+    // Index Menu tab.
+    QWidget* PanelButtonIndex;
+    QPushButton* BitBtnNewDB;
+    QPushButton* BitBtnEditDB;
+    QPushButton* BitBtnDeleteDB;
+    QPushButton* BitBtnImportDB;
+    QPushButton* BitBtnExportDB;
+    QPushButton* BitBtnIndexDB;
+    QWidget* PanelDivideIndex;
+    QSplitter* SplitterIndexHor;
+    QTreeView* VSTIndexDB;
+    QWidget* PanelStatusIndex;
+    QLabel* PanelIndexedDB;
+    QLabel* PanelFileDB;
+    QLabel* PanelTimeDB;
+    QLabel* PanelDatabaseDB;
+    QWidget* PanelTreeView;
+    QCheckBox* CheckBoxTreeView;
+    QLabel* PanelDBTree;
+    IndicatorShape* ProgressBarTreeView;
+    QTreeView* TreeViewDB;
+    QTreeView* VSTreeView;
+
+    // Help tab.
+    QTabWidget* PageControlHelp;
+    QWidget* TabSheetOperator;
+    QWidget* TabSheetSearch;
+    QLabel* PanelTextUnicode;
+
+    // Timers and tray.
+    QTimer* TimerIndex;
+    QTimer* TimerScheduled;
+    QSystemTrayIcon* TrayIcon;
+    QMenu* PopupTh;
+    QAction* ShowTolvik;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildSearchTab();
+    void buildIndexTab();
+    void buildHelpTab();
+    void buildStatusRow();
+    void registerHoverHelp();
+    void setUpList(QTreeView* view, DatabaseListModel* model);
+    void applyColumnLayouts();
+    void syncRunControls();
+    void showIndexPanels();
+    void handleIndexPress(IndexPress press);
+    void fallBackToDefaultDatabases();
+    void refillHelpPages();
+    void layoutPanels();
+    QString cap(const char* key) const;
+
+    TolvikState& state_;
+    std::unique_ptr<IndexRun> indexRun_;
+    Settings settings_;
+    DatabaseListModel* indexModel_;
+    DatabaseListModel* searchModel_;
+    std::unique_ptr<ListNoticeHub> hub_;
+    QStandardItemModel* resultsModel_;
+    HoverHelp* hoverHelp_ = nullptr;
+    TreePreview* preview_ = nullptr;
+    QGridLayout* operatorGrid_ = nullptr;
+    QGridLayout* searchHelpGrid_ = nullptr;
+    int indexSortColumn_ = 2;
+    bool indexAscending_ = true;
+    int searchSortColumn_ = 1;
+    bool searchAscending_ = true;
+    bool closed_ = false;
+};
+
+}  // namespace tolvik

@@ -1,0 +1,229 @@
+#include "store/database_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/local_time.h"
+#include "index/index_run.h"
+#include "search/search_run.h"
+#include "store/catalogue.h"
+#include "store/database_edit.h"
+#include "support/test_support.h"
+
+namespace tolvik {
+namespace {
+
+using test::makeDirs;
+using test::TempDir;
+using test::writeFile;
+
+// Records every notice as one line, e.g. "changed I 0-0", "rebuild S".
+struct Recorder : ListListener {
+    std::vector<std::string> log;
+    static char id(ListId l) { return l == ListId::Index ? 'I' : 'S'; }
+    void rowsChanged(ListId l, int a, int b) override {
+        log.push_back(std::string("changed ") + id(l) + " " + std::to_string(a) + "-" + std::to_string(b));
+    }
+    void rowsAboutToBeInserted(ListId l, int a, int b) override {
+        log.push_back(std::string("insert ") + id(l) + " " + std::to_string(a) + "-" + std::to_string(b));
+    }
+    void rowsInserted(ListId l) override { log.push_back(std::string("inserted ") + id(l)); }
+    void rowsAboutToBeRemoved(ListId l, int a, int b) override {
+        log.push_back(std::string("remove ") + id(l) + " " + std::to_string(a) + "-" + std::to_string(b));
+    }
+    void rowsRemoved(ListId l) override { log.push_back(std::string("removed ") + id(l)); }
+    void listAboutToBeRebuilt(ListId l) override { log.push_back(std::string("rebuild ") + id(l)); }
+    void listRebuilt(ListId l) override { log.push_back(std::string("rebuilt ") + id(l)); }
+    bool has(const std::string& line) const {
+        for (const auto& l : log)
+            if (l == line) return true;
+        return false;
+    }
+};
+
+struct Fixture {
+    TempDir home;
+    TolvikState state{home.path()};
+    Recorder rec;
+    Fixture() { state.listListener = &rec; }
+
+    int add(const std::string& title, bool ticked = true) {
+        std::string folder = home / title;
+        makeDirs(folder + "/sub");
+        writeFile(folder + "/sub/a.txt", "x");
+        DatabaseForm f = newDatabaseForm(nowLocalSeconds());
+        f.title = title;
+        f.includeText = folder;
+        int row = -1;
+        Status st = newDatabase(state, f, {}, nowLocalSeconds(), ticked, row);
+        EXPECT_TRUE(st.ok) << st.message;
+        return row;
+    }
+};
+
+DatabaseEntry entryWith(std::string items, std::string timeIndex, std::string name) {
+    DatabaseEntry e;
+    e.Items = std::move(items);
+    e.TimeIndex = std::move(timeIndex);
+    e.Name = std::move(name);
+    return e;
+}
+
+TEST(DatabaseListSort, ComparisonsByColumn) {
+    struct Case {
+        int column;
+        DatabaseEntry a, b;
+        int expected;
+    } cases[] = {
+        {6, entryWith("10", "", ""), entryWith("9", "", ""), 1},  // items as numbers, not text
+        {6, entryWith("x", "", ""), entryWith("0", "", ""), 0},   // unreadable counts as 0
+        {8, entryWith("", "01m 05s ", ""), entryWith("", "59s ", ""), 1},
+        {8, entryWith("", "0.5s", ""), entryWith("", "-", ""), 0},
+        {8, entryWith("", "0s", ""), entryWith("", "01s ", ""), -1},
+        {3, entryWith("", "", "apple"), entryWith("", "", "APPLE"), 0},  // A-Z equal a-z
+        {3, entryWith("", "", "Zed"), entryWith("", "", "apple"), 1},
+        {3, entryWith("", "", "ab"), entryWith("", "", "abc"), -1},
+        {5, entryWith("", "", "b"), entryWith("", "", "a"), 0},   // both excluded folders empty
+        {1, entryWith("", "", "b"), entryWith("", "", "a"), 0},   // "#" has no key
+        {13, entryWith("", "", "b"), entryWith("", "", "a"), 0},  // hidden column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.column));
+        EXPECT_EQ(compareIndexRows(c.a, c.b, c.column), c.expected);
+    }
+    SearchDbEntry x, y;
+    x.ItemRealHide = "10";
+    y.ItemRealHide = "9";
+    EXPECT_EQ(compareSearchRows(x, y, 3), 1);
+    EXPECT_EQ(compareSearchRows(x, y, 5), 0);
+}
+
+TEST(DatabaseListSort, StableBothWaysAndRefusedDuringItsRun) {
+    Fixture fx;
+    for (const char* t : {"b", "a", "c", "a2"}) fx.add(t);
+    fx.state.indexList[0].entry.Items = "9";
+    fx.state.indexList[1].entry.Items = "10";
+    fx.state.indexList[2].entry.Items = "9";
+    fx.state.indexList[3].entry.Items = "1";
+    auto names = [&] {
+        std::string s;
+        for (const auto& r : fx.state.indexList) s += r.entry.Name + " ";
+        return s;
+    };
+    ASSERT_TRUE(sortIndexList(fx.state, 6, true));
+    EXPECT_EQ(names(), "a2 b c a ");  // "b" stays before "c": equal keys keep their order
+    ASSERT_TRUE(sortIndexList(fx.state, 6, false));
+    EXPECT_EQ(names(), "a b c a2 ");
+    fx.state.vHiloIndexStart = true;
+    EXPECT_FALSE(sortIndexList(fx.state, 3, true));
+    EXPECT_EQ(names(), "a b c a2 ");
+    fx.state.vHiloIndexStart = false;
+    fx.state.vHiloSearchStart = true;
+    EXPECT_TRUE(sortIndexList(fx.state, 3, true));  // a search does not lock the index list
+    EXPECT_EQ(names(), "a a2 b c ");
+    EXPECT_FALSE(sortSearchList(fx.state, 2, true));
+}
+
+TEST(DatabaseListTicks, TickRulesAndBulkButtons) {
+    Fixture fx;
+    fx.add("one", false);
+    setIndexTick(fx.state, 0, true);
+    EXPECT_EQ(fx.state.indexList[0].entry.Status, "Queued");
+    fx.state.indexList[0].entry.StatusCode = "08";
+    setIndexTick(fx.state, 0, false);
+    EXPECT_EQ(fx.state.indexList[0].entry.Status, "");
+    EXPECT_EQ(fx.state.indexList[0].entry.StatusCode, "08");  // the code stays
+    EXPECT_TRUE(fx.rec.has("changed I 0-0"));
+
+    // Empty search list: the buttons do nothing, not even a notice.
+    fx.rec.log.clear();
+    bulkTickSearch(fx.state, BulkTick::All);
+    EXPECT_TRUE(fx.rec.log.empty());
+
+    fx.state.searchList.resize(2);
+    fx.state.searchList[0].ticked = true;
+    fx.state.searchList[0].entry.Status = "Queued";
+    bulkTickSearch(fx.state, BulkTick::Invert);
+    EXPECT_FALSE(fx.state.searchList[0].ticked);
+    EXPECT_EQ(fx.state.searchList[0].entry.Status, "");
+    EXPECT_TRUE(fx.state.searchList[1].ticked);
+    EXPECT_EQ(fx.state.searchList[1].entry.Status, "Queued");
+    EXPECT_EQ(fx.state.searchList[1].entry.TypeStatus, "01");
+    EXPECT_TRUE(fx.rec.has("changed S 0-1"));
+    bulkTickSearch(fx.state, BulkTick::None);
+    EXPECT_FALSE(fx.state.searchList[1].ticked);
+    bulkTickSearch(fx.state, BulkTick::All);
+    EXPECT_TRUE(fx.state.searchList[0].ticked && fx.state.searchList[1].ticked);
+}
+
+// The notices a window's list models stand on: one row for a row's change, brackets for adds,
+// removes and rebuilds, never a rebuild of the index list during a run.
+TEST(ListNotices, AddEditDeleteSaveAndIndexRun) {
+    Fixture fx;
+    fx.add("first");
+    EXPECT_EQ(fx.rec.log, (std::vector<std::string>{"insert I 0-0", "inserted I"}));
+    fx.add("second");
+    ASSERT_TRUE(WriteDataBases(fx.state).ok);
+    EXPECT_TRUE(fx.rec.has("rebuild S") && fx.rec.has("rebuilt S"));
+
+    fx.rec.log.clear();
+    IndexRun run(fx.state);
+    int pumps = 0;
+    fx.state.pump = [&] {
+        if (++pumps == 2) run.TimerIndexTimer();
+    };
+    ASSERT_EQ(run.press(), IndexPress::Ran);
+    EXPECT_TRUE(fx.rec.has("changed I 0-0"));
+    EXPECT_TRUE(fx.rec.has("changed I 1-1"));
+    EXPECT_FALSE(fx.rec.has("rebuild I"));
+
+    fx.rec.log.clear();
+    DatabaseForm f = loadEditForm(fx.state, 1);
+    f.title = "renamed";
+    ASSERT_TRUE(applyEdit(fx.state, 1, f, {}).ok);
+    EXPECT_EQ(fx.rec.log, (std::vector<std::string>{"changed I 1-1"}));
+
+    fx.rec.log.clear();
+    deleteDatabase(fx.state, 0);
+    ASSERT_GE(fx.rec.log.size(), 2u);
+    EXPECT_EQ(fx.rec.log[0], "remove I 0-0");
+    EXPECT_EQ(fx.rec.log[1], "removed I");
+
+    fx.rec.log.clear();
+    ReadDataBases(fx.state);
+    EXPECT_TRUE(fx.rec.has("rebuild I") && fx.rec.has("rebuilt I"));
+}
+
+// A second Search press inside the run's pump only stops it; the outer run ends with what it found
+// and tells the listener about each row's status.
+TEST(ListNotices, SearchRowsAndReentrantStop) {
+    Fixture fx;
+    fx.add("one");
+    fx.add("two");
+    IndexRun run(fx.state);
+    ASSERT_EQ(run.press(), IndexPress::Ran);
+    ASSERT_EQ(fx.state.searchList.size(), 2u);
+    for (auto& r : fx.state.searchList) r.ticked = true;
+
+    struct Sink : ResultSink {
+        void add(const FoundItem&) override {}
+    } sink, innerSink;
+    SearchOptions o;
+    o.query = "*";
+    SearchSummary inner;
+    int pumps = 0;
+    fx.state.pump = [&] {
+        if (++pumps == 1) inner = runSearch(fx.state, o, innerSink);
+    };
+    fx.rec.log.clear();
+    SearchSummary outer = runSearch(fx.state, o, sink);
+    EXPECT_EQ(inner.outcome, SearchOutcome::NotStarted);
+    EXPECT_EQ(outer.outcome, SearchOutcome::Stopped);
+    EXPECT_FALSE(fx.state.vHiloSearchStart);
+    EXPECT_TRUE(fx.rec.has("changed S 0-0"));
+}
+
+}  // namespace
+}  // namespace tolvik

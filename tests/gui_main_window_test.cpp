@@ -1,0 +1,513 @@
+// The main window, offscreen, each test in its own program folder; notices are answered by a responder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <string>
+#include <vector>
+
+#include "core/instance_name.h"
+#include "core/local_time.h"
+#include "index/index_run.h"
+#include "store/catalogue.h"
+#include "store/database_edit.h"
+#include "support/test_support.h"
+#include "views/database_list_models.h"
+#include "views/hover_help.h"
+#include "views/notices.h"
+#include "views/panel_layout.h"
+#include "views/roll_out_panel.h"
+#include "views/tolvik_main.h"
+#include "views/tree_preview.h"
+#include "views/tree_preview_model.h"
+
+namespace tolvik {
+namespace {
+
+using test::exists;
+using test::makeDirs;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "gui_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: a QApplication torn down among the static destructors crashes in Qt's own clean-up.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+// A program folder holding a catalogue built through the core, then a window started on it.
+struct Fixture {
+    TempDir home;
+    std::vector<Notice> notices;
+    NoticeResponder previous;
+
+    Fixture() {
+        app();
+        previous = setNoticeResponder([this](const Notice& n) {
+            notices.push_back(n);
+            return true;
+        });
+    }
+    ~Fixture() { setNoticeResponder(previous); }
+
+    std::string tree(const std::string& name, int folders, int files) {
+        std::string root = home / name;
+        for (int d = 0; d < folders; ++d) {
+            makeDirs(root + "/d" + std::to_string(d));
+            for (int f = 0; f < files; ++f)
+                writeFile(root + "/d" + std::to_string(d) + "/f" + std::to_string(f), "x");
+        }
+        return root;
+    }
+    // Writes a catalogue of databases over trees (indexed when `indexed`), as a previous session left it.
+    void catalogue(const std::vector<std::string>& titles, bool indexed, bool ticked = false) {
+        TolvikState s(home.path());
+        for (const auto& t : titles) {
+            DatabaseForm f = newDatabaseForm(nowLocalSeconds());
+            f.title = t;
+            f.includeText = tree(t, 3, 2);
+            int row = -1;
+            ASSERT_TRUE(newDatabase(s, f, {}, nowLocalSeconds(), true, row).ok);
+        }
+        if (indexed) {
+            IndexRun run(s);
+            ASSERT_EQ(run.press(), IndexPress::Ran);
+        }
+        for (auto& r : s.indexList) r.ticked = ticked;
+        ASSERT_TRUE(WriteDataBases(s).ok);
+    }
+    size_t count(NoticeKind k) const {
+        size_t n = 0;
+        for (const auto& x : notices) n += x.kind == k;
+        return n;
+    }
+};
+
+struct Window {
+    TolvikState state;
+    TTolvikMain w;
+    explicit Window(const std::string& home) : state(home), w(state) { w.startUp(); }
+};
+
+std::string ini(std::initializer_list<std::string> lines) {
+    std::string s = ";Tolvik INI\n";
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+TEST(MainWindowStartUp, AppliesSettingsTicksAndLanguageAndRemovesTheSemaphore) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, true);
+    makeDirs(fx.home / "lang");
+    writeFile(fx.home / "lang/Test.txt", "vCap0010= Buscar;\nvCap4000= En cola;\n");
+    writeFile(fx.home / "tolvik.ini", ini({"00000010:Test.txt", "00000040:1000", "00000800:ft", "00000700:tf",
+                                           "00001010:400", "00000520:222"}));
+    writeFile(fx.home / "databases/semaphore", "\n");
+    Window win(fx.home.path());
+    EXPECT_EQ(win.w.width(), 1000);
+    EXPECT_EQ(win.w.PageControl1->tabText(0), QStringLiteral("Buscar"));
+    EXPECT_FALSE(win.state.indexList[0].ticked);
+    EXPECT_TRUE(win.state.indexList[1].ticked);
+    EXPECT_TRUE(win.state.searchList[0].ticked);
+    EXPECT_FALSE(win.state.searchList[1].ticked);
+    EXPECT_EQ(win.w.VSTIndexDB->header()->sectionSize(4), 222);  // index list column 4 ("Included Folder")
+    EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
+    EXPECT_EQ(win.w.indexModel()->rowCount(), 2);
+    EXPECT_EQ(win.w.searchModel()->rowCount(), 2);
+    EXPECT_TRUE(fx.notices.empty());
+}
+
+TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {
+    Fixture fx;
+    fx.catalogue({"alpha"}, false);
+    writeFile(fx.home / "tolvik.ini", ini({"00001040:" + (fx.home / "gone/")}));
+    Window win(fx.home.path());
+    ASSERT_EQ(fx.count(NoticeKind::DatabasePathError), 1u);
+    EXPECT_EQ(win.state.vPathDB, fx.home / "databases/");
+    EXPECT_EQ(win.state.indexList.size(), 1u);  // loaded from the default folder
+    ASSERT_TRUE(win.w.WriteIni().ok);
+    EXPECT_NE(readFile(fx.home / "tolvik.ini").find("00001040:" + (fx.home / "databases/")),
+              std::string::npos);
+}
+
+TEST(MainWindowStartUp, DamagedCatalogueIsReportedAndTheRestLoaded) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, false);
+    std::string text = readFile(fx.home / "databases/Databases.ini");
+    const std::string key = "     TotalItems:";
+    size_t second = text.find(key, text.find(key) + 1);
+    ASSERT_NE(second, std::string::npos);
+    text.insert(second + key.size(), "zz");
+    writeFile(fx.home / "databases/Databases.ini", text);
+    Window win(fx.home.path());
+    ASSERT_EQ(fx.count(NoticeKind::Warning), 1u);
+    EXPECT_TRUE(fx.notices[0].text.contains(QStringLiteral("beta")));
+    ASSERT_EQ(win.state.indexList.size(), 1u);
+    EXPECT_EQ(win.state.indexList[0].entry.Name, "alpha");
+}
+
+TEST(MainWindowStartUp, ASecondCopyQuitsWithoutAWindow) {
+    app();
+    const QString channel = QString::fromStdString(singleInstanceName());
+    QLocalServer first;
+    QLocalSocket probe;
+    probe.connectToServer(channel);
+    if (!probe.waitForConnected(300)) {       // no copy runs: this test plays the first one
+        QLocalServer::removeServer(channel);  // a channel file left by a copy that was killed
+        ASSERT_TRUE(first.listen(channel)) << first.errorString().toStdString();
+    }
+    probe.abort();
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(TOLVIK_GUI_PATH), {});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    // Answer the probe meanwhile: the first copy's channel must be seen as alive.
+    QElapsedTimer t;
+    t.start();
+    while (second.state() != QProcess::NotRunning && t.elapsed() < 15000) {
+        app().processEvents(QEventLoop::AllEvents, 50);
+        second.waitForFinished(50);
+    }
+    ASSERT_EQ(second.state(), QProcess::NotRunning) << "the second copy kept running";
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+// A Stop Index press arriving in the walk's event pump (the button clicked again) stops the run: the
+// database in progress keeps what was counted, the next one is untouched, the catalogue is saved and the
+// list repaints rows without a reset, keeping the selection.
+TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, false, true);
+    Window win(fx.home.path());
+    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    QSignalSpy resets(win.w.indexModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(win.w.indexModel(), &QAbstractItemModel::dataChanged);
+    auto pump = win.state.pump;
+    int pumps = 0;
+    bool sawStopCaption = false, timerOn = false;
+    win.state.pump = [&] {
+        pump();
+        if (++pumps == 3) {
+            sawStopCaption = win.w.BitBtnIndexDB->text() == QStringLiteral("Stop Index");
+            timerOn = win.w.TimerIndex->isActive() && !win.w.TimerScheduled->isActive();
+            win.w.TimerIndexTimer();
+            win.w.BitBtnIndexDB->click();
+        }
+    };
+    win.w.BitBtnIndexDB->click();
+    EXPECT_TRUE(sawStopCaption);
+    EXPECT_TRUE(timerOn);
+    EXPECT_FALSE(win.state.vHiloIndexStart);
+    EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Index"));
+    EXPECT_FALSE(win.w.TimerIndex->isActive());
+    EXPECT_TRUE(win.w.TimerScheduled->isActive());
+    EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
+    const DatabaseEntry& a = win.state.indexList[0].entry;
+    const DatabaseEntry& b = win.state.indexList[1].entry;
+    EXPECT_EQ(a.Status, "Completed");
+    EXPECT_GT(std::stoll(a.Items), 0);
+    EXPECT_LT(std::stoll(a.Items), 9);  // 3 folders of 2 files were not all walked
+    EXPECT_EQ(b.Items, "0");
+    EXPECT_EQ(b.Status, "Queued");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GT(changes.count(), 0);
+    EXPECT_EQ(win.w.VSTIndexDB->currentIndex().row(), 1);
+    // The catalogue on disk has the first database's counts.
+    TolvikState reread(fx.home.path());
+    ReadDataBases(reread);
+    ASSERT_EQ(reread.indexList.size(), 2u);
+    EXPECT_EQ(reread.indexList[0].entry.Items, a.Items);
+}
+
+// A second Search press inside the search's pump stops it; the button and indicator return to idle.
+TEST(MainWindowSearch, SecondPressInsideThePumpStops) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, true);
+    Window win(fx.home.path());
+    win.w.BitBtnAllDBClick();
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    auto pump = win.state.pump;
+    bool sawStopCaption = false;
+    int pumps = 0;
+    win.state.pump = [&] {
+        pump();
+        if (++pumps == 1) {
+            sawStopCaption = win.w.BitBtnSearch->text() == QStringLiteral("Stop Search");
+            win.w.BitBtnSearch->click();
+        }
+    };
+    win.w.BitBtnSearch->click();
+    EXPECT_TRUE(sawStopCaption);
+    EXPECT_FALSE(win.state.vHiloSearchStart);
+    EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Search"));
+    EXPECT_FALSE(win.w.ProgressBarSearch->lit());
+    // An index press during a search is refused with the stop-search notice.
+    win.state.pump = [&] {
+        if (++pumps == 2) win.w.BitBtnIndexDB->click();
+        pump();
+    };
+    win.w.BitBtnSearch->click();
+    EXPECT_EQ(fx.count(NoticeKind::StopSearch), 1u);
+}
+
+TEST(MainWindowIndexRun, ScheduledRowStartsOnOneTimerTick) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, false);
+    {
+        TolvikState s(fx.home.path());
+        ReadDataBases(s);
+        DatabaseEntry& e = s.indexList[1].entry;
+        e.ScheduledShown = s.captions.get("vCap4120");
+        e.ScheduledCode = "1";
+        e.Every = "1";
+        e.TimeEvery = "1";
+        e.StartDate = e.StartTime = std::to_string(nowLocalSeconds() - 3 * 3600 - 600);
+        ASSERT_TRUE(WriteDataBases(s).ok);
+    }
+    Window win(fx.home.path());
+    win.w.TimerScheduledTimer();
+    EXPECT_EQ(win.state.indexList[1].entry.Status, "Scheduled Completed");
+    EXPECT_GT(std::stoll(win.state.indexList[1].entry.StartDate), nowLocalSeconds());
+    EXPECT_EQ(win.state.indexList[0].entry.Items, "0");  // not due: untouched
+    EXPECT_FALSE(win.state.vScheduled);
+}
+
+TEST(MainWindowLists, HeaderSortTwiceAndRefusalDuringARun) {
+    Fixture fx;
+    fx.catalogue({"b", "a", "c"}, false);
+    Window win(fx.home.path());
+    win.state.indexList[0].entry.Items = "9";
+    win.state.indexList[1].entry.Items = "10";
+    win.state.indexList[2].entry.Items = "2";
+    auto names = [&] {
+        std::string s;
+        for (const auto& r : win.state.indexList) s += r.entry.Name;
+        return s;
+    };
+    QHeaderView* h = win.w.VSTIndexDB->header();
+    win.w.VSTIndexDBHeaderClick(6);
+    EXPECT_EQ(names(), "cba");
+    EXPECT_EQ(h->sortIndicatorSection(), 6);
+    win.w.VSTIndexDBHeaderClick(6);
+    EXPECT_EQ(names(), "abc");
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    win.w.VSTIndexDBHeaderClick(0);  // the tick column does not sort
+    EXPECT_EQ(names(), "abc");
+    win.state.vHiloIndexStart = true;
+    win.w.VSTIndexDBHeaderClick(3);
+    win.state.vHiloIndexStart = false;
+    EXPECT_EQ(fx.count(NoticeKind::StopIndex), 1u);
+    EXPECT_EQ(names(), "abc");
+    EXPECT_EQ(h->sortIndicatorSection(), 6);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST(MainWindowLists, AllNoneInvertAndSpaceTicks) {
+    Fixture fx;
+    fx.catalogue({"a", "b"}, true);
+    Window win(fx.home.path());
+    DatabaseListModel* m = win.w.searchModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    win.w.BitBtnNoneDBClick();
+    m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    win.w.BitBtnInverDB->click();
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m->data(m->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Queued"));
+    win.w.BitBtnAllDB->click();
+    EXPECT_TRUE(win.state.searchList[0].ticked && win.state.searchList[1].ticked);
+    // Space on a row of the index list ticks it, whichever cell is current.
+    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(0, 3));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(win.w.VSTIndexDB, &space);
+    EXPECT_TRUE(win.state.indexList[0].ticked);
+    EXPECT_EQ(win.state.indexList[0].entry.Status, "Queued");
+    EXPECT_TRUE(win.w.indexModel()->flags(win.w.indexModel()->index(0, 0)) & Qt::ItemIsUserCheckable);
+}
+
+// The preview switch and the index list's focused row drive the tree preview.
+TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
+    Fixture fx;
+    fx.catalogue({"a", "b"}, true);
+    Window win(fx.home.path());
+    TreePreview* p = win.w.treePreview();
+    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    QApplication::processEvents();
+    EXPECT_EQ(p->folderModel()->rowCount(), 0);  // switched off
+    win.w.CheckBoxTreeView->setChecked(true);
+    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("On"));
+    EXPECT_GT(p->folderModel()->rowCount(), 0);
+    // A click: the current row moves first, the selection follows; the preview opens the new row.
+    p->clear();
+    QItemSelectionModel* sel = win.w.VSTIndexDB->selectionModel();
+    sel->clearSelection();
+    sel->setCurrentIndex(win.w.indexModel()->index(0, 3), QItemSelectionModel::NoUpdate);
+    sel->select(win.w.indexModel()->index(0, 3),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    EXPECT_GT(p->folderModel()->rowCount(), 0);
+    win.w.CheckBoxTreeView->setChecked(false);
+    EXPECT_EQ(p->folderModel()->rowCount(), 0);
+    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Off"));
+}
+
+TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
+    Fixture fx;
+    fx.catalogue({"a"}, false, true);
+    makeDirs(fx.home / "lang");
+    writeFile(fx.home / "lang/Test.txt",
+              "vCap0010= Buscar;\nvCap4000= En cola;\nvCap1050= Indexar;\nvCap1305= Apagado;\n"
+              "vCap0400= Bases;\nvHlp1050= Ayuda indice;\nvCap4120= Si;\n");
+    Window win(fx.home.path());
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("typed"));
+    win.w.changeLanguage("Test.txt");
+    EXPECT_EQ(win.w.PageControl1->tabText(0), QStringLiteral("Buscar"));
+    EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Indexar"));
+    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Apagado"));
+    EXPECT_EQ(win.w.VSTSearchDB->accessibleName(), QStringLiteral("Bases"));
+    EXPECT_EQ(win.w.BitBtnIndexDB->accessibleDescription(), QStringLiteral("Ayuda indice"));
+    EXPECT_EQ(win.w.ComboTypeYourSearch->currentText(), QStringLiteral("Type Your Search"));
+    EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 2), Qt::DisplayRole).toString(),
+              QStringLiteral("En cola"));
+    EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 10), Qt::DisplayRole).toString(),
+              QStringLiteral("No"));
+    win.w.changeLanguage("Missing.txt");  // nothing happens
+    EXPECT_EQ(win.state.vLangTolvik, "Test.txt");
+}
+
+TEST(MainWindowClose, WritesSettingsAndRemovesScratchFiles) {
+    Fixture fx;
+    fx.catalogue({"a", "b"}, false, true);
+    Window win(fx.home.path());
+    win.w.resize(1100, 500);
+    win.w.show();
+    writeFile(fx.home / "databases/tree.txt", "x\n");
+    writeFile(fx.home / "databases/semaphore", "\n");
+    win.state.indexList[0].ticked = false;
+    win.w.close();
+    EXPECT_FALSE(exists(fx.home / "databases/tree.txt"));
+    EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
+    const std::string text = readFile(fx.home / "tolvik.ini");
+    EXPECT_NE(text.find("00000040:1100\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("00000800:ft\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("00000030:wsNormal\n"), std::string::npos) << text;
+}
+
+// Without a tray (the offscreen desktop has none) minimising keeps the window; closing minimised stores
+// that state; the tray's "Show Tolvik" always restores maximised.
+TEST(MainWindowClose, MinimisedWithoutTrayAndRestoreMaximised) {
+    Fixture fx;
+    Window win(fx.home.path());
+    win.w.show();
+    win.w.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(win.w.isVisible());
+    EXPECT_FALSE(win.w.TrayIcon->isVisible());
+    win.w.close();
+    EXPECT_NE(readFile(fx.home / "tolvik.ini").find("00000030:wsMinimized\n"), std::string::npos);
+    win.w.ShowTolvik->trigger();
+    EXPECT_TRUE(win.w.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(win.w.TrayIcon->isVisible());
+}
+
+// Closing in the middle of an index run stops it through its button, then saves and cleans up.
+TEST(MainWindowClose, DuringAnIndexRunStopsItFirst) {
+    Fixture fx;
+    fx.catalogue({"a", "b"}, false, true);
+    Window win(fx.home.path());
+    win.w.show();
+    auto pump = win.state.pump;
+    int pumps = 0;
+    win.state.pump = [&] {
+        if (++pumps == 2) win.w.close();
+        pump();
+    };
+    win.w.BitBtnIndexDBClick();
+    EXPECT_FALSE(win.state.vHiloIndexStart);
+    EXPECT_FALSE(win.w.isVisible());
+    EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
+    EXPECT_TRUE(exists(fx.home / "tolvik.ini"));
+    EXPECT_EQ(win.state.indexList[0].entry.Status, "Completed");
+    EXPECT_EQ(win.state.indexList[1].entry.Items, "0");
+}
+
+TEST(MainWindowHoverHelp, ControlsPanelsAndTabs) {
+    Fixture fx;
+    Window win(fx.home.path());
+    HoverHelp* h = win.w.hoverHelp();
+    struct Case {
+        QWidget* w;
+        const char* expected;
+    } cases[] = {
+        {win.w.BitBtnSearch, "Start / Stop Search"},
+        {win.w.PanelMainSearch, ""},
+        {win.w.ComboSize01, "Select Unit"},
+        {win.w.ComboSize02, "Select Unit"},
+        {win.w.BitBtnNoneDB, "Deselect All Databases to Searc"},
+        {win.w.VSTIndexDB->viewport(), "Database Information Panel / Control Indexing of Databases"},
+        {win.w.ComboTypeYourSearch->lineEdit(), "Enter Search Terms - See Help menu for WildCard use"},
+        {win.w.PanelHelpInfo, "Show Info of Tolvik"},
+        {win.w.Panel37, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w->objectName().toStdString());
+        win.w.PanelHelpInfo->setText(QStringLiteral("previous"));
+        EXPECT_TRUE(h->showFor(c.w));
+        EXPECT_EQ(win.w.PanelHelpInfo->text(), QString::fromUtf8(c.expected));
+    }
+    // The results list keeps the line as it is.
+    win.w.PanelHelpInfo->setText(QStringLiteral("previous"));
+    h->showFor(win.w.VSTSelectFilesINFO->viewport());
+    EXPECT_EQ(win.w.PanelHelpInfo->text(), QStringLiteral("previous"));
+    EXPECT_EQ(win.w.BitBtnIndexDB->accessibleDescription(),
+              QStringLiteral("Start / Stop Indexing of Databases Selected"));
+    win.w.PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(win.w.PanelHelpInfo->text(), QStringLiteral("Main Indexing Panel"));
+}
+
+TEST(PanelLayout, WidthRules) {
+    auto b = selectButtonSpans(100);
+    EXPECT_EQ(b[0].left, 0);
+    EXPECT_EQ(b[0].width, 33);
+    EXPECT_EQ(b[1].left, 33);
+    EXPECT_EQ(b[1].width, 33);
+    EXPECT_EQ(b[2].left, 66);
+    EXPECT_EQ(b[2].width, 35);
+    auto r = resultStatusSpans(704);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r[i].width, 100);
+        EXPECT_EQ(r[i].left, i * 102);
+    }
+    EXPECT_EQ(r[4].width, 289);
+    auto s = indexStatusSpans(1000);
+    EXPECT_EQ(s[0].width, 180);
+    EXPECT_EQ(s[1].width, 1000 - 250 - 300);
+    EXPECT_EQ(s[2].width, 160);
+    EXPECT_EQ(s[3].width, 1000 - 180 - 450 - 160 - 10);
+    EXPECT_EQ(s[3].left, s[2].left + 162);
+}
+
+}  // namespace
+}  // namespace tolvik
