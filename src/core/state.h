@@ -29,8 +29,9 @@ class TolvikState {
     std::string vPathTmp;
 
     // Version.
-    int32_t TolvikVersion = 20234;
-    std::string versionLabel = " - [ 2023.4 ]";
+    // Both come from the project version of the build (CMakeLists.txt).
+    int32_t TolvikVersion = TOLVIK_VERSION_NUMBER;
+    std::string versionLabel = " - [ " TOLVIK_VERSION_TEXT " ]";
     std::string TolvikVersionWeb;
     std::string windowTitle() const { return "Tolvik for Mac" + versionLabel; }
 

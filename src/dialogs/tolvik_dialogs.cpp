@@ -1,0 +1,216 @@
+#include "dialogs/tolvik_dialogs.h"
+
+#include <QFileInfo>
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/change_path_dialog.h"
+#include "dialogs/database_dialog.h"
+#include "dialogs/delete_dialog.h"
+#include "dialogs/dialog_texts.h"
+#include "dialogs/export_dialog.h"
+#include "dialogs/import_dialog.h"
+#include "dialogs/path_error_dialog.h"
+#include "dialogs/setup_dialog.h"
+#include "store/catalogue.h"
+#include "views/notices.h"
+
+namespace tolvik {
+
+namespace {
+
+template <typename Dialog>
+void setFontOn(Dialog* d, const QString& family, int pointSize) {
+    if (!d) return;
+    QFont f = d->font();
+    if (!family.isEmpty()) f.setFamily(family);
+    if (pointSize > 0) f.setPointSize(pointSize);
+    d->setFont(f);
+}
+
+}  // namespace
+
+TolvikDialogs::TolvikDialogs(DialogHost& host, QString homePage)
+    : host_(host), homePage_(std::move(homePage)) {
+    registerDatabasePathErrorPresenter();
+}
+
+TolvikDialogs::~TolvikDialogs() = default;
+
+TNewDBMain& TolvikDialogs::newDialog() {
+    if (!new_) new_ = std::make_unique<TNewDBMain>(host_.state, host_.parent);
+    return *new_;
+}
+TEditDBMain& TolvikDialogs::editDialog() {
+    if (!edit_) edit_ = std::make_unique<TEditDBMain>(host_.state, host_.parent);
+    return *edit_;
+}
+TDeleteDBMain& TolvikDialogs::deleteDialog() {
+    if (!delete_) delete_ = std::make_unique<TDeleteDBMain>(host_.state, host_.parent);
+    return *delete_;
+}
+TExportDBMain& TolvikDialogs::exportDialog() {
+    if (!export_) export_ = std::make_unique<TExportDBMain>(host_.state, host_.parent);
+    return *export_;
+}
+TImporDBMain& TolvikDialogs::importDialog() {
+    if (!import_) import_ = std::make_unique<TImporDBMain>(host_.state, host_.parent);
+    return *import_;
+}
+TChangePathMain& TolvikDialogs::changePathDialog() {
+    if (!changePath_) changePath_ = std::make_unique<TChangePathMain>(host_.state, host_.parent);
+    return *changePath_;
+}
+TSetupMain& TolvikDialogs::setupDialog() {
+    if (!setup_) {
+        setup_ = std::make_unique<TSetupMain>(host_, homePage_, host_.parent);
+        setup_->applyFontToDialogs = [this](const QString& family, int size) { applyFont(family, size); };
+        setup_->retranslateDialogs = [this] { retranslate(); };
+    }
+    return *setup_;
+}
+TAboutMain& TolvikDialogs::aboutDialog() {
+    if (!about_) about_ = std::make_unique<TAboutMain>(homePage_, host_.parent);
+    return *about_;
+}
+
+void TolvikDialogs::retranslate() {
+    if (new_) new_->retranslate();
+    if (edit_) edit_->retranslate();
+    if (delete_) delete_->retranslate();
+    if (export_) export_->retranslate();
+    if (import_) import_->retranslate();
+    if (changePath_) changePath_->retranslate();
+    if (setup_) setup_->retranslate();
+}
+
+void TolvikDialogs::applyFont(const QString& family, int pointSize) {
+    setFontOn(new_.get(), family, pointSize);
+    setFontOn(edit_.get(), family, pointSize);
+    setFontOn(delete_.get(), family, pointSize);
+    setFontOn(export_.get(), family, pointSize);
+    setFontOn(import_.get(), family, pointSize);
+    setFontOn(setup_.get(), family, pointSize);
+}
+
+bool TolvikDialogs::refusedWhileBusy() {
+    const TolvikState& s = host_.state;
+    const bool semaphore = QFileInfo::exists(qtext(s.semaphorePath()));
+    if (semaphore || s.vHiloIndexStart) {
+        showNotice(host_.parent,
+                   Notice{NoticeKind::StopIndex, caption(s, "vCap1055"), caption(s, "vCap4180")});
+        return true;
+    }
+    if (s.vHiloSearchStart) {
+        showNotice(host_.parent,
+                   Notice{NoticeKind::StopSearch, caption(s, "vCap0105"), caption(s, "vCap4190")});
+        return true;
+    }
+    return false;
+}
+
+void TolvikDialogs::beginDatabaseDialog() {
+    if (host_.setScheduleTimer) host_.setScheduleTimer(false);
+    host_.state.vEditDB = true;
+}
+
+void TolvikDialogs::writeCatalogue() {
+    TolvikState& s = host_.state;
+    if (s.vWriteDatabaseIni) {
+        Status st = WriteDataBases(s);
+        if (!st)
+            showNotice(host_.parent,
+                       Notice{NoticeKind::Warning, qtext(kCatalogueFileName), qtext(st.message)});
+    }
+    s.vWriteDatabaseIni = false;
+}
+
+void TolvikDialogs::endDatabaseDialog() {
+    if (host_.setScheduleTimer) host_.setScheduleTimer(true);
+    host_.state.vEditDB = false;
+}
+
+void TolvikDialogs::BitBtnNewDBClick() {
+    if (refusedWhileBusy()) return;
+    beginDatabaseDialog();
+    TNewDBMain& d = newDialog();
+    d.FormShow();
+    d.exec();
+    writeCatalogue();
+    if (host_.databaseListsChanged && d.addedRow() >= 0) host_.databaseListsChanged();
+    endDatabaseDialog();
+}
+
+void TolvikDialogs::BitBtnEditDBClick() {
+    if (refusedWhileBusy()) return;
+    const int row = host_.focusedIndexRow ? host_.focusedIndexRow() : -1;
+    if (row < 0 || row >= static_cast<int>(host_.state.indexList.size())) return;
+    beginDatabaseDialog();
+    TEditDBMain& d = editDialog();
+    d.FormShow(row);
+    const bool changed = d.exec() == QDialog::Accepted;
+    writeCatalogue();
+    if (changed && host_.databaseListsChanged) host_.databaseListsChanged();
+    endDatabaseDialog();
+}
+
+void TolvikDialogs::BitBtnDeleteDBClick() {
+    if (refusedWhileBusy()) return;
+    const int row = host_.focusedIndexRow ? host_.focusedIndexRow() : -1;
+    if (row < 0 || row >= static_cast<int>(host_.state.indexList.size())) return;
+    beginDatabaseDialog();
+    TDeleteDBMain& d = deleteDialog();
+    d.FormShow(row);
+    if (d.exec() == QDialog::Accepted) {
+        if (host_.clearTreePreview) host_.clearTreePreview();
+        if (d.catalogueRemoved() && host_.clearResults) host_.clearResults();
+        if (!d.problem().empty())
+            showNotice(host_.parent, Notice{NoticeKind::Warning, d.windowTitle(), qtext(d.problem())});
+        writeCatalogue();
+        if (host_.databaseListsChanged) host_.databaseListsChanged();
+    }
+    endDatabaseDialog();
+}
+
+void TolvikDialogs::BitBtnExportDBClick() {
+    if (refusedWhileBusy()) return;
+    if (host_.state.indexList.empty()) return;
+    if (host_.setScheduleTimer) host_.setScheduleTimer(false);
+    host_.state.vEditDB = true;
+    TExportDBMain& d = exportDialog();
+    d.setIndexRows(host_.state.indexList);
+    d.FormShow();
+    d.exec();
+    endDatabaseDialog();
+}
+
+void TolvikDialogs::BitBtnImportDBClick() {
+    if (refusedWhileBusy()) return;
+    beginDatabaseDialog();
+    TImporDBMain& d = importDialog();
+    d.FormShow();
+    d.exec();
+    if (d.imported() && host_.databaseListsChanged) host_.databaseListsChanged();
+    endDatabaseDialog();
+}
+
+void TolvikDialogs::BitBtnChangePathClick() {
+    if (!host_.resultRowCount || host_.resultRowCount() <= 0) return;
+    if (!host_.selectedResultCount || host_.selectedResultCount() <= 0) return;
+    TChangePathMain& d = changePathDialog();
+    d.rewriteSelected = host_.rewriteSelectedResultFolders;
+    d.exec();
+}
+
+void TolvikDialogs::StaticTextSetupClick() {
+    if (refusedWhileBusy()) return;
+    if (host_.writeSettings) host_.writeSettings();
+    setupDialog().exec();
+}
+
+void TolvikDialogs::StaticTextAboutClick(const QString& mainWindowTitle) {
+    TAboutMain& d = aboutDialog();
+    d.FormShow(mainWindowTitle);
+    d.exec();
+}
+
+}  // namespace tolvik
