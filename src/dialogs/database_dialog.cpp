@@ -203,8 +203,13 @@ void TDatabaseDialog::CheckBoxScheduledUpdatesChange() {
 
 void TDatabaseDialog::setForm(const DatabaseForm& f) {
     EditDBTitle->setText(qtext(f.title));
-    MemoInclFolder->setPlainText(qtext(f.includeText));
-    MemoExclFolder->setPlainText(qtext(f.excludeText));
+    // A stored list ends with a separator: shown without an empty line after the last folder.
+    auto shown = [](std::string text) {
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return qtext(text);
+    };
+    MemoInclFolder->setPlainText(shown(f.includeText));
+    MemoExclFolder->setPlainText(shown(f.excludeText));
     CheckBoxScheduledUpdates->setChecked(f.scheduled);
     EditTimeEvery->setText(qtext(f.every));
     ComboBoxTimeEvery->setCurrentIndex(f.unit >= 0 && f.unit <= 3 ? f.unit : 1);
