@@ -17,8 +17,12 @@
 namespace tolvik::test {
 namespace {
 
-QString logText(QWidget* w) { return w->findChild<QPlainTextEdit*>(QStringLiteral("MemoLog"))->toPlainText(); }
-QPushButton* button(QWidget* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
+QString logText(QWidget* w) {
+    return w->findChild<QPlainTextEdit*>(QStringLiteral("MemoLog"))->toPlainText();
+}
+QPushButton* button(QWidget* w, const char* name) {
+    return w->findChild<QPushButton*>(QString::fromLatin1(name));
+}
 
 TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
     DialogFixture src;
@@ -108,8 +112,8 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
         QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
         button(d, "BitBtnSelectDB")->click();
         EXPECT_EQ(logText(d).split(QLatin1Char('\n')),
-                  (QStringList{"Begin Decompress ...", "End Decompress ...", "Read Databases ...", "Ending ...",
-                               "Update Databases ...", "", "Successful!", ""}));
+                  (QStringList{"Begin Decompress ...", "End Decompress ...", "Read Databases ...",
+                               "Ending ...", "Update Databases ...", "", "Successful!", ""}));
         EXPECT_EQ(bar->value(), 0);
         button(d, "BitBtnClose")->click();
     });
@@ -130,7 +134,8 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
     EXPECT_EQ(dst.state->indexList[4].entry.Name, "gamma");
     for (const char* f : {"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "ccccccccccccc.dbt", "ccccccccccccc.prt"})
         EXPECT_TRUE(exists(dst.state->vPathDB + f)) << f;
-    EXPECT_NE(readFile(dst.state->vPathDB + kCatalogueFileName).find("NumberDatabases:5\n"), std::string::npos);
+    EXPECT_NE(readFile(dst.state->vPathDB + kCatalogueFileName).find("NumberDatabases:5\n"),
+              std::string::npos);
 }
 
 TEST(ArchiveDialogs, CancelledChoicesAndEmptyListsDoNothing) {
@@ -182,7 +187,8 @@ TEST(ArchiveDialogs, ExportListSortsByTheColumnsValues) {
         int column;
         int expected;  // sign of compare(a, b)
     };
-    for (const Case& c : {Case{3, -1}, Case{6, -1}, Case{7, 1}, Case{8, 1}, Case{20, 1}, Case{1, 0}, Case{15, 0}}) {
+    for (const Case& c :
+         {Case{3, -1}, Case{6, -1}, Case{7, 1}, Case{8, 1}, Case{20, 1}, Case{1, 0}, Case{15, 0}}) {
         SCOPED_TRACE(c.column);
         const int r = ExportListModel::compareRows(a, b, c.column);
         EXPECT_EQ((r > 0) - (r < 0), c.expected);

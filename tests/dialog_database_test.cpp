@@ -2,8 +2,8 @@
 // schedule timer around each dialog, silent refusals, the stop notices, and a scheduled database.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -181,13 +181,15 @@ TEST(DatabaseDialogs, ScheduleControlsFollowTheirBoxAndTheIntervalTakesDigitsOnl
              {"0", true}, {"123", true}, {"", true}, {"1a", false}, {"-1", false}, {" 5", false}}) {
         QString t = text;
         int pos = 0;
-        EXPECT_EQ(every->validator()->validate(t, pos) == QValidator::Acceptable, accepted) << text.toStdString();
+        EXPECT_EQ(every->validator()->validate(t, pos) == QValidator::Acceptable, accepted)
+            << text.toStdString();
     }
     // Every edit box and list has a label or a name a screen reader can speak.
     for (QWidget* w : d.findChildren<QWidget*>()) {
         if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QPlainTextEdit*>(w))
             continue;
-        if (w->parent() && (qobject_cast<QComboBox*>(w->parent()) || qobject_cast<QAbstractSpinBox*>(w->parent())))
+        if (w->parent() &&
+            (qobject_cast<QComboBox*>(w->parent()) || qobject_cast<QAbstractSpinBox*>(w->parent())))
             continue;  // the line edit inside a combo box or a picker
         bool labelled = !w->accessibleName().isEmpty();
         for (QLabel* l : d.findChildren<QLabel*>()) labelled = labelled || l->buddy() == w;
