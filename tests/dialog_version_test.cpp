@@ -166,8 +166,9 @@ TEST(AboutDialog, ShowsTheWindowTitleAndScrollsOnlyWhileShown) {
             EXPECT_TRUE(about->findChild<QLabel*>(QStringLiteral("LabelWebTolvik"))->isHidden());
             EXPECT_FALSE(about->findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull());
             EXPECT_TRUE(about->credits()->isScrolling());
-            QTimer::singleShot(200, about, [about, &scrolled] {
-                scrolled = about->credits()->offset() > 0;
+            const int first = about->credits()->offset();
+            QTimer::singleShot(200, about, [about, &scrolled, first] {
+                scrolled = about->credits()->offset() > first;
                 about->close();
             });
         });

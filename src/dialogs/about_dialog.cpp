@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/version_dialog.h"
 
@@ -72,7 +73,7 @@ void ScrollingText::setLines(const QStringList& lines) {
 }
 
 void ScrollingText::start() {
-    offset_ = 0;
+    offset_ = std::max(0, height() - 12);  // the heading shows at once, near the top
     timer_->start();
 }
 void ScrollingText::stop() { timer_->stop(); }

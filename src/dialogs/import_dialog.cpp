@@ -45,12 +45,14 @@ TImporDBMain::TImporDBMain(TolvikState& state, QWidget* parent) : QDialog(parent
     BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
     BitBtnClose->setAutoDefault(false);
 
+    ProgressBarImport->setMaximumHeight(12);  // a thin bar of its own: never mistaken for a text box
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ProgressBarImport, 1);
+    buttons->addStretch(1);
     buttons->addWidget(BitBtnSelectDB);
     buttons->addWidget(BitBtnClose);
     auto* top = new QVBoxLayout(this);
     top->addWidget(MemoLog, 1);
+    top->addWidget(ProgressBarImport);
     top->addLayout(buttons);
     setTabOrder(BitBtnSelectDB, BitBtnClose);
     setTabOrder(BitBtnClose, MemoLog);

@@ -37,23 +37,38 @@ TolvikDialogs::TolvikDialogs(DialogHost& host, QString homePage)
 TolvikDialogs::~TolvikDialogs() = default;
 
 TNewDBMain& TolvikDialogs::newDialog() {
-    if (!new_) new_ = std::make_unique<TNewDBMain>(host_.state, host_.parent);
+    if (!new_) {
+        new_ = std::make_unique<TNewDBMain>(host_.state, host_.parent);
+        adoptFont(new_.get());
+    }
     return *new_;
 }
 TEditDBMain& TolvikDialogs::editDialog() {
-    if (!edit_) edit_ = std::make_unique<TEditDBMain>(host_.state, host_.parent);
+    if (!edit_) {
+        edit_ = std::make_unique<TEditDBMain>(host_.state, host_.parent);
+        adoptFont(edit_.get());
+    }
     return *edit_;
 }
 TDeleteDBMain& TolvikDialogs::deleteDialog() {
-    if (!delete_) delete_ = std::make_unique<TDeleteDBMain>(host_.state, host_.parent);
+    if (!delete_) {
+        delete_ = std::make_unique<TDeleteDBMain>(host_.state, host_.parent);
+        adoptFont(delete_.get());
+    }
     return *delete_;
 }
 TExportDBMain& TolvikDialogs::exportDialog() {
-    if (!export_) export_ = std::make_unique<TExportDBMain>(host_.state, host_.parent);
+    if (!export_) {
+        export_ = std::make_unique<TExportDBMain>(host_.state, host_.parent);
+        adoptFont(export_.get());
+    }
     return *export_;
 }
 TImporDBMain& TolvikDialogs::importDialog() {
-    if (!import_) import_ = std::make_unique<TImporDBMain>(host_.state, host_.parent);
+    if (!import_) {
+        import_ = std::make_unique<TImporDBMain>(host_.state, host_.parent);
+        adoptFont(import_.get());
+    }
     return *import_;
 }
 TChangePathMain& TolvikDialogs::changePathDialog() {
@@ -63,6 +78,7 @@ TChangePathMain& TolvikDialogs::changePathDialog() {
 TSetupMain& TolvikDialogs::setupDialog() {
     if (!setup_) {
         setup_ = std::make_unique<TSetupMain>(host_, homePage_, host_.parent);
+        adoptFont(setup_.get());
         setup_->applyFontToDialogs = [this](const QString& family, int size) { applyFont(family, size); };
         setup_->retranslateDialogs = [this] { retranslate(); };
     }
@@ -71,6 +87,10 @@ TSetupMain& TolvikDialogs::setupDialog() {
 TAboutMain& TolvikDialogs::aboutDialog() {
     if (!about_) about_ = std::make_unique<TAboutMain>(homePage_, host_.parent);
     return *about_;
+}
+
+void TolvikDialogs::adoptFont(QWidget* dialog) {
+    setFontOn(dialog, qtext(host_.state.vFontName), qtext(host_.state.vFontSize).toInt());
 }
 
 void TolvikDialogs::retranslate() {

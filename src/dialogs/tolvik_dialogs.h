@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
+
 #include "dialogs/dialog_host.h"
 
 namespace tolvik {
@@ -58,6 +60,8 @@ class TolvikDialogs {
     void beginDatabaseDialog();
     void endDatabaseDialog();
     void writeCatalogue();
+    // A dialog created after the font was chosen takes the font in force.
+    void adoptFont(QWidget* dialog);
 
     DialogHost& host_;
     QString homePage_;
