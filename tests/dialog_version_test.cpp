@@ -154,7 +154,7 @@ TEST(VersionCheck, SetupButtonShowsTheVersionDialogOrTheError) {
 TEST(AboutDialog, ShowsTheWindowTitleAndScrollsOnlyWhileShown) {
     DialogFixture f;
     DialogHost host(*f.state);
-    TolvikDialogs dialogs(host);  // no home page: no link
+    TolvikDialogs dialogs(host, QString());  // no home page: no link
     const QString title = QString::fromStdString(f.state->windowTitle());
     EXPECT_TRUE(title.endsWith(QStringLiteral(" - [ 2023.4 ]")));
     for (int opening = 0; opening < 2; ++opening) {

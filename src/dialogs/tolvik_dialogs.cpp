@@ -11,6 +11,7 @@
 #include "dialogs/import_dialog.h"
 #include "dialogs/path_error_dialog.h"
 #include "dialogs/setup_dialog.h"
+#include "net/version_fetch.h"
 #include "store/catalogue.h"
 #include "views/notices.h"
 
@@ -34,58 +35,69 @@ TolvikDialogs::TolvikDialogs(DialogHost& host, QString homePage)
     registerDatabasePathErrorPresenter();
 }
 
-TolvikDialogs::~TolvikDialogs() = default;
+TolvikDialogs::TolvikDialogs(DialogHost& host) : TolvikDialogs(host, qtext(homePageAddress())) {}
+
+TolvikDialogs::~TolvikDialogs() {
+    delete new_;
+    delete edit_;
+    delete delete_;
+    delete export_;
+    delete import_;
+    delete changePath_;
+    delete setup_;
+    delete about_;
+}
 
 TNewDBMain& TolvikDialogs::newDialog() {
     if (!new_) {
-        new_ = std::make_unique<TNewDBMain>(host_.state, host_.parent);
-        adoptFont(new_.get());
+        new_ = new TNewDBMain(host_.state, host_.parent);
+        adoptFont(new_);
     }
     return *new_;
 }
 TEditDBMain& TolvikDialogs::editDialog() {
     if (!edit_) {
-        edit_ = std::make_unique<TEditDBMain>(host_.state, host_.parent);
-        adoptFont(edit_.get());
+        edit_ = new TEditDBMain(host_.state, host_.parent);
+        adoptFont(edit_);
     }
     return *edit_;
 }
 TDeleteDBMain& TolvikDialogs::deleteDialog() {
     if (!delete_) {
-        delete_ = std::make_unique<TDeleteDBMain>(host_.state, host_.parent);
-        adoptFont(delete_.get());
+        delete_ = new TDeleteDBMain(host_.state, host_.parent);
+        adoptFont(delete_);
     }
     return *delete_;
 }
 TExportDBMain& TolvikDialogs::exportDialog() {
     if (!export_) {
-        export_ = std::make_unique<TExportDBMain>(host_.state, host_.parent);
-        adoptFont(export_.get());
+        export_ = new TExportDBMain(host_.state, host_.parent);
+        adoptFont(export_);
     }
     return *export_;
 }
 TImporDBMain& TolvikDialogs::importDialog() {
     if (!import_) {
-        import_ = std::make_unique<TImporDBMain>(host_.state, host_.parent);
-        adoptFont(import_.get());
+        import_ = new TImporDBMain(host_.state, host_.parent);
+        adoptFont(import_);
     }
     return *import_;
 }
 TChangePathMain& TolvikDialogs::changePathDialog() {
-    if (!changePath_) changePath_ = std::make_unique<TChangePathMain>(host_.state, host_.parent);
+    if (!changePath_) changePath_ = new TChangePathMain(host_.state, host_.parent);
     return *changePath_;
 }
 TSetupMain& TolvikDialogs::setupDialog() {
     if (!setup_) {
-        setup_ = std::make_unique<TSetupMain>(host_, homePage_, host_.parent);
-        adoptFont(setup_.get());
+        setup_ = new TSetupMain(host_, homePage_, host_.parent);
+        adoptFont(setup_);
         setup_->applyFontToDialogs = [this](const QString& family, int size) { applyFont(family, size); };
         setup_->retranslateDialogs = [this] { retranslate(); };
     }
     return *setup_;
 }
 TAboutMain& TolvikDialogs::aboutDialog() {
-    if (!about_) about_ = std::make_unique<TAboutMain>(homePage_, host_.parent);
+    if (!about_) about_ = new TAboutMain(homePage_, host_.parent);
     return *about_;
 }
 
@@ -104,12 +116,12 @@ void TolvikDialogs::retranslate() {
 }
 
 void TolvikDialogs::applyFont(const QString& family, int pointSize) {
-    setFontOn(new_.get(), family, pointSize);
-    setFontOn(edit_.get(), family, pointSize);
-    setFontOn(delete_.get(), family, pointSize);
-    setFontOn(export_.get(), family, pointSize);
-    setFontOn(import_.get(), family, pointSize);
-    setFontOn(setup_.get(), family, pointSize);
+    setFontOn(new_.data(), family, pointSize);
+    setFontOn(edit_.data(), family, pointSize);
+    setFontOn(delete_.data(), family, pointSize);
+    setFontOn(export_.data(), family, pointSize);
+    setFontOn(import_.data(), family, pointSize);
+    setFontOn(setup_.data(), family, pointSize);
 }
 
 bool TolvikDialogs::refusedWhileBusy() {

@@ -1,8 +1,8 @@
 // The dialogs of the window program, each created once and shown modally as often as needed, and the
 // handlers of the buttons and links that open them (refusals, vEditDB, schedule timer, catalogue).
 #pragma once
+#include <QPointer>
 #include <QString>
-#include <memory>
 
 class QWidget;
 
@@ -21,8 +21,10 @@ class TAboutMain;
 
 class TolvikDialogs {
   public:
-    // `homePage` empty (the build default) hides the version check and the links.
-    explicit TolvikDialogs(DialogHost& host, QString homePage = QString());
+    // The home page is the build's (TOLVIK_HOME_PAGE); empty, the default, hides the version check and
+    // the links. Tests name their own.
+    explicit TolvikDialogs(DialogHost& host);
+    TolvikDialogs(DialogHost& host, QString homePage);
     ~TolvikDialogs();
 
     // The buttons and links of the main window. Each refuses with the stop notice while the semaphore
@@ -65,14 +67,15 @@ class TolvikDialogs {
 
     DialogHost& host_;
     QString homePage_;
-    std::unique_ptr<TNewDBMain> new_;
-    std::unique_ptr<TEditDBMain> edit_;
-    std::unique_ptr<TDeleteDBMain> delete_;
-    std::unique_ptr<TExportDBMain> export_;
-    std::unique_ptr<TImporDBMain> import_;
-    std::unique_ptr<TChangePathMain> changePath_;
-    std::unique_ptr<TSetupMain> setup_;
-    std::unique_ptr<TAboutMain> about_;
+    // Children of the parent window: gone with it if it goes first, deleted here otherwise.
+    QPointer<TNewDBMain> new_;
+    QPointer<TEditDBMain> edit_;
+    QPointer<TDeleteDBMain> delete_;
+    QPointer<TExportDBMain> export_;
+    QPointer<TImporDBMain> import_;
+    QPointer<TChangePathMain> changePath_;
+    QPointer<TSetupMain> setup_;
+    QPointer<TAboutMain> about_;
 };
 
 }  // namespace tolvik
