@@ -185,16 +185,7 @@ TEST(DatabaseDialogs, ScheduleControlsFollowTheirBoxAndTheIntervalTakesDigitsOnl
             << text.toStdString();
     }
     // Every edit box and list has a label or a name a screen reader can speak.
-    for (QWidget* w : d.findChildren<QWidget*>()) {
-        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QPlainTextEdit*>(w))
-            continue;
-        if (w->parent() &&
-            (qobject_cast<QComboBox*>(w->parent()) || qobject_cast<QAbstractSpinBox*>(w->parent())))
-            continue;  // the line edit inside a combo box or a picker
-        bool labelled = !w->accessibleName().isEmpty();
-        for (QLabel* l : d.findChildren<QLabel*>()) labelled = labelled || l->buddy() == w;
-        EXPECT_TRUE(labelled) << w->objectName().toStdString();
-    }
+    EXPECT_EQ(unlabelledInputs(&d), QStringList());
 }
 
 TEST(DatabaseDialogs, ScheduledDatabaseWithPastStartIsIndexedAtTheNextTimerTick) {

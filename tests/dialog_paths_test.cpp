@@ -52,6 +52,7 @@ TEST(ChangePath, DialogChangesOnlyTheSelectedRowsAndKeepsItsFields) {
 
     onNextModal([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Replace Path"));
+        EXPECT_EQ(unlabelledInputs(w), QStringList());
         auto* from = w->findChild<QLineEdit*>(QStringLiteral("PathOriginal"));
         auto* to = w->findChild<QLineEdit*>(QStringLiteral("PathReplace"));
         EXPECT_EQ(from->text(), QStringLiteral("Z:\\"));

@@ -38,6 +38,7 @@ TEST(SetupDialog, LanguageListIsTheTextFilesOrDefault) {
     setup.ComboLanguageChange();  // "Default" has no file: nothing else changes
     EXPECT_EQ(setup.windowTitle(), QStringLiteral("Setup"));
     EXPECT_TRUE(child<QPushButton>(&setup, "BitBtnCheckVersion")->isHidden());  // no home page
+    EXPECT_EQ(unlabelledInputs(&setup), QStringList());
 }
 
 TEST(SetupDialog, LanguageChangeReachesEveryDialogAndTheWindow) {

@@ -1,7 +1,13 @@
 // Helpers for the dialog tests: one application object, a state in a temp folder that pumps Qt
 // events, answering the next modal dialog, and recording the notices shown.
 #pragma once
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -62,5 +68,23 @@ class NoticeRecorder {
   private:
     NoticeResponder previous_;
 };
+
+// Object names of the edit, list and combo boxes of `dialog` that neither a label's buddy nor an
+// accessible name announces to a screen reader (the line edits inside combo boxes and pickers aside).
+inline QStringList unlabelledInputs(QWidget* dialog) {
+    QStringList out;
+    const auto labels = dialog->findChildren<QLabel*>();
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w))
+            continue;
+        QObject* p = w->parent();
+        if (p && (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p))) continue;
+        bool labelled = !w->accessibleName().isEmpty();
+        for (QLabel* l : labels) labelled = labelled || l->buddy() == w;
+        if (!labelled) out << w->objectName();
+    }
+    return out;
+}
 
 }  // namespace tolvik::test
