@@ -101,6 +101,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     }
     EditTimeEvery->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditTimeEvery));
+    EditTimeEvery->setMinimumWidth(48);
     EditTimeEvery->setMaximumWidth(70);
     ComboBoxTimeEvery->addItems({QString(), QString(), QString(), QString()});
     DateTimePickerStartDate->setCalendarPopup(true);

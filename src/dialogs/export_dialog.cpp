@@ -249,6 +249,7 @@ TExportDBMain::TExportDBMain(TolvikState& state, QWidget* parent) : QDialog(pare
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
     retranslate();
+    setMinimumSize(640, 360);  // the list keeps room for a few rows and columns
     resize(900, 480);
 }
 

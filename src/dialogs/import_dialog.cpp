@@ -60,6 +60,7 @@ TImporDBMain::TImporDBMain(TolvikState& state, QWidget* parent) : QDialog(parent
     connect(BitBtnSelectDB, &QPushButton::clicked, this, [this] { BitBtnSelectDBClick(); });
     connect(BitBtnClose, &QPushButton::clicked, this, [this] { BitBtnCloseClick(); });
     retranslate();
+    setMinimumSize(480, 260);  // the log keeps room for its lines
     resize(620, 360);
 }
 
