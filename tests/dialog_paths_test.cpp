@@ -95,9 +95,7 @@ TEST(DatabasePathError, NoticeNamesTheDefaultFolder) {
         ASSERT_EQ(notices.notices.size(), 1u);
         EXPECT_EQ(notices.notices[0].kind, NoticeKind::DatabasePathError);
         EXPECT_EQ(notices.notices[0].title, QStringLiteral("Database Path is Wrong .."));
-        EXPECT_EQ(notices.notices[0].text, QStringLiteral("Warning: Database Path is Wrong .. \n"
-                                                          "Changing Database Path to: ") +
-                                               QString::fromStdString(f.home.path() + "databases/"));
+        EXPECT_EQ(notices.notices[0].text, QString::fromStdString(f.home.path() + "databases/"));
     }
     // Through its own window once the dialogs are set up.
     DialogHost host(*f.state);
@@ -109,7 +107,8 @@ TEST(DatabasePathError, NoticeNamesTheDefaultFolder) {
         w->findChild<QPushButton*>(QStringLiteral("BitBtnOk"))->click();
     });
     showDatabasePathError(nullptr, *f.state);
-    EXPECT_EQ(shown, databasePathErrorText(f.state->vPathDB));
+    EXPECT_EQ(shown, QStringLiteral("Warning: Database Path is Wrong .. \nChanging Database Path to: ") +
+                         QString::fromStdString(f.home.path() + "databases/"));
 }
 
 }  // namespace

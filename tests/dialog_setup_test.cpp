@@ -158,7 +158,7 @@ TEST(SetupDialog, DatabasesFolderIsTakenOnCloseOrFallsBackWithTheNotice) {
     EXPECT_EQ(path->text().toStdString(), f.state->defaultPathDB());
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(notices.notices[0].kind, NoticeKind::DatabasePathError);
-    EXPECT_TRUE(notices.notices[0].text.endsWith(QString::fromStdString(f.state->defaultPathDB())));
+    EXPECT_EQ(notices.notices[0].text.toStdString(), f.state->defaultPathDB());
     EXPECT_TRUE(f.state->indexList.empty());  // reloaded from the default folder
     EXPECT_FALSE(exists(f.home / "gone"));
 

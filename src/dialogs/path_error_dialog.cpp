@@ -52,13 +52,13 @@ void TDBPathErrorMain::setMessage(const QString& text) {
 }
 
 void showDatabasePathError(QWidget* parent, const TolvikState& state) {
-    showNotice(parent, Notice{NoticeKind::DatabasePathError, kTitle, databasePathErrorText(state.vPathDB)});
+    showNotice(parent, Notice{NoticeKind::DatabasePathError, kTitle, qtext(state.vPathDB)});
 }
 
 void registerDatabasePathErrorPresenter() {
     setNoticePresenter(NoticeKind::DatabasePathError, [](QWidget* parent, const Notice& notice) {
         TDBPathErrorMain dialog(parent);
-        dialog.setMessage(notice.text);
+        dialog.setMessage(databasePathErrorText(utf8(notice.text)));
         dialog.adjustSize();
         // Centred on the screen.
         if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())

@@ -26,10 +26,11 @@ class TDBPathErrorMain : public QDialog {
     QPushButton* BitBtnOk;
 };
 
-// Shows the notice for the state's (already reset) vPathDB, modally, through showNotice.
+// Shows the notice for the state's (already reset) vPathDB, modally, through showNotice. The notice's
+// text is the folder now in use; the window builds its message from it.
 void showDatabasePathError(QWidget* parent, const TolvikState& state);
 
-// Makes TDBPathErrorMain the window of the database-path notice kind.
+// Makes TDBPathErrorMain the window of the database-path notice kind (text: the folder now in use).
 void registerDatabasePathErrorPresenter();
 
 }  // namespace tolvik
