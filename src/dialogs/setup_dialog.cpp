@@ -219,6 +219,8 @@ void TSetupMain::storeSettings(Settings& settings) const {
     settings.showIcons = CheckBoxShowIcons->isChecked();
 }
 
+void TSetupMain::showCurrentPath() { EditDBPath->setText(qtext(s_.vPathDB)); }
+
 void TSetupMain::ComboLanguageChange() {
     s_.vLangTolvik = utf8(ComboLanguage->currentText());
     bool loaded = false;

@@ -41,6 +41,9 @@ class TSetupMain : public QDialog {
     // Applies what the settings file held (combos and boxes, running their handlers), and the reverse.
     void applySettings(const Settings& settings);
     void storeSettings(Settings& settings) const;
+    // EditDBPath := vPathDB, for an opening after the folder changed elsewhere (a fallback at start-up
+    // or at an index run), so that closing does not bring back a folder that is gone.
+    void showCurrentPath();
 
     void ComboLanguageChange();
     void ComboFontChange();

@@ -236,7 +236,9 @@ void TolvikDialogs::BitBtnChangePathClick() {
 void TolvikDialogs::StaticTextSetupClick() {
     if (refusedWhileBusy()) return;
     if (host_.writeSettings) host_.writeSettings();
-    setupDialog().exec();
+    TSetupMain& d = setupDialog();
+    d.showCurrentPath();
+    d.exec();
 }
 
 void TolvikDialogs::StaticTextAboutClick(const QString& mainWindowTitle) {
