@@ -4,6 +4,7 @@
 #include <QTime>
 #include <algorithm>
 
+#include "core/local_time.h"
 #include "search/wildcard.h"
 
 namespace tolvik {
@@ -33,15 +34,13 @@ void sortByExtensionKey(std::vector<ResultEntry>& rows) {
 }
 
 ModifiedFormatter::ModifiedFormatter() : locale_(QLocale::system()) {
-    timeFormat_ = locale_.timeFormat(QLocale::LongFormat);
-    timeFormat_.remove(QLatin1Char('t'));  // the stored moment has no zone
-    timeFormat_ = timeFormat_.trimmed();
+    timeFormat_ = timeFormatWithoutZone(locale_);  // the stored moment has no zone
     plainTime_ = timeFormat_ == QLatin1String("HH:mm:ss");
 }
 
 std::string ModifiedFormatter::format(int64_t localSeconds) {
-    int64_t day = localSeconds >= 0 ? localSeconds / 86400 : -((-localSeconds + 86399) / 86400);
-    int64_t secs = localSeconds - day * 86400;
+    int64_t day = localDayNumber(localSeconds);
+    int64_t secs = localSeconds - day * kSecondsPerDay;
     if (day != lastDay_) {
         QDate date = QDate(1970, 1, 1).addDays(day);
         lastDate_ = locale_.toString(date, QLocale::ShortFormat).toStdString();

@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 #include "search/wildcard.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -31,7 +32,7 @@ uint64_t foldedPrefix(std::string_view key) {
 
 ResultTable::ResultTable(const Captions& captions) {
     // A language file may set the caption empty: the extension is then blank and sorts as none.
-    folderExtension_ = " " + captions.get("vCap4070");
+    folderExtension_ = " " + captions.get(caption::kFolder);
 }
 
 void ResultTable::clear() {
