@@ -23,12 +23,6 @@ T* child(QWidget* w, const char* name) {
 }
 
 TEST(SetupDialog, LanguageListIsTheTextFilesOrDefault) {
-    TempDir lang;
-    EXPECT_EQ(languageFileNames(lang.path()), QStringList{QStringLiteral("Default")});
-    for (const char* n : {"b.txt", "A.txt", ".hidden.txt", "notes.lng"}) writeFile(lang / n, "");
-    makeDirs(lang / "folder.txt");
-    EXPECT_EQ(languageFileNames(lang.path()), (QStringList{".hidden.txt", "A.txt", "b.txt"}));
-
     DialogFixture f;  // its lang/ folder is empty
     DialogHost host(*f.state);
     TSetupMain setup(host, QString());
@@ -39,6 +33,13 @@ TEST(SetupDialog, LanguageListIsTheTextFilesOrDefault) {
     EXPECT_EQ(setup.windowTitle(), QStringLiteral("Setup"));
     EXPECT_TRUE(child<QPushButton>(&setup, "BitBtnCheckVersion")->isHidden());  // no home page
     EXPECT_EQ(unlabelledInputs(&setup), QStringList());
+
+    makeDirs(f.state->vPathLng);
+    for (const char* n : {"b.txt", "A.txt", "notes.lng"}) writeFile(f.state->vPathLng + n, "");
+    setup.fillLists();
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+    EXPECT_EQ(names, (QStringList{"A.txt", "b.txt"}));
 }
 
 TEST(SetupDialog, LanguageChangeReachesEveryDialogAndTheWindow) {

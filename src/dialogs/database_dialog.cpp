@@ -26,12 +26,10 @@ namespace tolvik {
 
 namespace {
 
-// Local seconds are the wall clock counted as if it were universal time: read and written in UTC.
-QDateTime wallClock(int64_t localSeconds) {
-    return QDateTime::fromSecsSinceEpoch(localSeconds, QTimeZone::utc());
-}
+// Local seconds are the wall clock counted as if it were universal time (the pickers run in UTC).
+QDateTime wallClock(int64_t localSeconds) { return pickerValueFromLocalSeconds(localSeconds); }
 int64_t localSeconds(const QDate& date, const QTime& time) {
-    return QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();
+    return localSecondsFromPicker(QDateTime(date, time, QTimeZone::utc()));
 }
 
 QString chooseFolderWithDialog(QWidget* parent, const QString& start) {

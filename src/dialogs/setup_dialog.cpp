@@ -23,6 +23,7 @@
 #include "dialogs/version_dialog.h"
 #include "net/version_fetch.h"
 #include "store/catalogue.h"
+#include "store/database_folder.h"
 #include "views/notices.h"
 
 namespace tolvik {
@@ -31,28 +32,20 @@ namespace {
 
 bool isFolder(const std::string& path) { return QFileInfo(qtext(path)).isDir(); }
 
+void reportDamage(QWidget* parent, const CatalogueLoadReport& report) {
+    if (!report.damaged()) return;
+    QStringList lines;
+    for (const auto& p : report.problems) lines << qtext(p);
+    showNotice(parent, Notice{NoticeKind::Warning, qtext(kCatalogueFileName), lines.join(QLatin1Char('\n'))});
+}
+
 void reloadCatalogue(QWidget* parent, TolvikState& s) {
-    CatalogueLoadReport report = ReadDataBases(s);
+    const CatalogueLoadReport report = ReadDataBases(s);
     readINICheckDB(s);
-    if (report.damaged()) {
-        QStringList lines;
-        for (const auto& p : report.problems) lines << qtext(p);
-        showNotice(parent,
-                   Notice{NoticeKind::Warning, qtext(kCatalogueFileName), lines.join(QLatin1Char('\n'))});
-    }
+    reportDamage(parent, report);
 }
 
 }  // namespace
-
-QStringList languageFileNames(const std::string& langFolder) {
-    QStringList names =
-        QDir(qtext(langFolder))
-            .entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    if (names.isEmpty()) return {QStringLiteral("Default")};
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return names;
-}
 
 TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* parent)
     : QDialog(parent), host_(host), s_(host.state), homePage_(homePage) {
@@ -193,7 +186,7 @@ void TSetupMain::fillLists() {
     ComboFont->addItems(QFontDatabase::families());
     ComboFont->setCurrentText(qtext(s_.vFontName));
     ComboLanguage->clear();
-    ComboLanguage->addItems(languageFileNames(s_.vPathLng));
+    for (const std::string& name : languageFileChoices(s_)) ComboLanguage->addItem(qtext(name));
     const int current = ComboLanguage->findText(qtext(s_.vLangTolvik));
     ComboLanguage->setCurrentIndex(current >= 0 ? current : 0);
     EditDBPath->setText(qtext(s_.vPathDB));
@@ -307,13 +300,16 @@ void TSetupMain::closing() {
     QString typed = EditDBPath->text().trimmed();
     if (!typed.endsWith(QLatin1Char('/'))) typed += QLatin1Char('/');
     s_.vPathDB = utf8(typed);
-    if (!isFolder(s_.vPathDB)) {
-        s_.vPathDB = s_.defaultPathDB();
-        showDatabasePathError(this, s_);
+    const DatabaseFolderFallback fallback = fallBackWhenDatabaseFolderMissing(s_);
+    if (fallback.fellBack) {
         EditDBPath->setText(qtext(s_.vPathDB));
+        if (fallback.showNotice) showDatabasePathError(this, s_);
+        if (!fallback.problem.empty())
+            showNotice(this, Notice{NoticeKind::Warning, windowTitle(), qtext(fallback.problem)});
+        reportDamage(this, fallback.report);
+    } else {
+        reloadCatalogue(this, s_);  // the folder in use, perhaps another one: its databases and ticks
     }
-    if (!isFolder(s_.vPathDB)) QDir().mkpath(qtext(s_.vPathDB));
-    reloadCatalogue(this, s_);
     if (host_.databaseListsChanged) host_.databaseListsChanged();
 }
 

@@ -18,10 +18,6 @@ class QToolButton;
 
 namespace tolvik {
 
-// The language files of a folder ("*.txt", hidden ones too), sorted without regard to case; "Default"
-// alone when there is none.
-QStringList languageFileNames(const std::string& langFolder);
-
 class TSetupMain : public QDialog {
     Q_OBJECT
   public:

@@ -13,6 +13,7 @@
 #include "dialogs/setup_dialog.h"
 #include "net/version_fetch.h"
 #include "store/catalogue.h"
+#include "store/database_dialog_steps.h"
 #include "views/notices.h"
 
 namespace tolvik {
@@ -124,105 +125,88 @@ void TolvikDialogs::applyFont(const QString& family, int pointSize) {
     setFontOn(setup_.data(), family, pointSize);
 }
 
-bool TolvikDialogs::refusedWhileBusy() {
-    const TolvikState& s = host_.state;
-    const bool semaphore = QFileInfo::exists(qtext(s.semaphorePath()));
-    if (semaphore || s.vHiloIndexStart) {
-        showNotice(host_.parent,
-                   Notice{NoticeKind::StopIndex, caption(s, "vCap1055"), caption(s, "vCap4180")});
-        return true;
-    }
-    if (s.vHiloSearchStart) {
-        showNotice(host_.parent,
-                   Notice{NoticeKind::StopSearch, caption(s, "vCap0105"), caption(s, "vCap4190")});
-        return true;
-    }
-    return false;
-}
-
-void TolvikDialogs::beginDatabaseDialog() {
-    if (host_.setScheduleTimer) host_.setScheduleTimer(false);
-    host_.state.vEditDB = true;
-}
-
-void TolvikDialogs::writeCatalogue() {
+bool TolvikDialogs::openDialog(DatabaseDialog which, int row) {
     TolvikState& s = host_.state;
-    if (s.vWriteDatabaseIni) {
-        Status st = WriteDataBases(s);
-        if (!st)
+    const bool rowSelected = row >= 0 && row < static_cast<int>(s.indexList.size());
+    switch (openDatabaseDialog(s, which, rowSelected)) {
+        case DialogOpening::Show:
+            break;
+        case DialogOpening::StopIndexNotice:
             showNotice(host_.parent,
-                       Notice{NoticeKind::Warning, qtext(kCatalogueFileName), qtext(st.message)});
+                       Notice{NoticeKind::StopIndex, caption(s, "vCap1055"), caption(s, "vCap4180")});
+            return false;
+        case DialogOpening::StopSearchNotice:
+            showNotice(host_.parent,
+                       Notice{NoticeKind::StopSearch, caption(s, "vCap0105"), caption(s, "vCap4190")});
+            return false;
+        case DialogOpening::Nothing:
+            return false;
     }
-    s.vWriteDatabaseIni = false;
+    if (which != DatabaseDialog::Settings && host_.setScheduleTimer)
+        host_.setScheduleTimer(scheduleTimerRuns(s));
+    return true;
 }
 
-void TolvikDialogs::endDatabaseDialog() {
-    if (host_.setScheduleTimer) host_.setScheduleTimer(true);
-    host_.state.vEditDB = false;
+void TolvikDialogs::closeDialog() {
+    TolvikState& s = host_.state;
+    if (Status st = closeDatabaseDialog(s); !st)
+        showNotice(host_.parent, Notice{NoticeKind::Warning, qtext(kCatalogueFileName), qtext(st.message)});
+    if (host_.setScheduleTimer) host_.setScheduleTimer(scheduleTimerRuns(s));
 }
+
+int TolvikDialogs::focusedRow() const { return host_.focusedIndexRow ? host_.focusedIndexRow() : -1; }
 
 void TolvikDialogs::BitBtnNewDBClick() {
-    if (refusedWhileBusy()) return;
-    beginDatabaseDialog();
+    if (!openDialog(DatabaseDialog::New, -1)) return;
     TNewDBMain& d = newDialog();
     d.FormShow();
     d.exec();
-    writeCatalogue();
+    closeDialog();
     if (host_.databaseListsChanged && d.addedRow() >= 0) host_.databaseListsChanged();
-    endDatabaseDialog();
 }
 
 void TolvikDialogs::BitBtnEditDBClick() {
-    if (refusedWhileBusy()) return;
-    const int row = host_.focusedIndexRow ? host_.focusedIndexRow() : -1;
-    if (row < 0 || row >= static_cast<int>(host_.state.indexList.size())) return;
-    beginDatabaseDialog();
+    const int row = focusedRow();
+    if (!openDialog(DatabaseDialog::Edit, row)) return;
     TEditDBMain& d = editDialog();
     d.FormShow(row);
     const bool changed = d.exec() == QDialog::Accepted;
-    writeCatalogue();
+    closeDialog();
     if (changed && host_.databaseListsChanged) host_.databaseListsChanged();
-    endDatabaseDialog();
 }
 
 void TolvikDialogs::BitBtnDeleteDBClick() {
-    if (refusedWhileBusy()) return;
-    const int row = host_.focusedIndexRow ? host_.focusedIndexRow() : -1;
-    if (row < 0 || row >= static_cast<int>(host_.state.indexList.size())) return;
-    beginDatabaseDialog();
+    const int row = focusedRow();
+    if (!openDialog(DatabaseDialog::Delete, row)) return;
     TDeleteDBMain& d = deleteDialog();
     d.FormShow(row);
-    if (d.exec() == QDialog::Accepted) {
+    const bool deleted = d.exec() == QDialog::Accepted;
+    if (deleted) {
         if (host_.clearTreePreview) host_.clearTreePreview();
         if (d.catalogueRemoved() && host_.clearResults) host_.clearResults();
         if (!d.problem().empty())
             showNotice(host_.parent, Notice{NoticeKind::Warning, d.windowTitle(), qtext(d.problem())});
-        writeCatalogue();
-        if (host_.databaseListsChanged) host_.databaseListsChanged();
     }
-    endDatabaseDialog();
+    closeDialog();
+    if (deleted && host_.databaseListsChanged) host_.databaseListsChanged();
 }
 
 void TolvikDialogs::BitBtnExportDBClick() {
-    if (refusedWhileBusy()) return;
-    if (host_.state.indexList.empty()) return;
-    if (host_.setScheduleTimer) host_.setScheduleTimer(false);
-    host_.state.vEditDB = true;
+    if (!openDialog(DatabaseDialog::Export, -1)) return;
     TExportDBMain& d = exportDialog();
     d.setIndexRows(host_.state.indexList);
     d.FormShow();
     d.exec();
-    endDatabaseDialog();
+    closeDialog();
 }
 
 void TolvikDialogs::BitBtnImportDBClick() {
-    if (refusedWhileBusy()) return;
-    beginDatabaseDialog();
+    if (!openDialog(DatabaseDialog::Import, -1)) return;
     TImporDBMain& d = importDialog();
     d.FormShow();
     d.exec();
+    closeDialog();
     if (d.imported() && host_.databaseListsChanged) host_.databaseListsChanged();
-    endDatabaseDialog();
 }
 
 void TolvikDialogs::BitBtnChangePathClick() {
@@ -234,7 +218,7 @@ void TolvikDialogs::BitBtnChangePathClick() {
 }
 
 void TolvikDialogs::StaticTextSetupClick() {
-    if (refusedWhileBusy()) return;
+    if (!openDialog(DatabaseDialog::Settings, -1)) return;
     if (host_.writeSettings) host_.writeSettings();
     TSetupMain& d = setupDialog();
     d.showCurrentPath();

@@ -7,6 +7,7 @@
 class QWidget;
 
 #include "dialogs/dialog_host.h"
+#include "store/database_dialog_steps.h"
 
 namespace tolvik {
 
@@ -53,15 +54,13 @@ class TolvikDialogs {
     TSetupMain& setupDialog();
     TAboutMain& aboutDialog();
 
-    // True (after showing the notice) when a database dialog or the settings dialog may not open.
-    bool refusedWhileBusy();
-
   private:
-    // Opening and closing steps of the database dialogs: schedule timer off and vEditDB around the
-    // dialog, the catalogue written afterwards when the dialog changed it.
-    void beginDatabaseDialog();
-    void endDatabaseDialog();
-    void writeCatalogue();
+    // The opening checks (notices included) and, for a database dialog, vEditDB with the schedule
+    // timer off; false when the dialog may not open. closeDialog writes the catalogue when the dialog
+    // changed it and lets the timer run again.
+    bool openDialog(DatabaseDialog which, int row);
+    void closeDialog();
+    int focusedRow() const;
     // A dialog created after the font was chosen takes the font in force.
     void adoptFont(QWidget* dialog);
 
