@@ -4,11 +4,13 @@
 // and once per content file, and clearing vHiloSearchStart there stops the run keeping what it found.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/state.h"
+#include "search/path_table.h"
 #include "search/query.h"
 
 namespace tolvik {
@@ -32,6 +34,10 @@ struct SearchOptions {
 struct FoundItem {
     std::string_view name;
     std::string_view folder;  // ends with "/"
+    // Where the folder comes from: its line in the database's path file, which a sink may keep to
+    // look the folder up later instead of copying it. Null when the item has no path file behind it.
+    size_t folderNumber = 0;
+    const std::shared_ptr<const PathTable>* paths = nullptr;
     char kind = 'a';
     std::string_view rawSize, rawTime;
     int64_t size = 0, time = 0;
