@@ -4,6 +4,7 @@
 #include "core/program_folder.h"
 #include "core/single_instance.h"
 #include "core/state.h"
+#include "dialogs/main_window_dialogs.h"
 #include "dialogs/stop_notices.h"
 #include "views/tolvik_main.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     state.vPathLng = where.langFolder;
     tolvik::TTolvikMain window(state);
     tolvik::registerStopNotices(state.captions);
+    new tolvik::MainWindowDialogs(
+        window);  // a child of the window: New, Edit, Delete, Import, Export, Setup, About
     window.startUp();
     window.showAsStored();
     return app.exec();

@@ -49,7 +49,7 @@
 #include "views/tree_preview.h"
 
 // The logo lives in the window library's resources, which a static library must register itself.
-static void initLogoResource() { Q_INIT_RESOURCE(tolvik_logo); }
+static void initLogoResource() { Q_INIT_RESOURCE(logo); }
 
 namespace tolvik {
 namespace {
@@ -100,7 +100,7 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     setWindowTitle(qs(state_.windowTitle()));
     initLogoResource();
     QIcon logo;
-    for (int size : {16, 32, 48, 128, 256}) logo.addFile(QStringLiteral(":/tolvik-%1.png").arg(size));
+    for (int size : {16, 32, 48, 128, 256}) logo.addFile(QStringLiteral(":/logo/tolvik-%1.png").arg(size));
     setWindowIcon(logo);
     setMinimumSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
