@@ -222,7 +222,9 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         if (kTitleKeys[section]) return caption(state_.captions, kTitleKeys[section]);
         return QString::fromLatin1(kFixedTitles[section]);
     }
-    if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)  // the size title stands over its right-aligned numbers
+        return QVariant((section == static_cast<int>(Column::Size) ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
     return {};
 }
 
