@@ -5,7 +5,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   tzdata locales zip unzip findutils grep
 )
 missing=()

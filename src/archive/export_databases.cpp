@@ -5,6 +5,7 @@
 #include "archive/zip_io.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -24,14 +25,14 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
                  const ArchiveSink& sink);
 }  // namespace
 
-std::string exportGreeting(const TolvikState& state) { return archiveCaption(state, "vCap4460"); }
+std::string exportGreeting(const TolvikState& state) {
+    return archiveCaption(state, caption::kSelectDatabasesToExport);
+}
 
 std::string exportCatalogueText(const TolvikState& state, const std::vector<DatabaseEntry>& chosen) {
     std::string out;
-    out.append(kDatabaseHeader).push_back('\n');
-    out.append("NumberDatabases:").append(std::to_string(chosen.size())).push_back('\n');
-    out.push_back('\n');
-    const std::string& yes = state.captions.get("vCap4120");
+    appendCatalogueHeader(out, chosen.size());
+    const std::string& yes = state.captions.get(caption::kScheduledYes);
     for (const auto& e : chosen) appendCatalogueBlock(out, e, false, yes);
     return out;
 }
@@ -81,7 +82,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     std::string catalogue = exportCatalogueText(state, chosen);
     Status s = renewScratchFolder(tmp);
     if (sink.clearLog) sink.clearLog();
-    archiveLog(state, sink, archiveCaption(state, "vCap4340"));
+    archiveLog(state, sink, archiveCaption(state, caption::kReadDatabases));
     if (!s) return fail(s);
 
     std::vector<ZipInput> entries;
@@ -105,7 +106,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         }
     }
 
-    archiveLog(state, sink, archiveCaption(state, "vCap4450"));
+    archiveLog(state, sink, archiveCaption(state, caption::kCompressDatabases));
     s = writeFileAtomic(tmp + kCatalogueFileName, catalogue);
     if (!s) return fail(s);
     entries.insert(entries.begin(), {kCatalogueFileName, tmp + kCatalogueFileName});
@@ -123,7 +124,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
 
     removeScratchFolder(tmp);
     archiveLog(state, sink, "");
-    archiveLog(state, sink, archiveCaption(state, "vCap4440"));
+    archiveLog(state, sink, archiveCaption(state, caption::kSuccessful));
     return Status::success();
 }
 

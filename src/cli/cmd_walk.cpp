@@ -35,14 +35,8 @@ int runWalk(Args& args) {
 
     // The walk works on a scratch state: it needs no program folder of its own.
     TolvikState state(dir, false);
-    for (auto ex : opt.all("exclude")) {
-        if (ex.empty() || ex.back() != '/') ex += '/';
-        state.vPathExclDB.push_back(ex);
-    }
     state.vHiloIndexStart = true;
-    state.CONT_FOLDER = 0;
-    state.vContIndex = 0;
-    Status st = writeDatabaseFiles(state, dir, *name, includes);
+    Status st = walkDatabase(state, {dir, *name, includes, opt.all("exclude")});
     if (!st) {
         std::cerr << "tolvik-cli: " << st.message << "\n";
         return kExitFailure;

@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <iostream>
 
+#include "core/local_time.h"
+
 namespace tolvik::cli {
 
 int findDatabase(const TolvikState& state, const std::string& name) {
@@ -43,9 +45,7 @@ std::optional<int64_t> parseStart(const std::string& text) {
     for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
         if (!dt.isValid()) continue;
-        // Stored moments are the wall-clock time counted as if it were universal time.
-        dt = QDateTime(dt.date(), dt.time(), QTimeZone::utc());
-        return dt.toSecsSinceEpoch();
+        return localSecondsFromPicker(dt);
     }
     return std::nullopt;
 }

@@ -8,11 +8,9 @@
 
 #include "core/line_file.h"
 #include "core/result.h"
+#include "core/text.h"  // kDatabaseHeader, kFieldSeparator
 
 namespace tolvik {
-
-inline constexpr std::string_view kDatabaseHeader = ";Databases - NOT EDIT - v.2020";
-inline constexpr std::string_view kFieldSeparator = "[///]";
 
 // Appends one item line (with its LF) to `out`; CR and LF in the name are dropped.
 void writeItemLine(LineFileWriter& out, int32_t folder, std::string_view name, char kind, int64_t size,

@@ -61,6 +61,24 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     return !a ? a : b;
 }
 
+void resetWalkCounters(TolvikState& s) {
+    s.vContIndex = 0;
+    s.CONT_FOLDER = 0;
+    s.STARTDIR_TEMP.clear();
+    s.vPathExclDB.clear();
+}
+
+Status walkDatabase(TolvikState& s, const WalkRequest& request) {
+    resetWalkCounters(s);
+    for (const std::string& ex : request.excludeFolders) {
+        // A folder given with its trailing "/" is not given a second one: it must still match.
+        s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
+    }
+    Status st = writeDatabaseFiles(s, request.folder, request.realName, request.includeFolders);
+    s.vPathExclDB.clear();
+    return st;
+}
+
 std::vector<std::string> splitFolderList(const std::string& list, const std::string& separator) {
     std::vector<std::string> out;
     size_t pos = 0;

@@ -4,6 +4,7 @@
 #include <QTime>
 #include <algorithm>
 
+#include "core/local_time.h"
 #include "search/wildcard.h"
 
 namespace tolvik {
@@ -101,8 +102,7 @@ void appendSizeText(std::string& out, int64_t bytes, std::string_view decimalSep
 ModifiedFormatter::ModifiedFormatter() : ModifiedFormatter(QLocale::system()) {}
 
 ModifiedFormatter::ModifiedFormatter(const QLocale& locale) : locale_(locale), days_(4096) {
-    timeFormat_ = locale_.timeFormat(QLocale::LongFormat);
-    timeFormat_.remove(QLatin1Char('t'));  // the stored moment has no zone
+    timeFormat_ = timeFormatWithoutZone(locale_);  // the stored moment has no zone
     timeFormat_ = timeFormat_.trimmed();
     fast_ = compileTime();
 }

@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 #include "search/wildcard.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -60,7 +61,7 @@ uint32_t rankTexts(const std::vector<std::string_view>& texts, std::vector<uint3
 
 ResultTable::ResultTable(const Captions& captions) {
     // A language file may set the caption empty: the extension is then blank and sorts as none.
-    folderExtension_ = " " + captions.get("vCap4070");
+    folderExtension_ = " " + captions.get(caption::kFolder);
 }
 
 void ResultTable::clear() {

@@ -16,6 +16,7 @@
 #include "index/database_files.h"
 #include "search/content_filter.h"
 #include "search/literal_finder.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -279,9 +280,10 @@ class Runner {
     uint64_t lineCount_ = 0, acceptedCount_ = 0;
 };
 
-void setRowStatus(TolvikState& state, ResultSink& sink, size_t row, const char* code) {
+// Sets a search-selection row's status code and text, and tells the sink which row changed.
+void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::string_view code) {
     auto& e = state.searchList[row].entry;
-    e.TypeStatus = code;
+    e.TypeStatus = std::string(code);
     e.Status = state.captions.get(statusCaptionKey(code));
     sink.rowStatusChanged(row);
 }
@@ -293,7 +295,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     struct stat st;
     if (::stat(state.semaphorePath().c_str(), &st) == 0) {
         summary.outcome = SearchOutcome::Refused;
-        summary.message = state.captions.get("vCap4180");
+        summary.message = state.captions.get(caption::kPleaseStopIndex);
         return summary;
     }
     bool anyTicked = false;
@@ -319,7 +321,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     runner.prepare();
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         if (state.searchList[i].ticked) {
-            setRowStatus(state, sink, i, "01");
+            setSearchRowStatus(state, sink, i, status::kQueued);
         } else {
             state.searchList[i].entry.Status.clear();
             sink.rowStatusChanged(i);
@@ -337,24 +339,24 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
         if (!plainFileStem(realName)) {
             summary.problems.push_back("database '" + title + "': unusable file name '" + realName + "'");
             sink.problem(summary.problems.back());
-            setRowStatus(state, sink, i, "06");
+            setSearchRowStatus(state, sink, i, status::kPathNotFound);
             continue;
         }
-        setRowStatus(state, sink, i, "02");
+        setSearchRowStatus(state, sink, i, status::kSearching);
         ReadEnd end = runner.readDatabase(i, realName, title);
         if (end != ReadEnd::Failed) ++summary.databases;
         if (i >= state.searchList.size()) break;  // the list changed under the run
         if (end == ReadEnd::Stopped) {
-            setRowStatus(state, sink, i, "03");
+            setSearchRowStatus(state, sink, i, status::kStopped);
             summary.outcome = SearchOutcome::Stopped;
             break;
         }
         if (end == ReadEnd::Failed) {
             sink.problem(summary.problems.back());
-            setRowStatus(state, sink, i, "06");
+            setSearchRowStatus(state, sink, i, status::kPathNotFound);
             continue;
         }
-        setRowStatus(state, sink, i, "04");
+        setSearchRowStatus(state, sink, i, status::kFinished);
     }
     summary.elapsedMs = steadyMs() - start;
     sink.finished(summary);
