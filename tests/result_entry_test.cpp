@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/format.h"
+#include "core/local_time.h"
 
 namespace tolvik {
 namespace {
@@ -47,8 +48,7 @@ std::string qtModified(const QLocale& loc, int64_t t) {
     const int64_t secs = t - day * 86400;
     QString text = loc.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat);
     if (secs == 0) return text.toStdString();
-    QString format = loc.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
+    const QString format = timeFormatWithoutZone(loc);  // the stored moment has no zone
     const QTime time(static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
                      static_cast<int>(secs % 60));
     return (text + QLatin1Char(' ') + loc.toString(time, format.trimmed())).toStdString();
