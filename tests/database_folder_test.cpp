@@ -58,11 +58,14 @@ TEST(DatabaseFolderFallback, OneStepWhateverIsMissing) {
         EXPECT_EQ(s.vPathDB, c.wantFellBack ? s.defaultPathDB() : before);
         EXPECT_TRUE(std::filesystem::is_directory(s.vPathDB));
         EXPECT_EQ(s.indexList.size(), c.wantRows);
-        if (c.wantRows) EXPECT_TRUE(s.indexList[0].ticked);  // the stored ticks were applied
-        if (c.wantNotice)
+        if (c.wantRows) {
+            EXPECT_TRUE(s.indexList[0].ticked);  // the stored ticks were applied
+        }
+        if (c.wantNotice) {
             EXPECT_EQ(
                 databaseFolderNotice(s),
                 "Warning: Database Path is Wrong .. \r\nChanging Database Path to: " + s.defaultPathDB());
+        }
 
         // A second check (the next schedule tick) finds the folder and says nothing.
         DatabaseFolderFallback again = fallBackWhenDatabaseFolderMissing(s);

@@ -84,7 +84,9 @@ TEST(LocalTimeShown, NoZoneBracketsOrTrailingBlanksInAnyLocale) {
         EXPECT_NE(shown.back(), ' ') << shown;
         const std::string date = loc.toString(QDate(2026, 6, 15), QLocale::ShortFormat).toStdString();
         EXPECT_EQ(shown.rfind(date + " ", 0), 0u) << shown;
-        if (*c.wantTime) EXPECT_EQ(shown.substr(date.size() + 1), c.wantTime);
+        if (*c.wantTime) {
+            EXPECT_EQ(shown.substr(date.size() + 1), c.wantTime);
+        }
     }
     // Quoted words stay, whatever letters they hold.
     EXPECT_NE(formatLocalSecondsShown(moment, QLocale(QStringLiteral("nds_DE"))).find("Klock"),
@@ -107,7 +109,9 @@ TEST(LocalTimePicker, PickerValueAndLocalSecondsRoundTrip) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
         // A picker in local time cannot hold the wall-clock time the summer-time change skips.
-        if (c.want != 1711852200) EXPECT_EQ(localSecondsFromPicker(QDateTime(c.date, c.time)), c.want);
+        if (c.want != 1711852200) {
+            EXPECT_EQ(localSecondsFromPicker(QDateTime(c.date, c.time)), c.want);
+        }
         EXPECT_EQ(localSecondsFromPicker(QDateTime(c.date, c.time, QTimeZone::utc())), c.want);
         const QDateTime back = pickerValueFromLocalSeconds(c.want);
         EXPECT_EQ(back.date(), c.date);

@@ -1,7 +1,8 @@
 // tolvik-cli search: the search run over the databases of the search selection, results on stdout.
-#include <sys/stat.h>
+// Three steps: parse the options into a request, select the databases, write the rows.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <QDate>
 #include <algorithm>
 #include <csignal>
@@ -9,11 +10,14 @@
 
 #include "cli/command.h"
 #include "cli/common.h"
-#include "cli/options.h"
+#include "cli/guards.h"
+#include "cli/progress.h"
 #include "cli/search_output.h"
 #include "core/format.h"
+#include "core/local_time.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
+#include "store/database_lookup.h"
 
 namespace tolvik::cli {
 namespace {
@@ -21,18 +25,8 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 
-bool parseMode(const std::string& s, SearchMode& mode) {
-    static const std::pair<const char*, SearchMode> names[] = {{"full", SearchMode::Full},
-                                                               {"classic", SearchMode::Classic},
-                                                               {"fuzzy", SearchMode::Fuzzy},
-                                                               {"sensitive", SearchMode::Sensitive}};
-    for (const auto& [n, m] : names)
-        if (s == n) {
-            mode = m;
-            return true;
-        }
-    return false;
-}
+const char* const kModes[] = {"full", "classic", "fuzzy", "sensitive"};
+const char* const kSortKeys[] = {"name", "folder", "extension", "size", "modified", "database"};
 
 // YYYY-MM-DD -> day number of the local-seconds encoding.
 bool parseDay(const std::string& s, int64_t& day) {
@@ -60,131 +54,230 @@ bool parseSize(const std::string& s, int64_t& bytes) {
     return sizeFromBox(t.substr(0, digits), index, bytes);
 }
 
-int runSearchCommand(Args& args) {
-    Options opt(args.rest, {"mode", "db", "from", "to", "min", "max", "content", "sort", "format"},
-                {"case", "whole", "desc", "header"});
-    if (!opt.ok()) return usageError(opt.error());
+// What the command line asked for, checked.
+struct SearchRequest {
+    SearchOptions options;
+    std::vector<std::string> databases;  // --db names; empty: the stored selection
+    std::string sortKey;                 // empty: the run's order (by extension)
+    bool descending = false;
+    std::string format = "tsv";
+    bool header = false;
+};
 
-    SearchOptions so;
-    for (const auto& p : opt.positionals()) so.query += (so.query.empty() ? "" : " ") + p;
-    if (trimView(so.query).empty()) return usageError("search needs a QUERY");
-    if (auto m = opt.last("mode"); m && !parseMode(*m, so.mode))
-        return usageError("unknown --mode '" + *m + "' (full, classic, fuzzy or sensitive)");
-    auto from = opt.last("from"), to = opt.last("to");
-    if (from || to) {
-        so.dateFilter = true;
-        so.fromDay = INT64_MIN / 2;
-        so.toDay = INT64_MAX / 2;
-        if (from && !parseDay(*from, so.fromDay))
-            return usageError("--from '" + *from + "' is not a date YYYY-MM-DD");
-        if (to && !parseDay(*to, so.toDay)) return usageError("--to '" + *to + "' is not a date YYYY-MM-DD");
+// Passes every row on to the table and shows, on a terminal, what the run is doing once it has taken
+// more than a second: the database being read, the rows found, and for --content the files read.
+class ProgressSink : public ResultSink {
+  public:
+    ProgressSink(const TolvikState& state, ResultTable& table) : state_(state), table_(table) {}
+    void add(const FoundItem& item) override { table_.add(item); }
+    void rowStatusChanged(size_t row) override {
+        if (row < state_.searchList.size()) database_ = row;
+        table_.rowStatusChanged(row);
     }
-    auto min = opt.last("min"), max = opt.last("max");
-    if (min || max) {
-        so.sizeFilter = true;
-        so.minSize = 0;
-        so.maxSize = INT64_MAX;
-        if (min && !parseSize(*min, so.minSize))
-            return usageError("--min '" + *min +
-                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
-        if (max && !parseSize(*max, so.maxSize))
-            return usageError("--max '" + *max +
-                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
+    void contentFile(const std::string& path) override {
+        ++files_;
+        path_ = path;
+        tick();
+        table_.contentFile(path);
     }
-    if (auto c = opt.last("content")) {
-        so.contentFilter = true;
-        so.content = *c;
-        so.caseSensitive = opt.flag("case");
-        so.wholeWords = opt.flag("whole");
-    } else if (opt.flag("case") || opt.flag("whole")) {
-        return usageError("--case and --whole go with --content");
+    void problem(const std::string& message) override { table_.problem(message); }
+    void finished(const SearchSummary& summary) override {
+        line_.clear();
+        table_.finished(summary);
     }
-    std::string sortKey = opt.last("sort").value_or(opt.flag("desc") ? "extension" : "");
-    static const char* sortKeys[] = {"", "name", "folder", "extension", "size", "modified", "database"};
-    if (std::find(std::begin(sortKeys), std::end(sortKeys), sortKey) == std::end(sortKeys))
-        return usageError("unknown --sort '" + sortKey + "'");
-    std::string formatName = opt.last("format").value_or("tsv");
-    OutputFormat format;
-    if (!parseOutputFormat(formatName, format))
-        return usageError("unknown --format '" + formatName + "' (tsv, paths or json)");
+    // Called from the run's pump (at least every 100 ms) and once per content file.
+    void tick() {
+        if (!line_.due(250) || nowMillis() - start_ < 1000) return;
+        std::string head = "Searching";
+        if (database_ < state_.searchList.size()) head += " " + state_.searchList[database_].entry.Name;
+        head += ": " + FormatCount(static_cast<int64_t>(table_.size())) + " found";
+        if (files_ > 0) head += ", " + FormatCount(files_) + " files read ";
+        line_.show(head, files_ > 0 ? path_ : "");
+    }
 
-    Program program = loadProgram(args);
-    TolvikState& state = *program.state;
-    // With no stored selection, every database with items is searched.
-    if (!program.searchTicksStored)
-        for (auto& r : state.searchList) r.ticked = true;
-    struct stat st;
-    if (::stat(state.semaphorePath().c_str(), &st) == 0) {
-        std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
-        return kExitFailure;
+  private:
+    const TolvikState& state_;
+    ResultTable& table_;
+    ProgressLine line_;
+    int64_t start_ = nowMillis();
+    size_t database_ = SIZE_MAX;
+    int64_t files_ = 0;
+    std::string path_;
+};
+
+class SearchCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app_ = &app;
+        app.add_option("QUERY", query_, "Words to find (after \"--\" when one starts with \"-\")");
+        app.add_option("--mode,-m", mode_, "full (default), classic, fuzzy or sensitive")
+            ->check(CLI::IsMember({"full", "classic", "fuzzy", "sensitive"}));
+        app.add_option("--db", dbs_, "Search this database (title or file stem); repeat for several")
+            ->type_name("DB")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        app.add_option("--from", from_, "Modified on or after this day")->type_name("YYYY-MM-DD");
+        app.add_option("--to", to_, "Modified on or before this day")->type_name("YYYY-MM-DD");
+        app.add_option("--min", min_, "At least this size: N[B|KB|MB|GB|TB]")->type_name("SIZE");
+        app.add_option("--max", max_, "At most this size: N[B|KB|MB|GB|TB]")->type_name("SIZE");
+        app.add_option("--content", content_, "Keep files whose text holds these words (reads the files)")
+            ->type_name("TEXT");
+        app.add_flag("--case", case_, "--content: match the letter case");
+        app.add_flag("--whole", whole_, "--content: whole words only");
+        app.add_option("--sort", sort_, "Order by name, folder, extension, size, modified or database")
+            ->check(CLI::IsMember({"name", "folder", "extension", "size", "modified", "database"}));
+        app.add_flag("--desc", desc_, "Reverse the order of the sort key");
+        app.add_option("--format,-f", format_, "tsv (default), paths or json")
+            ->check(CLI::IsMember({"tsv", "paths", "json"}));
+        app.add_flag("--header", header_, "tsv: print a first line with the column names");
+        app.footer(
+            "Searches the catalogued databases, never the disk (except to read files for --content).\n"
+            "QUERY: words that must all match the name; \"//\" between alternatives; <word> for text the\n"
+            "folder path must contain; * any run of characters, ? one byte. Modes:\n"
+            "  full       each word may occur anywhere in the name, any case:  full 'so'  finds libc.so.6\n"
+            "  classic    each word must match the whole name, any case (as find -iname): classic '*.so'\n"
+            "  fuzzy      the words must be similar to the whole name: fuzzy 'raport.pdf'\n"
+            "  sensitive  as classic, but the letter case must match: sensitive 'README*'\n"
+            "Examples:  tolvik-cli search '*.jpg <Canon> // *.png'\n"
+            "           tolvik-cli search -m classic --min 1GB --sort size --desc '*'\n"
+            "           tolvik-cli search --content 'invoice 2023' --whole '*.txt'\n"
+            "           tolvik-cli search -- -draft\n"
+            "DB: by default the search selection ticked in tolvik.ini (every database with items when\n"
+            "none is stored). Dates are days of the wall clock, both ends included.\n"
+            "Output, one row per result, sorted by extension unless --sort is given:\n"
+            "  tsv    Name, Folder, Extension, Size, Modified, Database, RawSize (bytes), RawModified\n"
+            "         (local seconds), TypeFile (a file, A link, f folder, F link to a folder); \\ TAB CR "
+            "LF\n"
+            "         inside a value written \\\\ \\t \\r \\n\n"
+            "  paths  folder and name\n"
+            "  json   an array of objects with the tsv fields, RawSize and RawModified as numbers\n"
+            "A summary (found, databases, time, skipped lines) goes to stderr; Ctrl-C stops the search and\n"
+            "prints what it found. Exit status 1 while an index run is writing (semaphore file) or when a\n"
+            "database could not be read.");
     }
-    auto dbs = opt.all("db");
-    if (!dbs.empty()) {
-        for (auto& r : state.searchList) r.ticked = false;
-        for (const auto& name : dbs) {
-            bool hit = false;
-            for (auto& r : state.searchList)
-                if (r.entry.Name == name || r.entry.NameRealHide == name) r.ticked = hit = true;
-            if (!hit) return usageError("no database with items named '" + name + "'");
+
+    int run(const Args& args) override {
+        SearchRequest request;
+        if (int rc = parse(request); rc != kExitOk) return rc;
+        if (!requireProgramFolder(args)) return kExitUsage;
+        Program program = loadProgram(args);
+        if (int rc = select(program, request); rc != kExitOk) return rc;
+        TolvikState& state = *program.state;
+
+        // Ctrl-C stops the run like the Stop button: what was found is still printed.
+        ResultTable results(state.captions);
+        ProgressSink sink(state, results);
+        std::signal(SIGINT, onInterrupt);
+        state.pump = [&state, &sink] {
+            if (interrupted) state.vHiloSearchStart = false;
+            sink.tick();
+        };
+        SearchSummary summary = runSearch(state, request.options, sink);
+        state.pump = nullptr;
+        std::signal(SIGINT, SIG_DFL);
+        if (summary.outcome == SearchOutcome::Refused) {
+            std::cerr << "tolvik-cli: " << summary.message << "\n";
+            return kExitFailure;
         }
-    }
-    if (std::none_of(state.searchList.begin(), state.searchList.end(),
-                     [](const SearchRow& r) { return r.ticked; })) {
-        std::cerr << "tolvik-cli: no database to search\n";
-        return kExitFailure;
+        sortResults(results, request);
+        const bool written = write(results, request);
+
+        for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
+        std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases
+                  << "  Time: "
+                  << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
+                  << "  Skipped lines: " << FormatCount(summary.skippedLines)
+                  << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
+        if (!written) return kExitFailure;
+        return summary.problems.empty() ? kExitOk : kExitFailure;
     }
 
-    // Ctrl-C stops the run like the Stop button: what was found is still printed.
-    std::signal(SIGINT, onInterrupt);
-    state.pump = [&state] {
-        if (interrupted) state.vHiloSearchStart = false;
-    };
-    ResultTable results(state.captions);
-    SearchSummary summary = runSearch(state, so, results);
-    std::signal(SIGINT, SIG_DFL);
-    if (summary.outcome == SearchOutcome::Refused) {
-        std::cerr << "tolvik-cli: " << summary.message << "\n";
-        return kExitFailure;
+  private:
+    // Options to a request; usage errors printed.
+    int parse(SearchRequest& r) const {
+        SearchOptions& so = r.options;
+        for (const auto& p : query_) so.query += (so.query.empty() ? "" : " ") + p;
+        if (trimView(so.query).empty()) return usageError("search needs a QUERY");
+        for (size_t i = 0; i < std::size(kModes); ++i)
+            if (mode_ == kModes[i]) so.mode = static_cast<SearchMode>(i);
+        if (given("--from") || given("--to")) {
+            so.dateFilter = true;
+            so.fromDay = INT64_MIN / 2;
+            so.toDay = INT64_MAX / 2;
+            if (given("--from") && !parseDay(from_, so.fromDay))
+                return usageError("--from '" + from_ + "' is not a date YYYY-MM-DD");
+            if (given("--to") && !parseDay(to_, so.toDay))
+                return usageError("--to '" + to_ + "' is not a date YYYY-MM-DD");
+        }
+        if (given("--min") || given("--max")) {
+            so.sizeFilter = true;
+            so.minSize = 0;
+            so.maxSize = INT64_MAX;
+            const char* what = "' is not a size (whole number, optional B, KB, MB, GB or TB)";
+            if (given("--min") && !parseSize(min_, so.minSize)) return usageError("--min '" + min_ + what);
+            if (given("--max") && !parseSize(max_, so.maxSize)) return usageError("--max '" + max_ + what);
+        }
+        if (given("--content")) {
+            so.contentFilter = true;
+            so.content = content_;
+            so.caseSensitive = case_;
+            so.wholeWords = whole_;
+        } else if (case_ || whole_) {
+            return usageError("--case and --whole go with --content");
+        }
+        r.databases = dbs_;
+        r.descending = desc_;
+        r.sortKey = sort_.empty() && desc_ ? "extension" : sort_;
+        r.format = format_;
+        r.header = header_;
+        if (header_ && format_ != "tsv") return usageError("--header goes with --format tsv");
+        return kExitOk;
     }
 
-    if (!sortKey.empty()) {
+    // The databases to read: --db names, else the stored selection (or every one with items).
+    static int select(Program& program, const SearchRequest& r) {
+        TolvikState& state = *program.state;
+        if (refuseWhileIndexing(state)) return kExitFailure;
+        applyDefaultSearchSelection(state, program.searchTicksStored);
+        if (!r.databases.empty()) {
+            if (Status s = selectSearchDatabases(state, r.databases); !s) return usageError(s.message);
+        }
+        if (!anySearchDatabaseTicked(state)) {
+            std::cerr << "tolvik-cli: no database to search in " << state.vPathDB
+                      << " (index one first, or tick one in the window program's search list)\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+    // The list's column sorts: stable, on compact keys.
+    static void sortResults(ResultTable& results, const SearchRequest& r) {
         static const std::pair<const char*, Column> columns[] = {
             {"name", Column::Name}, {"folder", Column::Folder},     {"extension", Column::Extension},
             {"size", Column::Size}, {"modified", Column::Modified}, {"database", Column::Database}};
         for (const auto& [key, column] : columns)
-            if (sortKey == key) results.sort(column, opt.flag("desc"));
+            if (r.sortKey == key) results.sort(column, r.descending);
     }
-    const bool written = writeResults(results, format, opt.flag("header"), STDOUT_FILENO);
 
-    for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
-    std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases << "  Time: "
-              << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
-              << "  Skipped lines: " << FormatCount(summary.skippedLines)
-              << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
-    if (!written) return kExitFailure;
-    return summary.problems.empty() ? kExitOk : kExitFailure;
-}
+    static bool write(const ResultTable& results, const SearchRequest& r) {
+        OutputFormat format = OutputFormat::Tsv;
+        parseOutputFormat(r.format, format);  // checked by the option's own validator
+        return writeResults(results, format, r.header, STDOUT_FILENO);
+    }
 
-const CliCommand reg(
-    30, "search",
-    "search [--mode full|classic|fuzzy|sensitive] [--db DB]... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "             [--min SIZE] [--max SIZE] [--content TEXT [--case] [--whole]]\n"
-    "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json]\n"
-    "             [--header] QUERY",
-    "Searches the catalogued databases as the Search button does and prints one line per result,\n"
-    "sorted by extension (folders first, names without one last) unless --sort says otherwise;\n"
-    "--desc reverses the order of the sort key. Ctrl-C stops the search and prints what it found.\n"
-    "QUERY: words (all must match), \"//\" between alternatives, <word> for words the folder path\n"
-    "must contain, * and ? wildcards. DB is a database title or its file name; the default is the\n"
-    "search selection ticked in tolvik.ini (every database with items when none is stored).\n"
-    "SIZE is a whole number with an optional unit B, KB, MB, GB or TB (powers of 1024); dates are\n"
-    "days of the wall clock, both ends included. --content keeps files whose text holds the words.\n"
-    "tsv: Name, Folder, Extension, Size, Modified, Database, RawSize, RawModified, TypeFile, with\n"
-    "\\ TAB CR LF written as \\\\ \\t \\r \\n, after a line of those names with --header; paths: folder\n"
-    "and name; json: an array of objects with those fields, RawSize and RawModified as numbers. A summary "
-    "(found, databases, time, skipped lines) goes to stderr. Exit status 1\n"
-    "while an index run is writing (semaphore file) or when a database could not be read.",
-    runSearchCommand);
+    bool given(const char* option) const { return app_->count(option) > 0; }
+
+    CLI::App* app_ = nullptr;
+    std::vector<std::string> query_, dbs_;
+    std::string mode_ = "full", from_, to_, min_, max_, content_, sort_, format_ = "tsv";
+    bool case_ = false, whole_ = false, desc_ = false, header_ = false;
+};
+
+const CliCommand<SearchCommand> reg(
+    50, "search",
+    "search [--mode M] [--db DB]... [--from DAY] [--to DAY] [--min SIZE] [--max SIZE]\n[--content TEXT "
+    "[--case] [--whole]] [--sort KEY [--desc]] [--format tsv|paths|json]\n[--header] [--] QUERY",
+    "Search the databases by name, date, size and content");
 
 }  // namespace
 }  // namespace tolvik::cli
