@@ -135,8 +135,8 @@ TEST_F(CliSearchTest, TsvHeaderLine) {
     auto r = search({"--header", "--mode", "classic", "*.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, header + "\n" + plain.out);
-    r = search({"--header", "--format", "paths", "readme"});
-    EXPECT_EQ(lines(r.out), std::vector<std::string>{tree + "Play/README"});
+    r = search({"--header", "--format", "paths", "readme"});  // a header only goes with tsv
+    EXPECT_EQ(r.status, 2);
     r = search({"--header", "no such name"});
     EXPECT_EQ(r.out, header + "\n");
 }
