@@ -37,6 +37,7 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap0530", "Size"},
         {"vCap0540", "Modified"},
         {"vCap0550", "Database"},
+        {"vCap0560", "Results"},
         {"vCap0600", " Found: "},
         {"vCap0610", " Selected: "},
         {"vCap0620", " Size: "},

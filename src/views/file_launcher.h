@@ -1,0 +1,28 @@
+// The one seam through which the window program opens a file with its default application or shows a
+// folder in the file manager. Tests install a recorder and see what would have been opened instead.
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace tolvik {
+
+enum class LaunchKind {
+    OpenFile,    // the file handed to its default application
+    ShowFolder,  // `xdg-open FOLDER`, run with an argument vector and waited for
+};
+
+using LaunchRecorder = std::function<void(LaunchKind, const QString& path)>;
+
+// Installs a recorder that receives every launch instead of the desktop (tests); an empty one restores
+// the desktop. Returns the previous recorder.
+LaunchRecorder setLaunchRecorder(LaunchRecorder recorder);
+
+// Opens a file with the desktop's default application; failures are ignored. Only absolute paths are
+// handed on: anything else cannot name a catalogued entry and is dropped.
+void openFileWithDesktop(const QString& path);
+
+// Shows a folder in the file manager through `xdg-open`, waiting until it returns (at most a few
+// seconds; a slower opener keeps running on its own). Failures are ignored; only absolute paths.
+void showFolderWithDesktop(const QString& folder);
+
+}  // namespace tolvik

@@ -1,0 +1,251 @@
+#include "views/results_view.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+
+#include "core/state.h"
+#include "views/file_launcher.h"
+#include "views/notices.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr int kRowHeight = 21;
+constexpr int kHeaderHeight = 24;
+constexpr int kNumberMin = 34, kNumberMax = 150;
+constexpr int kInitialWidths[kColumnCount] = {75, 150, 150, 100, 100, 150, 150, 0, 0, 0, 0};
+constexpr int kFirstHidden = static_cast<int>(Column::RawSize);
+
+// These three texts are the notice's own; no language changes them.
+const char* const kOpenManyTitle = "Open more than 10 Items ?";
+const char* const kOpenManyText = "No More than 10 Items can be Opened !";
+
+QString caption(const TolvikState& s, const char* key) { return QString::fromStdString(s.captions.get(key)); }
+
+// Rows of the list's height (taller only when the font needs it), and the grid lines.
+class ResultsDelegate : public QStyledItemDelegate {
+  public:
+    ResultsDelegate(const bool& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(kRowHeight, option.fontMetrics.height() + 4));
+        return s;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!grid_) return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        const QRect r = option.rect;
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+
+  private:
+    const bool& grid_;
+};
+
+// The open-many notice TOpen10Main: centred on the window, fixed size, one "Ok".
+bool presentOpenMany(QWidget* parent, const Notice& notice) {
+    QMessageBox box(parent);
+    box.setObjectName(QStringLiteral("TOpen10Main"));
+    box.setWindowTitle(notice.title);
+    box.setText(notice.text);
+    box.setIcon(QMessageBox::Information);
+    QPushButton* ok = box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BitBtnOk"));
+    box.setDefaultButton(ok);
+    box.exec();
+    return true;
+}
+
+}  // namespace
+
+ResultsView::ResultsView(TolvikState& state, QWidget* parent)
+    : QTreeView(parent), state_(state), model_(new ResultsModel(state, this)) {
+    setObjectName(QStringLiteral("VSTSelectFilesINFO"));
+    static const bool presenterSet = [] {
+        setNoticePresenter(NoticeKind::OpenMany, presentOpenMany);
+        return true;
+    }();
+    (void)presenterSet;
+
+    setModel(model_);
+    setItemDelegate(new ResultsDelegate(gridLines_, this));
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(false);  // the focus marks one cell: a double click acts by its column
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideMiddle);  // long names and folders keep both ends
+    setIconSize(QSize(16, 16));
+    setExpandsOnDoubleClick(false);
+
+    QHeaderView* h = header();
+    h->setMinimumHeight(kHeaderHeight);
+    h->setSectionsClickable(true);
+    h->setSectionsMovable(true);
+    h->setFirstSectionMovable(false);  // " #" stays first
+    h->setStretchLastSection(false);
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c >= kFirstHidden)
+            setColumnHidden(c, true);
+        else
+            h->resizeSection(c, kInitialWidths[c]);
+    }
+    connect(h, &QHeaderView::sectionResized, this, [h](int logical, int, int size) {
+        if (logical == 0 && (size < kNumberMin || size > kNumberMax))
+            h->resizeSection(0, std::clamp(size, kNumberMin, kNumberMax));
+    });
+    connect(h, &QHeaderView::sectionClicked, this, &ResultsView::VSTSelectFilesINFOHeaderClick);
+    connect(this, &QAbstractItemView::doubleClicked, this, &ResultsView::VSTSelectFilesINFODblClick);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsView::VSTSelectFilesINFOChange);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ResultsView::VSTSelectFilesINFOStructureChange);
+
+    PopupMenuVSTFiles = new QMenu(this);
+    PopupMenuVSTFiles->setObjectName(QStringLiteral("PopupMenuVSTFiles"));
+    PopupMenuVSTFiles->addSeparator();
+    MenuItemOpenFile = PopupMenuVSTFiles->addAction(QIcon::fromTheme(QStringLiteral("document-open")), {});
+    MenuItemOpenFolder = PopupMenuVSTFiles->addAction(QIcon::fromTheme(QStringLiteral("folder-open")), {});
+    PopupMenuVSTFiles->addSeparator();
+    MenuItemPath = PopupMenuVSTFiles->addAction(QIcon::fromTheme(QStringLiteral("edit-find-replace")), {});
+    MenuItemOpenFile->setObjectName(QStringLiteral("MenuItemOpenFile"));
+    MenuItemOpenFolder->setObjectName(QStringLiteral("MenuItemOpenFolder"));
+    MenuItemPath->setObjectName(QStringLiteral("MenuItemPath"));
+    MenuItemPath->setEnabled(false);
+    connect(MenuItemOpenFile, &QAction::triggered, this, &ResultsView::MenuItemOpenFileClick);
+    connect(MenuItemOpenFolder, &QAction::triggered, this, &ResultsView::MenuItemOpenFolderClick);
+    connect(MenuItemPath, &QAction::triggered, this, &ResultsView::MenuItemPathClick);
+    captionsChanged();
+}
+
+ResultsView::~ResultsView() = default;
+
+void ResultsView::attachStatusPanels(QLabel* selected, QLabel* size) {
+    selectedPanel_ = selected;
+    sizePanel_ = size;
+}
+
+void ResultsView::setChangePathHandler(std::function<void()> handler) {
+    changePath_ = std::move(handler);
+    MenuItemPath->setEnabled(static_cast<bool>(changePath_));
+}
+
+void ResultsView::captionsChanged() {
+    model_->captionsChanged();
+    MenuItemOpenFile->setText(caption(state_, "vCap9030"));
+    MenuItemOpenFolder->setText(caption(state_, "vCap9040"));
+    MenuItemPath->setText(caption(state_, "vCap9095"));
+    setAccessibleName(caption(state_, "vCap0560"));
+}
+
+void ResultsView::setGridLines(bool on) {
+    gridLines_ = on;
+    viewport()->update();
+}
+
+void ResultsView::VSTSelectFilesINFOHeaderClick(int column) {
+    model_->headerClicked(column);
+    // A click on a title that does not sort must not move the mark either.
+    header()->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+}
+
+void ResultsView::VSTSelectFilesINFOChange() {
+    const SelectionTotals t = selectionTotals(model_->table(), selectionModel()->selection());
+    if (selectedPanel_) selectedPanel_->setText(selectedPanelText(state_.captions, t.rows));
+    // With nothing selected the size panel keeps the last total.
+    if (t.rows > 0 && sizePanel_) sizePanel_->setText(sizePanelText(state_.captions, t.bytes));
+}
+
+void ResultsView::VSTSelectFilesINFOStructureChange() {
+    if (!selectedPanel_) return;
+    const SelectionTotals t = selectionTotals(model_->table(), selectionModel()->selection());
+    selectedPanel_->setText(selectedPanelText(state_.captions, t.rows));
+}
+
+void ResultsView::VSTSelectFilesINFODblClick(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const int column = index.column();
+    if (column == static_cast<int>(Column::Name))
+        openFileWithDesktop(model_->filePath(index.row()));
+    else if (column > static_cast<int>(Column::Name) && column <= static_cast<int>(Column::Database))
+        showFolderWithDesktop(model_->folderPath(index.row()));
+}
+
+void ResultsView::openFocusedFile() {
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) openFileWithDesktop(model_->filePath(current.row()));
+}
+
+bool ResultsView::selectionWithinLimit(std::vector<int>& rows) {
+    if (model_->rowCount() == 0) return false;
+    const SelectionTotals t = selectionTotals(model_->table(), selectionModel()->selection());
+    if (t.rows == 0) return false;
+    if (t.rows > kOpenLimit) {
+        showNotice(this, {NoticeKind::OpenMany, QString::fromLatin1(kOpenManyTitle),
+                          QString::fromLatin1(kOpenManyText)});
+        return false;
+    }
+    rows = selectedRowsTopDown(selectionModel()->selection());
+    return true;
+}
+
+void ResultsView::MenuItemOpenFileClick() {
+    std::vector<int> rows;
+    if (selectionWithinLimit(rows))
+        for (int r : rows) openFileWithDesktop(model_->filePath(r));
+    viewport()->update();
+}
+
+void ResultsView::MenuItemOpenFolderClick() {
+    std::vector<int> rows;
+    if (selectionWithinLimit(rows))
+        for (int r : rows) showFolderWithDesktop(model_->folderPath(r));
+}
+
+void ResultsView::MenuItemPathClick() {
+    if (changePath_) changePath_();
+}
+
+bool ResultsView::menuAllowedAt(const QPoint& pos) const {
+    const int column = header()->logicalIndexAt(pos.x());
+    return column >= 0 && column < kFirstHidden;
+}
+
+void ResultsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openFocusedFile();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint pos = event->pos();  // a mouse click arrives through the viewport, in its coordinates
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key opens the menu at the focused cell (or the list's top left when there is none).
+        const QRect cell = visualRect(currentIndex());
+        pos = cell.isValid() ? cell.center() : QPoint(1, 1);
+    }
+    if (!menuAllowedAt(pos)) return;
+    PopupMenuVSTFiles->popup(viewport()->mapToGlobal(pos));
+    event->accept();
+}
+
+}  // namespace tolvik

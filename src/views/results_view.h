@@ -1,0 +1,73 @@
+// The results list VSTSelectFilesINFO: a tree view over ResultsModel with the list's settings, header
+// sorting, the selection totals of the status panels, and the file actions (double click by column,
+// Enter, the context menu with its limit of ten items), every launch going through views/file_launcher.h.
+#pragma once
+#include <QPointer>
+#include <QTreeView>
+#include <functional>
+
+#include "views/results_model.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace tolvik {
+
+class TolvikState;
+
+class ResultsView : public QTreeView {
+    Q_OBJECT
+  public:
+    explicit ResultsView(TolvikState& state, QWidget* parent = nullptr);
+    ~ResultsView() override;
+
+    ResultsModel* results() const { return model_; }
+
+    // The two status panels the selection writes: " Selected: " and " Size: ".
+    void attachStatusPanels(QLabel* selected, QLabel* size);
+    // "Change Path" calls this; the item stays disabled while none is set.
+    void setChangePathHandler(std::function<void()> handler);
+    // Titles, menu texts and the accessible name again from the captions.
+    void captionsChanged();
+    // Horizontal and vertical grid lines (on from the start).
+    void setGridLines(bool on);
+    bool gridLines() const { return gridLines_; }
+
+    // Handlers.
+    void VSTSelectFilesINFOHeaderClick(int column);
+    void VSTSelectFilesINFOChange();           // selection changed: both panels
+    void VSTSelectFilesINFOStructureChange();  // rows added or removed: the selected count
+    void VSTSelectFilesINFODblClick(const QModelIndex& index);
+    void MenuItemOpenFileClick();
+    void MenuItemOpenFolderClick();
+    void MenuItemPathClick();
+    // Enter: the file of the focused row.
+    void openFocusedFile();
+    // True where the context menu opens: over a column of the list (0-6).
+    bool menuAllowedAt(const QPoint& viewportPos) const;
+
+    QMenu* PopupMenuVSTFiles;
+    QAction* MenuItemOpenFile;
+    QAction* MenuItemOpenFolder;
+    QAction* MenuItemPath;
+
+    // Most selected rows the menu opens at once.
+    static constexpr int kOpenLimit = 10;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    // False (after the open-many notice) when more rows than the limit are selected.
+    bool selectionWithinLimit(std::vector<int>& rows);
+
+    TolvikState& state_;
+    ResultsModel* model_;
+    QPointer<QLabel> selectedPanel_, sizePanel_;
+    std::function<void()> changePath_;
+    bool gridLines_ = true;
+};
+
+}  // namespace tolvik
