@@ -18,7 +18,8 @@ using test::writeFile;
 
 TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     const auto& keys = Captions::keys();
-    EXPECT_EQ(keys.size(), 215u);  // the caption table, plus the write-error status and the results list's name
+    EXPECT_EQ(keys.size(),
+              215u);  // the caption table, plus the write-error status and the results list's name
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;

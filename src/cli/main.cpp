@@ -8,7 +8,6 @@
 #include "cli/command.h"
 #include "core/version.h"
 
-
 namespace tolvik::cli {
 
 std::vector<CommandInfo>& commandTable() {

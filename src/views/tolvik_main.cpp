@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThread>
@@ -45,6 +44,8 @@
 #include "views/hover_help.h"
 #include "views/notices.h"
 #include "views/panel_layout.h"
+#include "views/results_model.h"
+#include "views/results_view.h"
 #include "views/roll_out_panel.h"
 #include "views/tree_preview.h"
 
@@ -404,25 +405,8 @@ void TTolvikMain::buildSearchTab() {
     auto* results = new QVBoxLayout(PanelListFiles);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(2);
-    VSTSelectFilesINFO = named(new QTreeView(PanelListFiles), "VSTSelectFilesINFO");
-    resultsModel_ = new QStandardItemModel(0, 11, this);
-    VSTSelectFilesINFO->setModel(resultsModel_);
-    VSTSelectFilesINFO->setRootIsDecorated(false);
-    VSTSelectFilesINFO->setUniformRowHeights(true);
-    VSTSelectFilesINFO->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    VSTSelectFilesINFO->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VSTSelectFilesINFO->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    {
-        QHeaderView* h = VSTSelectFilesINFO->header();
-        h->setSectionsMovable(true);
-        h->setFirstSectionMovable(false);
-        h->setSortIndicatorShown(true);
-        h->setSortIndicator(1, Qt::AscendingOrder);
-        h->setStretchLastSection(false);
-        h->setMinimumHeight(24);
-        h->resizeSection(0, 75);
-        for (int c = 7; c <= 10; ++c) VSTSelectFilesINFO->setColumnHidden(c, true);
-    }
+    results_ = new ResultsView(state_, PanelListFiles);  // named VSTSelectFilesINFO, cells made on demand
+    VSTSelectFilesINFO = results_;
     results->addWidget(VSTSelectFilesINFO, 1);
     PanelStatusFiles = named(new QWidget(PanelListFiles), "PanelStatusFiles");
     PanelStatusFiles->setFixedHeight(25);
@@ -430,6 +414,7 @@ void TTolvikMain::buildSearchTab() {
     PanelSelectedFiles = statusPanel(PanelStatusFiles, "PanelSelectedFiles");
     PanelSizeFiles = statusPanel(PanelStatusFiles, "PanelSizeFiles");
     PanelTimeFiles = statusPanel(PanelStatusFiles, "PanelTimeFiles");
+    results_->attachStatusPanels(PanelSelectedFiles, PanelSizeFiles);
     PanelProgressFiles = statusPanel(PanelStatusFiles, "PanelProgressFiles");
     PanelStatusFiles->installEventFilter(this);
     results->addWidget(PanelStatusFiles);
@@ -808,11 +793,7 @@ void TTolvikMain::pushCaptions() {
     VSTSearchDB->setColumnHidden(4, true);
     VSTSearchDB->setColumnHidden(5, true);
     VSTSearchDB->setColumnHidden(6, true);
-    resultsModel_->setHorizontalHeaderLabels(
-        {QStringLiteral(" #"), cap("vCap0500"), cap("vCap0510"), cap("vCap0520"), cap("vCap0530"),
-         cap("vCap0540"), cap("vCap0550"), QStringLiteral("Size (Hide)"), QStringLiteral("Extension (Hide)"),
-         QStringLiteral("TypeFile (Hide)"), QStringLiteral("Modified(hide)")});
-    VSTSelectFilesINFO->setAccessibleName(QStringLiteral("Results"));
+    results_->captionsChanged();
     PanelFoundFiles->setText(cap("vCap0600"));
     PanelSelectedFiles->setText(cap("vCap0610"));
     PanelSizeFiles->setText(cap("vCap0620"));
@@ -1178,7 +1159,8 @@ void TTolvikMain::BitBtnSearchClick() {
         PanelTimeFiles->setText(cap("vCap0630"));
     }
     CountingSink sink(PanelProgressFiles);
-    const SearchSummary summary = runSearch(state_, o, sink);
+    ResultsModel::Fill fill(*results_->results(), &sink);
+    const SearchSummary summary = runSearch(state_, o, fill);
     syncRunControls();
     switch (summary.outcome) {
         case SearchOutcome::Refused:

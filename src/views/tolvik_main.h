@@ -18,7 +18,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QStandardItemModel;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
@@ -27,6 +26,8 @@ class QTreeView;
 class QAction;
 
 namespace tolvik {
+
+class ResultsView;
 
 class DatabaseListModel;
 class HoverHelp;
@@ -200,7 +201,7 @@ class TTolvikMain : public QMainWindow {
     DatabaseListModel* indexModel_;
     DatabaseListModel* searchModel_;
     std::unique_ptr<ListNoticeHub> hub_;
-    QStandardItemModel* resultsModel_;
+    ResultsView* results_;
     HoverHelp* hoverHelp_ = nullptr;
     TreePreview* preview_ = nullptr;
     QGridLayout* operatorGrid_ = nullptr;
