@@ -1,6 +1,7 @@
 // The program's shared state: folders, separators, run flags, counters, open output files, the two
 // database lists and the captions. One object per program (and per test), passed by reference.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,6 +83,10 @@ class TolvikState {
     void pumpEvents() {
         if (pump) pump();
     }
+    // A stop that arrives between pumps (a signal handler sets the flag this points to). The walker
+    // looks at it before every entry and pumps at once when it is set, so the pump can stop the run.
+    const volatile std::sig_atomic_t* stopSignal = nullptr;
+    bool stopSignalled() const { return stopSignal && *stopSignal != 0; }
 
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
