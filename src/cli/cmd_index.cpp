@@ -7,6 +7,7 @@
 
 #include "cli/database_args.h"
 #include "cli/guards.h"
+#include "cli/terminal_text.h"
 #include "core/format.h"
 #include "core/local_time.h"
 #include "index/index_run.h"
@@ -14,9 +15,10 @@
 namespace tolvik::cli {
 namespace {
 
+// The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did.
 volatile std::sig_atomic_t gStopRequested = 0;
 
-extern "C" void onInterrupt(int) { gStopRequested = 1; }
+extern "C" void onInterrupt(int sig) { gStopRequested = sig; }
 
 // Installs the Ctrl-C handler for the life of the object and restores the old one afterwards.
 class InterruptGuard {
@@ -41,7 +43,7 @@ class InterruptGuard {
 };
 
 std::string field(const std::string& v) {
-    std::string out = v;
+    std::string out = forTerminal(v);
     for (char& c : out)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return out;
@@ -80,12 +82,12 @@ class CliPump {
         const int row = s_.nNumberIndexNow;
         // Before the first database starts there is no title and no start time to count from.
         if (!live_ || row < 0 || row >= static_cast<int>(s_.indexList.size())) return;
-        const std::string& title = s_.indexList[row].entry.Name;
+        const std::string title = escapeControlCharacters(s_.indexList[row].entry.Name);
         std::string line = title + ": " + FormatCount(s_.vContIndex) + " items, " +
                            FormatDuration(static_cast<int32_t>(run_.elapsedMillis())) + " ";
         size_t width = terminalWidth() - 1;
         if (line.size() < width)
-            line += elideMiddle(s_.vNameFileIndex, width - line.size());
+            line += elideMiddle(escapeControlCharacters(s_.vNameFileIndex), width - line.size());
         else
             line = elideMiddle(line, width);
         std::cerr << "\r\033[K" << line << std::flush;
@@ -97,6 +99,8 @@ class CliPump {
         shown_ = false;
     }
     bool stopped() const { return stopping_; }
+    // Exit status of a run stopped by a signal: 128 + its number (130 for SIGINT, 143 for SIGTERM).
+    int exitStatus() const { return 128 + (gStopRequested ? static_cast<int>(gStopRequested) : SIGINT); }
 
   private:
     TolvikState& s_;
@@ -127,10 +131,13 @@ int runIndex(Args& args) {
         rows.push_back(row);
     }
     run.chooseRows(rows);
+    // An interrupted run never shrinks a database: the one in progress keeps its previous files.
+    run.setStopKeepsOldFiles(true);
 
     InterruptGuard interrupt;
     CliPump pump(state, run);
     state.pump = [&pump] { pump(); };
+    state.stopSignal = &gStopRequested;  // seen by the walker before every entry
 
     std::optional<IndexPress> press;
     if (due) {
@@ -141,6 +148,7 @@ int runIndex(Args& args) {
     }
     pump.clear();
     state.pump = nullptr;
+    state.stopSignal = nullptr;
 
     switch (*press) {
         case IndexPress::NothingTicked:
@@ -155,24 +163,27 @@ int runIndex(Args& args) {
         case IndexPress::DatabaseFolderMissing:
             std::cerr << "tolvik-cli: the databases folder does not exist: " << state.vPathDB << "\n";
             return kExitFailure;
+        case IndexPress::SemaphoreFailed:
+            for (const auto& problem : run.problems()) std::cerr << "tolvik-cli: " << problem << "\n";
+            return kExitFailure;
         default:
             break;
     }
 
     bool failed = !run.problems().empty();
     for (const VisitedDatabase& v : run.visited()) {
-        const DatabaseEntry& e = state.indexList[static_cast<size_t>(v.row)].entry;
+        const DatabaseEntry& e = v.entry;
         std::cout << field(e.Name) << '\t' << field(e.Status) << '\t' << field(e.ItemsShown) << '\t'
                   << field(e.SizeShown) << '\t' << field(e.TimeIndex) << '\n';
         if (v.outcome == DatabaseOutcome::WriteError)
             std::cerr << "tolvik-cli: " << e.Name << ": " << v.message << "\n";
-        failed = failed || v.outcome != DatabaseOutcome::Completed;
+        failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
     std::cout.flush();
     for (const auto& problem : run.problems()) std::cerr << "tolvik-cli: " << problem << "\n";
     if (pump.stopped()) {
-        std::cerr << "tolvik-cli: index run stopped\n";
-        return 130;
+        std::cerr << "tolvik-cli: index run stopped; the database in progress keeps its previous files\n";
+        return pump.exitStatus();
     }
     return failed ? kExitFailure : kExitOk;
 }
@@ -183,9 +194,10 @@ const CliCommand reg(
     "named. With --due, indexes once the scheduled databases whose start has passed, as the\n"
     "window program's schedule does (for cron), and moves their starts into the future.\n"
     "Prints one line per database, fields separated by TAB: title, status, items, size,\n"
-    "duration; a live progress line goes to stderr when it is a terminal. Ctrl-C stops the\n"
-    "run as the Stop button does: the database in progress keeps what was counted (exit\n"
-    "status 130). Exit status 1 when a database could not be indexed.",
+    "duration; a live progress line goes to stderr when it is a terminal. Ctrl-C or SIGTERM\n"
+    "stops the run: databases finished before stay recorded, the one in progress keeps its\n"
+    "previous files and counts and reads \"Stopped\" (exit status 130 for SIGINT, 143 for\n"
+    "SIGTERM). Exit status 1 when a database could not be indexed.",
     runIndex);
 
 }  // namespace

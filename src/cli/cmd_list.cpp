@@ -3,13 +3,15 @@
 
 #include "cli/common.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 
 namespace tolvik::cli {
 namespace {
 
-// Tabs and line breaks inside a value would break the columns: they come out as blanks.
+// Tabs and line breaks inside a value would break the columns: they come out as blanks. On a
+// terminal, other control characters come out escaped.
 std::string field(const std::string& v) {
-    std::string out = v;
+    std::string out = forTerminal(v);
     for (char& c : out)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return out;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "index/semaphore.h"
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/options.h"
@@ -188,8 +189,7 @@ int runSearchCommand(Args& args) {
     // With no stored selection, every database with items is searched.
     if (!program.searchTicksStored)
         for (auto& r : state.searchList) r.ticked = true;
-    struct stat st;
-    if (::stat(state.semaphorePath().c_str(), &st) == 0) {
+    if (semaphoreInUse(state.semaphorePath())) {
         std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
         return kExitFailure;
     }

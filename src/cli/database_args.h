@@ -1,12 +1,14 @@
 // What the database commands of tolvik-cli share: naming a database by title or file stem, reading
 // schedule options, and saving the catalogue (with the settings file's tick strings kept in step).
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/common.h"
 #include "cli/options.h"
+#include "store/catalogue_update.h"
 
 namespace tolvik::cli {
 
@@ -23,8 +25,11 @@ std::optional<int64_t> parseStart(const std::string& text);
 // A value that would break a line-based file (CR or LF).
 bool hasLineBreak(const std::string& value);
 
-// Saves the catalogue; when tolvik.ini exists, rewrites it too so its tick strings keep matching the rows.
-// Prints and returns false on failure.
-bool saveCatalogue(Program& program);
+// Saves the catalogue as a read-modify-write under the catalogue lock: the file is read again (rows
+// keep this process's ticks), `change` is applied to the rows it concerns (found by RealName), and the
+// result written; when tolvik.ini exists, it is rewritten under the same lock so its tick strings keep
+// matching the rows. Prints and returns false on failure.
+bool saveCatalogue(Program& program,
+                   const std::function<Status(TolvikState&, CatalogueChange&)>& change = {});
 
 }  // namespace tolvik::cli

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/instance_name.h"
+#include "index/semaphore.h"
 
 namespace tolvik::cli {
 
@@ -24,8 +25,8 @@ bool refuseCatalogueChange() {
 }
 
 bool refuseWhileIndexing(const TolvikState& state) {
-    std::error_code ec;
-    if (!std::filesystem::exists(state.semaphorePath(), ec)) return false;
+    // A semaphore left by a run that died is removed here and blocks nothing.
+    if (!semaphoreInUse(state.semaphorePath())) return false;
     std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
     return true;
 }

@@ -14,6 +14,15 @@ int64_t unixToLocalSeconds(int64_t unixSeconds);
 int64_t localSecondsToUnix(int64_t localSeconds);
 
 int64_t nowLocalSeconds();
+
+// Day number (days since 1970-01-01, floor division, so moments before 1970 work too) and second of
+// that day of a local-seconds moment; defined for every 64-bit value, without overflow.
+constexpr int64_t dayNumber(int64_t localSeconds) {
+    return localSeconds / 86400 - (localSeconds % 86400 < 0 ? 1 : 0);
+}
+constexpr int64_t secondOfDay(int64_t localSeconds) {
+    return localSeconds % 86400 < 0 ? localSeconds % 86400 + 86400 : localSeconds % 86400;
+}
 int64_t nowMillis();  // milliseconds since the epoch, for durations
 
 // Fast repeated conversion for the walker: caches the zone offset per quarter hour. A time that

@@ -1,5 +1,7 @@
 #include "search/result_entry.h"
 
+#include "core/local_time.h"
+
 #include <QDate>
 #include <QTime>
 #include <algorithm>
@@ -40,8 +42,8 @@ ModifiedFormatter::ModifiedFormatter() : locale_(QLocale::system()) {
 }
 
 std::string ModifiedFormatter::format(int64_t localSeconds) {
-    int64_t day = localSeconds >= 0 ? localSeconds / 86400 : -((-localSeconds + 86399) / 86400);
-    int64_t secs = localSeconds - day * 86400;
+    const int64_t day = dayNumber(localSeconds);  // no overflow, even for the smallest 64-bit time
+    const int64_t secs = secondOfDay(localSeconds);
     if (day != lastDay_) {
         QDate date = QDate(1970, 1, 1).addDays(day);
         lastDate_ = locale_.toString(date, QLocale::ShortFormat).toStdString();
