@@ -54,7 +54,6 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     JobFolder job;
     auto fail = [&](const Status& s) {
         archiveLog(state, sink, s.message);
-        archiveLog(state, sink, "Export failed; no archive was written.");
         job.remove();
         return s;
     };

@@ -109,7 +109,12 @@ class ImportRun {
             refreshFromCatalogue(state_);
             clearDeadImports();
             s = job_.create(state_.vPathTmp, "import");
-            tmp_ = job_.path();
+        }
+        if (s) {
+            // The archive unpacks into a folder of its own, apart from the job's journal.
+            tmp_ = job_.path() + "unpacked/";
+            if (::mkdir(tmp_.c_str(), 0777) != 0)
+                s = Status::error("Cannot create " + tmp_ + ": " + std::strerror(errno));
         }
         if (s) s = openJournal();
         if (s) {
@@ -275,9 +280,11 @@ class ImportRun {
     // before the move. An import that dies leaves it in its job folder; the next import removes the
     // files it names that no row owns.
     Status openJournal() {
-        journalPath_ = tmp_ + "placed.txt";
-        journalFd_ = ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (journalFd_ < 0) return Status::error("Cannot write " + journalPath_ + ": " + std::strerror(errno));
+        journalPath_ = job_.path() + "placed.txt";
+        journalFd_ =
+            ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (journalFd_ < 0)
+            return Status::error("Cannot write " + journalPath_ + ": " + std::strerror(errno));
         return Status::success();
     }
     void closeJournal() {
@@ -286,8 +293,10 @@ class ImportRun {
     }
     Status journal(const std::string& name) {
         std::string line = name + "\n";
-        if (journalFd_ < 0 || ::write(journalFd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return Status::error("Cannot write " + journalPath_ + ": " + std::strerror(errno ? errno : ENOSPC));
+        if (journalFd_ < 0 ||
+            ::write(journalFd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return Status::error("Cannot write " + journalPath_ + ": " +
+                                 std::strerror(errno ? errno : ENOSPC));
         placed_.push_back(name);
         return Status::success();
     }
@@ -305,7 +314,8 @@ class ImportRun {
             if (owned.count(p.stem().string())) continue;
             std::string target = state_.vPathDB + name;
             struct stat st;
-            if (::lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(target.c_str()) == 0) ++removed;
+            if (::lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(target.c_str()) == 0)
+                ++removed;
         }
         return removed;
     }
@@ -467,11 +477,11 @@ class ImportRun {
     const ArchiveSink& sink_;
     FileLock catalogueLock_;
     JobFolder job_;
-    std::string tmp_;  // the job folder, ending with "/"
+    std::string tmp_;  // where the archive is unpacked: a folder in the job folder, ending with "/"
     std::string journalPath_;
     int journalFd_ = -1;
-    std::vector<std::string> placed_;      // file names put into the databases folder, in order
-    std::set<std::string> failedStems_;    // imported RealNames whose files could not be placed
+    std::vector<std::string> placed_;     // file names put into the databases folder, in order
+    std::set<std::string> failedStems_;   // imported RealNames whose files could not be placed
     size_t firstImportedRow_ = SIZE_MAX;  // first row this import appended
     Status firstFault_;
     std::map<std::string, std::vector<std::string>> fileTargets_;  // archive file stem -> stems here

@@ -1,7 +1,6 @@
 #include "archive/utf16_text.h"
 
 #include <iconv.h>
-
 #include <unistd.h>
 
 #include <algorithm>

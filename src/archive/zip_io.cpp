@@ -2,10 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
-
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>

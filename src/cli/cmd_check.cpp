@@ -4,10 +4,10 @@
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/options.h"
-#include "cli/terminal_text.h"
+#include "core/terminal_text.h"
 #include "index/folder_check.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 namespace {
 
 int runCheck(Args& args) {
@@ -27,8 +27,10 @@ int runCheck(Args& args) {
     }
     std::cout.flush();
     if (check.indexRunActive)
-        std::cerr << "tolvik-cli: an index run is active; the temporary files of database files were not judged\n";
-    for (const auto& problem : check.problems) std::cerr << "tolvik-cli: " << forTerminal(problem, stderr) << "\n";
+        std::cerr
+            << "tolvik-cli: an index run is active; the temporary files of database files were not judged\n";
+    for (const auto& problem : check.problems)
+        std::cerr << "tolvik-cli: " << forTerminal(problem, stderr) << "\n";
     if (!fix && left > 0)
         std::cerr << "tolvik-cli: " << left << " stray files found; tolvik-cli check --fix removes them\n";
     return left > 0 || !check.problems.empty() ? kExitFailure : kExitOk;
@@ -44,4 +46,4 @@ const CliCommand reg(
     runCheck);
 
 }  // namespace
-}  // namespace tolvik::cli
+}  // namespace tolvik

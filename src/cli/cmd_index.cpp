@@ -7,12 +7,12 @@
 
 #include "cli/database_args.h"
 #include "cli/guards.h"
-#include "cli/terminal_text.h"
 #include "core/format.h"
 #include "core/local_time.h"
+#include "core/terminal_text.h"
 #include "index/index_run.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 namespace {
 
 // The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did.
@@ -201,4 +201,4 @@ const CliCommand reg(
     runIndex);
 
 }  // namespace
-}  // namespace tolvik::cli
+}  // namespace tolvik

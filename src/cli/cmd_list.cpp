@@ -3,9 +3,9 @@
 
 #include "cli/common.h"
 #include "cli/options.h"
-#include "cli/terminal_text.h"
+#include "core/terminal_text.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 namespace {
 
 // Tabs and line breaks inside a value would break the columns: they come out as blanks. On a
@@ -43,4 +43,4 @@ const CliCommand reg(
     runList);
 
 }  // namespace
-}  // namespace tolvik::cli
+}  // namespace tolvik

@@ -7,11 +7,11 @@
 #include <csignal>
 #include <iostream>
 
-#include "index/semaphore.h"
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/options.h"
 #include "core/format.h"
+#include "index/semaphore.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
 

@@ -60,7 +60,8 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
         return WriteIni(s, program.settings);
     };
     Status st = updateCatalogue(
-        state, [&](TolvikState& s, CatalogueChange& what) { return change ? change(s, what) : Status::success(); },
+        state,
+        [&](TolvikState& s, CatalogueChange& what) { return change ? change(s, what) : Status::success(); },
         writeSettings);
     if (!st) {
         std::cerr << "tolvik-cli: " << st.message << "\n";

@@ -44,11 +44,15 @@ Status JobFolder::create(const std::string& scratchRoot, const std::string& kind
         return Status::error("Cannot lock the folder " + templ + ": " + std::strerror(err));
     }
     path_ = templ + "/";
+    root_ = scratchRoot;
     return Status::success();
 }
 
 void JobFolder::remove() {
-    if (!path_.empty()) removeFolderTree(path_);
+    if (!path_.empty()) {
+        removeFolderTree(path_);
+        ::rmdir(root_.c_str());  // the scratch root too, when no other job uses it
+    }
     path_.clear();
     lock_.unlock();
 }
@@ -81,13 +85,15 @@ void removeFolderTree(const std::string& folderPath) {
         if (fs::exists(fs::symlink_status(folder, ec))) fs::remove(folder, ec);
         return;
     }
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+    for (auto it =
+             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code e2;
         if (it->is_symlink(e2)) continue;
-        fs::permissions(it->path(),
-                        fs::perms::owner_write | (it->is_directory(e2) ? fs::perms::owner_all : fs::perms::none),
-                        fs::perm_options::add, e2);
+        fs::permissions(
+            it->path(),
+            fs::perms::owner_write | (it->is_directory(e2) ? fs::perms::owner_all : fs::perms::none),
+            fs::perm_options::add, e2);
     }
     fs::remove_all(folder, ec);
 }

@@ -19,20 +19,23 @@ class JobFolder {
 
     // Creates `scratchRoot` (one level) when missing and a new folder "<kind>-XXXXXX" inside it, locked.
     Status create(const std::string& scratchRoot, const std::string& kind);
-    // Deletes the folder and everything in it, then drops the lock.
+    // Deletes the folder and everything in it (and the scratch root when that is left empty), then
+    // drops the lock.
     void remove();
     // The folder, ending with "/"; empty when none was created.
     const std::string& path() const { return path_; }
 
   private:
     std::string path_;
+    std::string root_;
     FileLock lock_;
 };
 
 // Job folders ("import-…", "export-…") directly under `scratchRoot` whose job is no longer running.
 std::vector<std::string> deadJobFolders(const std::string& scratchRoot);
 
-// Deletes every file under `folder` (read-only marks cleared, links removed, never followed), then the folder.
+// Deletes every file under `folder` (read-only marks cleared, links removed, never followed), then the
+// folder.
 void removeFolderTree(const std::string& folder);
 
 }  // namespace tolvik

@@ -46,9 +46,10 @@ Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded)
     if (yes.empty() || no.empty() || yes == no) {
         state.captions.set("vCap4120", std::string(englishText("vCap4120")));
         state.captions.set("vCap4110", std::string(englishText("vCap4110")));
-        result = Status::error("the language file " + path + " gives \"Yes\" (vCap4120) and \"No\" (vCap4110) " +
-                               (yes == no && !yes.empty() ? "the same text" : "an empty text") +
-                               "; both keep their built-in texts");
+        result =
+            Status::error("the language file " + path + " gives \"Yes\" (vCap4120) and \"No\" (vCap4110) " +
+                          (yes == no && !yes.empty() ? "the same text" : "an empty text") +
+                          "; both keep their built-in texts");
     }
     retranslateListRows(state);
     if (loaded) *loaded = true;

@@ -32,7 +32,8 @@ bool isProgramFile(const std::string& name) {
 // "Databases.ini.XXXXXX", "tree.txt.XXXXXX": temporaries of the program's own whole-file writes.
 bool isProgramTemporary(const std::string& name) {
     for (const std::string& base : {std::string(kCatalogueFileName), std::string("tree.txt")})
-        if (name.size() == base.size() + 7 && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.')
+        if (name.size() == base.size() + 7 && name.compare(0, base.size(), base) == 0 &&
+            name[base.size()] == '.')
             return true;
     return false;
 }
@@ -41,10 +42,14 @@ bool isProgramTemporary(const std::string& name) {
 
 const char* strayKindName(StrayKind kind) {
     switch (kind) {
-        case StrayKind::Unowned: return "unowned";
-        case StrayKind::StaleTemporary: return "stale temporary";
-        case StrayKind::StaleSemaphore: return "stale semaphore";
-        case StrayKind::DeadJobFolder: return "dead job folder";
+        case StrayKind::Unowned:
+            return "unowned";
+        case StrayKind::StaleTemporary:
+            return "stale temporary";
+        case StrayKind::StaleSemaphore:
+            return "stale semaphore";
+        case StrayKind::DeadJobFolder:
+            return "dead job folder";
     }
     return "";
 }

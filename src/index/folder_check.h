@@ -10,10 +10,10 @@
 namespace tolvik {
 
 enum class StrayKind {
-    Unowned,          // a file in the databases folder that belongs to no database of the catalogue
-    StaleTemporary,   // a temporary file of a write that never finished ("NAME.dbt.XXXXXX" …)
-    StaleSemaphore,   // the semaphore file of an index run that is no longer running
-    DeadJobFolder,    // the scratch folder of an export or import that died
+    Unowned,         // a file in the databases folder that belongs to no database of the catalogue
+    StaleTemporary,  // a temporary file of a write that never finished ("NAME.dbt.XXXXXX" …)
+    StaleSemaphore,  // the semaphore file of an index run that is no longer running
+    DeadJobFolder,   // the scratch folder of an export or import that died
 };
 
 struct StrayFile {
@@ -24,7 +24,7 @@ struct StrayFile {
 
 struct FolderCheck {
     std::vector<StrayFile> found;
-    bool indexRunActive = false;  // temporaries were not judged: a live run may be writing them
+    bool indexRunActive = false;        // temporaries were not judged: a live run may be writing them
     std::vector<std::string> problems;  // what could not be looked at or removed
 };
 

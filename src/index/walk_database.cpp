@@ -90,7 +90,8 @@ int removeStaleTemporaries(const std::string& folder, const std::string& realNam
     std::vector<std::string> doomed;
     while (dirent* d = ::readdir(dir)) {
         std::string name = d->d_name;
-        if (name.size() != realName.size() + 4 + 7 || name.compare(0, realName.size(), realName) != 0) continue;
+        if (name.size() != realName.size() + 4 + 7 || name.compare(0, realName.size(), realName) != 0)
+            continue;
         if (isDatabaseTemporaryName(name)) doomed.push_back(name);
     }
     ::closedir(dir);

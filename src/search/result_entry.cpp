@@ -1,11 +1,10 @@
 #include "search/result_entry.h"
 
-#include "core/local_time.h"
-
 #include <QDate>
 #include <QTime>
 #include <algorithm>
 
+#include "core/local_time.h"
 #include "search/wildcard.h"
 
 namespace tolvik {

@@ -161,7 +161,8 @@ class Runner {
         const std::string itemPath = state_.vPathDB + realName + ".dbt";
         int fd = -1;
         if (Status opened = openRegularFile(itemPath, fd); !opened) {
-            summary_.problems.push_back("database '" + title + "': item file not readable: " + opened.message);
+            summary_.problems.push_back("database '" + title +
+                                        "': item file not readable: " + opened.message);
             return ReadEnd::Failed;
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tolvik {
@@ -24,11 +25,17 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
     for (size_t i = 0; i < disk.indexList.size(); ++i) byName.emplace(disk.indexList[i].entry.RealName, i);
     std::vector<bool> used(disk.indexList.size(), false);
 
+    // Rows this process saw in the file when it last read or wrote it: one of those missing now was
+    // deleted meanwhile. A row it never saw in the file (not saved yet) is its own and stays.
+    std::unordered_set<std::string> seen;
+    for (const auto& [name, hasItems] : state.catalogueOrder) seen.insert(name);
+
     std::vector<IndexRow> merged;
-    merged.reserve(disk.indexList.size() + 1);
+    merged.reserve(disk.indexList.size() + state.indexList.size());
     for (IndexRow& mine : state.indexList) {
         auto [first, last] = byName.equal_range(mine.entry.RealName);
-        for (auto it = first; it != last; ++it) {
+        bool found = false;
+        for (auto it = first; it != last && !found; ++it) {
             if (used[it->second]) continue;
             used[it->second] = true;
             IndexRow row = std::move(disk.indexList[it->second]);
@@ -38,8 +45,9 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
             row.entry.StatusCode = std::move(mine.entry.StatusCode);
             row.entry.ScheduledRun = std::move(mine.entry.ScheduledRun);
             merged.push_back(std::move(row));
-            break;
+            found = true;
         }
+        if (!found && !seen.count(mine.entry.RealName)) merged.push_back(std::move(mine));
     }
     for (size_t i = 0; i < disk.indexList.size(); ++i) {
         if (used[i]) continue;
@@ -54,7 +62,8 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
     return report;
 }
 
-Status updateCatalogue(TolvikState& state, const std::function<Status(TolvikState&, CatalogueChange&)>& change,
+Status updateCatalogue(TolvikState& state,
+                       const std::function<Status(TolvikState&, CatalogueChange&)>& change,
                        const std::function<Status(TolvikState&)>& afterSave) {
     FileLock lock;
     if (Status s = lockCatalogue(state, lock); !s) return s;

@@ -22,7 +22,8 @@ Status lockCatalogue(const TolvikState& state, FileLock& lock);
 // To be called with the lock held: brings the state's index list up to date with the file. Rows keep
 // the state's order, ticks, status texts, due marks and numbers; their stored values come from the
 // file; rows the file gained (another process's new or imported databases) are appended; rows it lost
-// (deleted meanwhile) are dropped. What the load found wrong is returned, as ReadDataBases reports it.
+// (deleted meanwhile: they were in the file when this process last read or wrote it) are dropped,
+// while rows not saved yet stay. What the load found wrong is returned, as ReadDataBases reports it.
 CatalogueLoadReport refreshFromCatalogue(TolvikState& state);
 
 // What a change does besides editing the rows: `save` false when it has removed the catalogue file
@@ -35,7 +36,8 @@ struct CatalogueChange {
 // number remembered from before), writes the catalogue with WriteDataBases, runs `afterSave` (other
 // files that must stay in step with the catalogue, such as the settings file's tick strings) and
 // unlocks. An error from `change` writes nothing.
-Status updateCatalogue(TolvikState& state, const std::function<Status(TolvikState&, CatalogueChange&)>& change,
+Status updateCatalogue(TolvikState& state,
+                       const std::function<Status(TolvikState&, CatalogueChange&)>& change,
                        const std::function<Status(TolvikState&)>& afterSave = {});
 
 // Row of the database whose file stem is `realName`, or -1.

@@ -1,8 +1,8 @@
-#include "cli/terminal_text.h"
+#include "core/terminal_text.h"
 
 #include <unistd.h>
 
-namespace tolvik::cli {
+namespace tolvik {
 
 namespace {
 
@@ -31,15 +31,32 @@ std::string escapeControlCharacters(std::string_view text) {
             continue;
         }
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\v': out += "\\v"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default: appendOctal(out, c);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                appendOctal(out, c);
         }
     }
     return out;
@@ -57,4 +74,4 @@ std::string forTerminal(std::string_view text, std::FILE* stream) {
     return isTerminal(stream) ? escapeControlCharacters(text) : std::string(text);
 }
 
-}  // namespace tolvik::cli
+}  // namespace tolvik

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvik::cli {
+namespace tolvik {
 
 // `text` with every control byte written as a C escape ("\n", "\t", "\033" …), every C1 control
 // (U+0080 to U+009F) as the octal escapes of its two bytes, and "\" as "\\". Everything else unchanged.
@@ -17,4 +17,4 @@ bool isTerminal(std::FILE* stream);
 // escapeControlCharacters(text) when `stream` is a terminal, else the text unchanged.
 std::string forTerminal(std::string_view text, std::FILE* stream = stdout);
 
-}  // namespace tolvik::cli
+}  // namespace tolvik
