@@ -421,6 +421,7 @@ TEST_F(ImportFixture, DamagedArchivesEndIdleWithTheErrorLogged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         while (state.indexList.size() > 1) state.indexList.pop_back();
+        ASSERT_TRUE(WriteDataBases(state));  // the file as the list now is: an import starts from the file
         rec = RecordingSink();
         std::string archive = home / "bad.exp";
         c.make(archive);
@@ -452,6 +453,7 @@ TEST_F(ImportFixture, BlockWhoseNumbersDoNotReadIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         state.indexList.clear();
+        ASSERT_TRUE(WriteDataBases(state));  // the file as the list now is: an import starts from the file
         rec = RecordingSink();
         std::string archive = home / "a.exp";
         makeZip(archive, {{"Databases.ini", catalogue(2, block("bad", "bbbbbbbbbbbbb", "False", c.items,

@@ -144,7 +144,9 @@ TEST(CliConcurrency, DeleteAndIndex) {
         } else {
             EXPECT_TRUE(h.hasRow(stem));
         }
-        if (index.status == 0 && del.status != 0) EXPECT_TRUE(exists(h.db() + stem + ".dbt"));
+        if (index.status == 0 && del.status != 0) {
+            EXPECT_TRUE(exists(h.db() + stem + ".dbt"));
+        }
     }
     h.expectConsistent();
 }

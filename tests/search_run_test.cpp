@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "index/semaphore.h"
 #include "search/result_table.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
@@ -203,15 +204,17 @@ TEST_F(SearchRunTest, DamagedLinesAreSkippedAndCounted) {
     EXPECT_EQ(s.skippedLines, 5);
 }
 
+// A line longer than 64 KB is a damaged line (skipped and counted, so memory stays bounded); the last
+// line is read without its line feed.
 TEST_F(SearchRunTest, LongLinesAndLastLineWithoutLineFeed) {
     std::string longName(3 << 20, 'n');
     addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, {item(0, longName + ".bin", 'a', 1, 1)});
     std::string dbt = test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt") + item(0, "last.bin", 'a', 1, 1);
     writeFile(state.vPathDB + "aaaaaaaaaaaaa.dbt", dbt);
-    run("*.bin", SearchMode::Classic);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].Name, "last.bin");
-    EXPECT_EQ(rows[0].Name.size(), longName.size() + 4);
+    SearchSummary s = run("*.bin", SearchMode::Classic);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name, "last.bin");
+    EXPECT_EQ(s.skippedLines, 1);
 }
 
 TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
@@ -343,7 +346,9 @@ TEST_F(SearchRunTest, WhatStartsNothing) {
     state.searchList[0].ticked = false;
     EXPECT_EQ(run("x").outcome, SearchOutcome::NotStarted);
     state.searchList[0].ticked = true;
-    writeFile(state.semaphorePath(), "\n");
+    IndexSemaphore indexRun;  // held by a live index run (one nobody holds is stale and removed)
+    std::string why;
+    ASSERT_EQ(indexRun.acquire(state.semaphorePath(), why), IndexSemaphore::Outcome::Held);
     SearchSummary s = run("x");
     EXPECT_EQ(s.outcome, SearchOutcome::Refused);
     EXPECT_EQ(s.message, "Please, Stop Index");

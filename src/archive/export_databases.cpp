@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isRegularFile(const std::string& path) {
+// Anything at all by that name: what is there but is no regular file is refused by the copy.
+bool pathExists(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         for (const char* ext : {".prt", ".dbt"}) {
             std::string name = e.RealName + ext;
             std::string from = state.vPathDB + name;
-            if (!isRegularFile(from)) continue;  // never indexed, or removed: the block goes alone
+            if (!pathExists(from)) continue;  // never indexed, or removed: the block goes alone
             // A file that is there but cannot be copied (disk full, unreadable) fails the export: an
             // archive without it would import as a database whose searches fail.
             if (Status c = copyFileReplacing(from, work + name); !c) return fail(c);

@@ -7,7 +7,7 @@
 #include "core/terminal_text.h"
 #include "index/folder_check.h"
 
-namespace tolvik {
+namespace tolvik::cli {
 namespace {
 
 int runCheck(Args& args) {
@@ -46,4 +46,4 @@ const CliCommand reg(
     runCheck);
 
 }  // namespace
-}  // namespace tolvik
+}  // namespace tolvik::cli

@@ -12,7 +12,7 @@
 #include "core/terminal_text.h"
 #include "index/index_run.h"
 
-namespace tolvik {
+namespace tolvik::cli {
 namespace {
 
 // The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did.
@@ -201,4 +201,4 @@ const CliCommand reg(
     runIndex);
 
 }  // namespace
-}  // namespace tolvik
+}  // namespace tolvik::cli

@@ -5,7 +5,7 @@
 #include "cli/options.h"
 #include "core/terminal_text.h"
 
-namespace tolvik {
+namespace tolvik::cli {
 namespace {
 
 // Tabs and line breaks inside a value would break the columns: they come out as blanks. On a
@@ -43,4 +43,4 @@ const CliCommand reg(
     runList);
 
 }  // namespace
-}  // namespace tolvik
+}  // namespace tolvik::cli

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database_entry.h"
@@ -100,6 +101,9 @@ class TolvikState {
     // RealName and "has items" of every database in the order of the catalogue file as last read or
     // written: the order in which the next start rebuilds both lists and applies the stored ticks.
     std::vector<std::pair<std::string, bool>> catalogueOrder;
+    // The stored values of every row as the catalogue file held them when last read or written, by
+    // RealName: a later read-modify-write takes from the file only the rows changed there since.
+    std::unordered_map<std::string, std::string> catalogueBase;
 
     // Export and import
     // True while an export or import runs: a second start from inside its event pumps does nothing.

@@ -38,6 +38,15 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
         for (auto it = first; it != last && !found; ++it) {
             if (used[it->second]) continue;
             used[it->second] = true;
+            found = true;
+            // Nobody changed the row in the file since this process last read or wrote it: this
+            // process's row stands as it is, its own changes not saved yet included.
+            auto base = state.catalogueBase.find(mine.entry.RealName);
+            if (base != state.catalogueBase.end() &&
+                base->second == catalogueStoredValues(disk.indexList[it->second].entry)) {
+                merged.push_back(std::move(mine));
+                continue;
+            }
             IndexRow row = std::move(disk.indexList[it->second]);
             row.ticked = mine.ticked;
             row.entry.Number = std::move(mine.entry.Number);
@@ -45,9 +54,11 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
             row.entry.StatusCode = std::move(mine.entry.StatusCode);
             row.entry.ScheduledRun = std::move(mine.entry.ScheduledRun);
             merged.push_back(std::move(row));
-            found = true;
         }
-        if (!found && !seen.count(mine.entry.RealName)) merged.push_back(std::move(mine));
+        // A row the file lost was deleted meanwhile, unless the file was damaged (a block the load
+        // could not read is kept beside it, and this process's row stays) or the row was never saved.
+        if (!found && (report.damaged() || !seen.count(mine.entry.RealName)))
+            merged.push_back(std::move(mine));
     }
     for (size_t i = 0; i < disk.indexList.size(); ++i) {
         if (used[i]) continue;

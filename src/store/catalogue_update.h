@@ -20,10 +20,12 @@ inline constexpr const char* kCatalogueLockName = "Databases.lock";
 Status lockCatalogue(const TolvikState& state, FileLock& lock);
 
 // To be called with the lock held: brings the state's index list up to date with the file. Rows keep
-// the state's order, ticks, status texts, due marks and numbers; their stored values come from the
-// file; rows the file gained (another process's new or imported databases) are appended; rows it lost
-// (deleted meanwhile: they were in the file when this process last read or wrote it) are dropped,
-// while rows not saved yet stay. What the load found wrong is returned, as ReadDataBases reports it.
+// the state's order, ticks, status texts, due marks and numbers. A row the file holds unchanged since
+// this process last read or wrote it stays exactly as this process has it; one changed there takes its
+// stored values from the file. Rows the file gained (another process's new or imported databases) are
+// appended; rows it lost (deleted meanwhile: they were in the file when this process last read or
+// wrote it) are dropped, while rows never saved, or missing from a damaged file, stay. What the load
+// found wrong is returned, as ReadDataBases reports it.
 CatalogueLoadReport refreshFromCatalogue(TolvikState& state);
 
 // What a change does besides editing the rows: `save` false when it has removed the catalogue file
