@@ -1,0 +1,51 @@
+#include "views/notices.h"
+
+#include <QMessageBox>
+#include <map>
+#include <utility>
+
+namespace tolvik {
+namespace {
+
+NoticeResponder& responder() {
+    static NoticeResponder r;
+    return r;
+}
+
+std::map<NoticeKind, NoticePresenter>& presenters() {
+    static std::map<NoticeKind, NoticePresenter> p;
+    return p;
+}
+
+}  // namespace
+
+NoticeResponder setNoticeResponder(NoticeResponder r) { return std::exchange(responder(), std::move(r)); }
+
+void setNoticePresenter(NoticeKind kind, NoticePresenter presenter) {
+    presenters()[kind] = std::move(presenter);
+}
+
+bool showNotice(QWidget* parent, const Notice& notice) {
+    if (responder()) return responder()(notice);
+    auto it = presenters().find(notice.kind);
+    if (it != presenters().end() && it->second) return it->second(parent, notice);
+    switch (notice.kind) {
+        case NoticeKind::Question:
+        case NoticeKind::OpenMany:
+            return QMessageBox::question(parent, notice.title, notice.text,
+                                         QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No) == QMessageBox::Yes;
+        case NoticeKind::Warning:
+        case NoticeKind::StopIndex:
+        case NoticeKind::StopSearch:
+        case NoticeKind::DatabasePathError:
+            QMessageBox::warning(parent, notice.title, notice.text);
+            return true;
+        case NoticeKind::Information:
+            break;
+    }
+    QMessageBox::information(parent, notice.title, notice.text);
+    return true;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,41 @@
+// The one seam through which every modal notice of the window program passes (stop notices, errors,
+// questions). Tests install a responder and answer notices without showing a window.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tolvik {
+
+enum class NoticeKind {
+    Information,        // a message with OK
+    Warning,            // an error the user can act on, with OK
+    Question,           // Yes / No; true means Yes
+    StopIndex,          // "Please, Stop Index" (TStopIndexMain)
+    StopSearch,         // "Please, Stop Search" (TStopSearchMain)
+    DatabasePathError,  // the databases folder is gone (TDBPathErrorMain)
+    OpenMany,           // "Open more than 10 Items ?" (TOpen10Main); true means open them
+};
+
+struct Notice {
+    NoticeKind kind = NoticeKind::Information;
+    QString title;
+    QString text;
+};
+
+using NoticeResponder = std::function<bool(const Notice&)>;
+using NoticePresenter = std::function<bool(QWidget* parent, const Notice&)>;
+
+// Installs a responder that answers every notice instead of a window (tests); an empty one restores the
+// windows. Returns the previous responder.
+NoticeResponder setNoticeResponder(NoticeResponder responder);
+
+// Registers the window that presents one kind of notice (the stop notices and the path-error notice have
+// windows of their own); kinds without one are shown as a standard message box.
+void setNoticePresenter(NoticeKind kind, NoticePresenter presenter);
+
+// Shows the notice modally, or hands it to the installed responder. True when the user accepted (OK/Yes).
+bool showNotice(QWidget* parent, const Notice& notice);
+
+}  // namespace tolvik
