@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "index/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {
@@ -168,8 +169,11 @@ TEST(CliIndex, RefusalsAndBadOptions) {
     }
     EXPECT_EQ(readFile(h.db() + "Databases.ini"), before);
 
-    // A semaphore file left by a run refuses every change and every index run.
-    writeFile(h.db() + "semaphore", "\n");
+    // The semaphore file of a live run refuses every change and every index run (one that nobody
+    // holds is stale and removed).
+    IndexSemaphore indexRun;
+    std::string why;
+    ASSERT_EQ(indexRun.acquire(h.db() + "semaphore", why), IndexSemaphore::Outcome::Held) << why;
     for (std::vector<std::string> args : {std::vector<std::string>{"index"},
                                           {"new", "--title", "T", "--include", a},
                                           {"edit", "A", "--title", "B"},

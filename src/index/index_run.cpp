@@ -197,6 +197,21 @@ void IndexRun::indexOne(int row) {
         return;  // cannot happen on one thread: the row was chosen while the run was active
     }
 
+    // A save made meanwhile (a Stop pressed inside the walk saves the catalogue) may have merged in
+    // other processes' changes: find the row again by its name.
+    row = -1;
+    for (int k = 0; k < static_cast<int>(s_.indexList.size()); ++k)
+        if (s_.indexList[k].entry.RealName == realName) row = k;
+    if (row < 0) {
+        // Deleted by another process while it was walked: its new files go with it.
+        if (v.outcome == DatabaseOutcome::Completed) {
+            ::unlink((s_.vPathDB + realName + ".dbt").c_str());
+            ::unlink((s_.vPathDB + realName + ".prt").c_str());
+        }
+        s_.vPathExclDB.clear();
+        return;
+    }
+    v.row = row;
     DatabaseEntry& e = s_.indexList[row].entry;
     switch (v.outcome) {
         case DatabaseOutcome::PathNotFound:
