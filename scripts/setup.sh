@@ -4,8 +4,8 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  libzip-dev zlib1g-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libzip-dev zlib1g-dev libcli11-dev help2man
+  libgtest-dev libgmock-dev
   tzdata locales zip unzip findutils grep
 )
 missing=()

@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 #include "core/local_time.h"
+#include "store/settings.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -396,6 +397,46 @@ TEST(Catalogue, LineBreakInAValueIsRefusedAndTheFileKept) {
     EXPECT_FALSE(st.ok);
     EXPECT_FALSE(st.message.empty());
     EXPECT_EQ(readFile(state.vPathDB + "Databases.ini"), original);
+}
+
+// The index ticks are stored by block position in the file: a block the load leaves out must not hand its
+// tick to the database after it, neither at this start nor after the settings are written again.
+TEST(Catalogue, StoredTicksFollowBlockPositionsPastADamagedBlock) {
+    struct Case {
+        const char* what;
+        int damaged;  // block left out (0-based)
+        const char* stored;
+        bool wantFirst, wantLast;  // ticks of the two blocks that load
+    } cases[] = {
+        {"middle damaged, tft", 1, "tft", true, true},  {"middle damaged, ftf", 1, "ftf", false, false},
+        {"middle damaged, ttf", 1, "ttf", true, false}, {"first damaged, ftt", 0, "ftt", true, true},
+        {"first damaged, tff", 0, "tff", false, false}, {"last damaged, tft", 2, "tft", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TolvikState state(home.path());
+        std::vector<Block> blocks(3);
+        blocks[0].realName = "aaaaaaaaaaaaa";
+        blocks[1].realName = "bbbbbbbbbbbbb";
+        blocks[2].realName = "ccccccccccccc";
+        blocks[c.damaged].items = "abc";
+        writeFile(home / "databases/Databases.ini", catalogueOf(blocks));
+        writeFile(home / "tolvik.ini", std::string("00000800:") + c.stored + "\n");
+        ASSERT_TRUE(ReadDataBases(state).damaged());
+        Settings settings;
+        readINI(state, settings);
+        ASSERT_EQ(state.indexList.size(), 2u);
+        EXPECT_EQ(state.indexList[0].ticked, c.wantFirst);
+        EXPECT_EQ(state.indexList[1].ticked, c.wantLast);
+
+        // Written back before the catalogue is saved, the string keeps the left-out block's place.
+        ASSERT_TRUE(WriteIni(state, settings));
+        for (auto& row : state.indexList) row.ticked = !row.ticked;
+        readINICheckDB(state);
+        EXPECT_EQ(state.indexList[0].ticked, c.wantFirst);
+        EXPECT_EQ(state.indexList[1].ticked, c.wantLast);
+    }
 }
 
 }  // namespace

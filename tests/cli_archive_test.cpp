@@ -1,7 +1,7 @@
 // End-to-end: tolvik-cli export from one program folder, import into another.
 #include <gtest/gtest.h>
 
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {
@@ -69,7 +69,9 @@ TEST(CliIndex, NewIndexListDelete) {
     EXPECT_EQ(f[0], "Docs");
     EXPECT_EQ(f[1], "Completed");
     EXPECT_EQ(f[2], "4");  // d0 with its 3 files; d1 is excluded
-    EXPECT_EQ(f[3].find("Bytes") != std::string::npos, true);
+    // Raw values, as `list` prints them: the size in bytes and the duration in whole seconds.
+    EXPECT_TRUE(!f[3].empty() && f[3].find_first_not_of("0123456789") == std::string::npos) << f[3];
+    EXPECT_TRUE(!f[4].empty() && f[4].find_first_not_of("0123456789") == std::string::npos) << f[4];
     EXPECT_FALSE(exists(h.db() + "semaphore"));
     EXPECT_EQ(readLines(h.db() + realName + ".dbt").size(), 5u);
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -128,6 +128,21 @@ TEST_F(CliSearchTest, TsvFieldsAndOptions) {
     }
 }
 
+// --header puts the field names above the tsv rows, and only there.
+TEST_F(CliSearchTest, TsvHeaderLine) {
+    const std::string header =
+        "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile";
+    auto plain = search({"--mode", "classic", "*.txt"});
+    auto r = search({"--header", "--mode", "classic", "*.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, header + "\n" + plain.out);
+    r = search({"--header", "--format", "paths", "readme"});  // a header only goes with tsv
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    r = search({"--header", "no such name"});
+    EXPECT_EQ(r.out, header + "\n");
+}
+
 TEST_F(CliSearchTest, JsonAndSelectionFromSettings) {
     writeFile(home / "tolvik.ini", ";Tolvik INI\n;Check DbSearch\n00000700:ft\n");
     auto r = search({"--format", "json", "readme"});
@@ -136,7 +151,7 @@ TEST_F(CliSearchTest, JsonAndSelectionFromSettings) {
                          "Play/\", \"Extension\": \"\", \"Size\": \"2.93 KB\", \"Modified\": " +
                          r.out.substr(r.out.find("\"Modified\": ") + 12,
                                       r.out.find(", \"Database\"") - r.out.find("\"Modified\": ") - 12) +
-                         ", \"Database\": \"Play DB\", \"RawSize\": \"3000\", \"RawModified\": " +
+                         ", \"Database\": \"Play DB\", \"RawSize\": 3000, \"RawModified\": " +
                          r.out.substr(r.out.find("\"RawModified\": ") + 15,
                                       r.out.find(", \"TypeFile\"") - r.out.find("\"RawModified\": ") - 15) +
                          ", \"TypeFile\": \"a\"}\n]\n");

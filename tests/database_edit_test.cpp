@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/interval.h"
 #include "core/local_time.h"
 #include "store/catalogue.h"
 #include "support/test_support.h"
@@ -111,13 +112,21 @@ TEST(NewDatabase, RefusesFormsThatWouldBreakTheCatalogue) {
     struct Case {
         const char* what;
         DatabaseForm f;
+        bool silent;  // the dialog stays open without a word
     } cases[] = {
-        {"empty title", form("", "/a")},
-        {"empty include", form("T", "")},
-        {"blank include lines only", form("T", "  \n\t\n")},
-        {"line break in the title", form("T\nX", "/a")},
-        {"separator in a folder", form("T", "/a[///]b")},
-        {"separator in an excluded folder", form("T", "/a", "/a/[///]")},
+        {"empty title", form("", "/a"), true},
+        {"empty include", form("T", ""), true},
+        {"blank include lines only", form("T", "  \n\t\n"), true},
+        {"line break in the title", form("T\nX", "/a"), false},
+        {"separator in a folder", form("T", "/a[///]b"), false},
+        {"separator in an excluded folder", form("T", "/a", "/a/[///]"), false},
+        {"unit outside 0-3",
+         [] {
+             DatabaseForm f = form("T", "/a");
+             f.unit = 4;
+             return f;
+         }(),
+         false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,6 +136,7 @@ TEST(NewDatabase, RefusesFormsThatWouldBreakTheCatalogue) {
         Status st = newDatabase(s, c.f, kVolumes, 1700000000, true, row);
         EXPECT_FALSE(st.ok);
         EXPECT_FALSE(st.message.empty());
+        EXPECT_EQ(formRefusedSilently(c.f), c.silent);
         EXPECT_TRUE(s.indexList.empty());
         EXPECT_FALSE(s.vWriteDatabaseIni);
     }
@@ -134,6 +144,7 @@ TEST(NewDatabase, RefusesFormsThatWouldBreakTheCatalogue) {
     TempDir home;
     TolvikState s(home.path());
     int row = -1;
+    EXPECT_FALSE(formRefusedSilently(form("   ", "/a")));
     ASSERT_TRUE(newDatabase(s, form("   ", "/a"), kVolumes, 1700000000, false, row).ok);
     EXPECT_EQ(s.indexList[0].entry.Name, "");
     EXPECT_FALSE(s.indexList[0].ticked);
@@ -202,6 +213,28 @@ TEST(ApplyEdit, DiskIdFollowsFolderChangesIgnoringCase) {
         EXPECT_EQ(e.StatusCode, "08");
         EXPECT_EQ(e.Number, "1");
         EXPECT_TRUE(s.vWriteDatabaseIni);
+    }
+}
+
+// The form reads a stored unit the way the schedule does, so editing only the title keeps the interval.
+TEST(EditForm, ReadsTheStoredUnitAsTheScheduleDoes) {
+    struct Case {
+        const char* stored;
+        int wantUnit;
+    } cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"7", 2}, {"-1", 2}, {"", 2}, {"x", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempDir home;
+        TolvikState s(home.path());
+        int row = -1;
+        ASSERT_TRUE(newDatabase(s, form("T", "/a"), kVolumes, 1700000000, false, row).ok);
+        s.indexList[0].entry.TimeEvery = c.stored;
+        DatabaseForm f = loadEditForm(s, 0);
+        EXPECT_EQ(f.unit, c.wantUnit);
+        EXPECT_EQ(f.unit, static_cast<int>(scheduleInterval("1", c.stored).unit));
+        f.title = "Renamed";
+        ASSERT_TRUE(applyEdit(s, 0, f, kVolumes).ok);
+        EXPECT_EQ(static_cast<int>(scheduleInterval("1", s.indexList[0].entry.TimeEvery).unit), c.wantUnit);
     }
 }
 

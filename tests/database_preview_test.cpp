@@ -252,7 +252,9 @@ TEST(FolderNumberIndex, FirstLineOfAPathGivesItsNumber) {
         SCOPED_TRACE(c.path);
         uint64_t n = 99;
         EXPECT_EQ(index.find(c.path, n), c.found);
-        if (c.found) EXPECT_EQ(n, c.number);
+        if (c.found) {
+            EXPECT_EQ(n, c.number);
+        }
     }
 }
 

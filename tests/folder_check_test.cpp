@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/job_folder.h"
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 #include "store/catalogue.h"
 #include "support/archive_fixtures.h"
 

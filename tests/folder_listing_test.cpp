@@ -191,7 +191,9 @@ TEST(FolderNumber, LeadingDigitsBeforeTheSeparator) {
         SCOPED_TRACE(c.line);
         uint64_t n = 99;
         EXPECT_EQ(folderNumberOf(c.line, "[///]", n), c.ok);
-        if (c.ok) EXPECT_EQ(n, c.number);
+        if (c.ok) {
+            EXPECT_EQ(n, c.number);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/format.h"
+#include "store/settings.h"
 #include "support/test_support.h"
 #include "texts/language_file.h"
 
@@ -244,6 +245,44 @@ TEST_F(LanguageFixture, EqualOrEmptyYesAndNoKeepTheirBuiltInTexts) {
         EXPECT_EQ(state.captions.get("vCap4120"), "Yes");
         EXPECT_EQ(state.captions.get("vCap4110"), "No");
     }
+}
+
+TEST(LanguageChoices, TxtFilesSortedOrDefault) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // created in lang/ (a name ending in "/" is a folder)
+        std::vector<std::string> want;
+    } cases[] = {
+        {"no language folder", {}, {"Default"}},
+        {"no .txt file", {"README", "notes.md"}, {"Default"}},
+        {"sorted, extension kept",
+         {"Deutsch.txt", "Català.txt", "English.txt", "README"},
+         {"Català.txt", "Deutsch.txt", "English.txt"}},
+        {"only the name \".txt\" is no language", {".txt", "a.TXT", "Suomi.txt"}, {"Suomi.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TolvikState state(home.path());
+        if (!c.files.empty()) test::makeDirs(state.vPathLng);
+        for (const auto& f : c.files) writeFile(state.vPathLng + f, "");
+        EXPECT_EQ(languageFileChoices(state), c.want);
+    }
+}
+
+TEST(LanguageChoices, StartFontIsTheWindowsOwnUntilTheSettingsNameAnother) {
+    TempDir home;
+    TolvikState state(home.path());
+    setStartFont(state, "");
+    EXPECT_EQ(state.vFontName, "Sans Serif");
+    setStartFont(state, "Noto Sans");
+    EXPECT_EQ(state.vFontName, "Noto Sans");
+    Settings settings;
+    readINI(state, settings);  // no settings file: the window's font stays
+    EXPECT_EQ(state.vFontName, "Noto Sans");
+    writeFile(home / "tolvik.ini", "00000000:DejaVu Serif\n");
+    readINI(state, settings);
+    EXPECT_EQ(state.vFontName, "DejaVu Serif");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
 #include <cstdint>
 
 namespace tolvik {
@@ -71,8 +72,75 @@ TEST(LocalSeconds, DayNumberAndSecondOfDayWithoutOverflow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
-        EXPECT_EQ(dayNumber(c.t), c.day);
-        EXPECT_EQ(secondOfDay(c.t), c.second);
+        EXPECT_EQ(localDayNumber(c.t), c.day);
+        EXPECT_EQ(localSecondOfDay(c.t), c.second);
+    }
+}
+
+}  // namespace
+}  // namespace tolvik
+
+namespace tolvik {
+namespace {
+
+// The long time format loses its zone with the brackets and blanks around it, in every locale.
+TEST(LocalTimeShown, NoZoneBracketsOrTrailingBlanksInAnyLocale) {
+    const int64_t moment = 1781503868;  // 2026-06-15 06:11:08 in the local-seconds encoding
+    struct Case {
+        const char* locale;
+        const char* wantTime;  // the text after the date; empty: only checked for leftovers
+    } cases[] = {
+        {"ca_ES", "6:11:08"},  {"eu_ES", "06:11:08"}, {"es_ES", "6:11:08"},     {"fa_IR", ""},
+        {"nds_DE", ""},        {"zh_TW", ""},         {"yue_HK", ""},           {"de_DE", "06:11:08"},
+        {"en_GB", "06:11:08"}, {"zh_CN", "06:11:08"}, {"ja_JP", "6時11分08秒"}, {"en_US", ""},
+        {"bg_BG", ""},         {"ko_KR", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale loc{QString::fromLatin1(c.locale)};
+        const QString format = timeFormatWithoutZone(loc);
+        EXPECT_FALSE(format.contains(QLatin1Char('t')) && !format.contains(QLatin1Char('\'')));
+        const std::string shown = formatLocalSecondsShown(moment, loc);
+        for (const char* leftover : {"()", "[]", "( )", "[ ]", "B6"})
+            EXPECT_EQ(shown.find(leftover), std::string::npos) << shown;
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown.back(), ' ') << shown;
+        const std::string date = loc.toString(QDate(2026, 6, 15), QLocale::ShortFormat).toStdString();
+        EXPECT_EQ(shown.rfind(date + " ", 0), 0u) << shown;
+        if (*c.wantTime) {
+            EXPECT_EQ(shown.substr(date.size() + 1), c.wantTime);
+        }
+    }
+    // Quoted words stay, whatever letters they hold.
+    EXPECT_NE(formatLocalSecondsShown(moment, QLocale(QStringLiteral("nds_DE"))).find("Klock"),
+              std::string::npos);
+}
+
+// A picker's value and the stored moment convert both ways without any zone conversion.
+TEST(LocalTimePicker, PickerValueAndLocalSecondsRoundTrip) {
+    struct Case {
+        QDate date;
+        QTime time;
+        int64_t want;
+    } cases[] = {
+        {QDate(1970, 1, 1), QTime(0, 0, 0), 0},
+        {QDate(2023, 11, 14), QTime(22, 13, 20), 1700000000},
+        {QDate(1969, 12, 31), QTime(23, 59, 59), -1},
+        {QDate(2024, 3, 31), QTime(2, 30, 0), 1711852200},       // missing in zones that spring forward
+        {QDate(2024, 2, 29), QTime(12, 0, 5, 900), 1709208005},  // milliseconds dropped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        // A picker in local time cannot hold the wall-clock time the summer-time change skips.
+        if (c.want != 1711852200) {
+            EXPECT_EQ(localSecondsFromPicker(QDateTime(c.date, c.time)), c.want);
+        }
+        EXPECT_EQ(localSecondsFromPicker(QDateTime(c.date, c.time, QTimeZone::utc())), c.want);
+        const QDateTime back = pickerValueFromLocalSeconds(c.want);
+        EXPECT_EQ(back.date(), c.date);
+        EXPECT_EQ(back.time().hour(), c.time.hour());
+        EXPECT_EQ(back.time().minute(), c.time.minute());
+        EXPECT_EQ(back.time().second(), c.time.second());
     }
 }
 

@@ -146,6 +146,35 @@ TEST(AdvanceStartTime, StoresTheSameMomentInBoth) {
     EXPECT_EQ(e.StartTime, e.StartDate);
 }
 
+// A run that ends in the second of a slot (or exactly on it) passes that slot: otherwise the next tick,
+// comparing whole seconds, would index the database again at once.
+TEST(AdvanceStartTime, AfterARunPassesTheSlotOfTheSecondTheRunEnded) {
+    const int64_t t = at(2024, 6, 12, 15, 40, 0);
+    struct Case {
+        const char* what;
+        int64_t endMillis;
+        const char* timeEvery;
+        int64_t want;
+    } cases[] = {
+        {"minutes, ends 60.4 s after the start", (t + 60) * 1000 + 400, "0", t + 120},
+        {"minutes, ends exactly on the slot", (t + 60) * 1000, "0", t + 120},
+        {"minutes, ends just before the slot", (t + 59) * 1000 + 999, "0", t + 60},
+        {"minutes, ends before the stored start", (t - 5) * 1000, "0", t},
+        {"hours, ends in the slot's second", (t + 3600) * 1000 + 1, "1", t + 7200},
+        {"days, ends a day and a bit later", (t + 86400) * 1000 + 999, "2", t + 2 * 86400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatabaseEntry e;
+        e.StartDate = e.StartTime = std::to_string(t);
+        e.Every = "1";
+        e.TimeEvery = c.timeEvery;
+        advanceStartTimeAfterRun(e, c.endMillis);
+        EXPECT_EQ(e.StartDate, std::to_string(c.want));
+        EXPECT_EQ(e.StartTime, e.StartDate);
+    }
+}
+
 TEST(MarkDueDatabases, MarksScheduledRowsPastTheirStartOnly) {
     test::TempDir home;
     TolvikState s(home.path());

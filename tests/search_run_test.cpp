@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 #include "search/result_table.h"
 #include "support/child_process.h"
 #include "support/test_support.h"

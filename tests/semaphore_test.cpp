@@ -1,4 +1,4 @@
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

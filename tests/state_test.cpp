@@ -92,3 +92,19 @@ TEST(StartUpFolders, DatabasesFolderIsCreatedOneLevelOnly) {
 
 }  // namespace
 }  // namespace tolvik
+
+namespace tolvik {
+namespace {
+
+// The version number and the title's label come from the one build version and agree.
+TEST(Version, NumberAndTitleLabelAgree) {
+    TempDir home;
+    TolvikState s(home.path(), false);
+    const int32_t v = s.TolvikVersion;
+    EXPECT_GE(v / 10, 2023);
+    EXPECT_EQ(s.versionLabel, " - [ " + std::to_string(v / 10) + "." + std::to_string(v % 10) + " ]");
+    EXPECT_EQ(s.windowTitle(), "Tolvik for Mac" + s.versionLabel);
+}
+
+}  // namespace
+}  // namespace tolvik

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/regular_file.h"
+#include "core/scratch_folder.h"
 
 namespace tolvik {
 
@@ -25,25 +26,7 @@ void archiveProgress(const ArchiveSink& sink, int position) {
 
 std::string archiveCaption(const TolvikState& state, std::string_view key) { return state.captions.get(key); }
 
-void removeScratchFolder(const std::string& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec))) {
-        // A link or a file where the folder should be is removed, never followed.
-        if (fs::exists(fs::symlink_status(folder, ec))) fs::remove(folder, ec);
-        return;
-    }
-    for (auto it =
-             fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code e2;
-        if (it->is_symlink(e2)) continue;
-        fs::permissions(
-            it->path(),
-            fs::perms::owner_write | (it->is_directory(e2) ? fs::perms::owner_all : fs::perms::none),
-            fs::perm_options::add, e2);
-    }
-    fs::remove_all(folder, ec);
-}
+void removeScratchFolder(const std::string& folder) { clearScratchFolder(folder, ScratchClear::Everything); }
 
 Status renewScratchFolder(const std::string& folder) {
     removeScratchFolder(folder);

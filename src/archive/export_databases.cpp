@@ -6,6 +6,7 @@
 #include "core/job_folder.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -26,14 +27,14 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
                  const ArchiveSink& sink);
 }  // namespace
 
-std::string exportGreeting(const TolvikState& state) { return archiveCaption(state, "vCap4460"); }
+std::string exportGreeting(const TolvikState& state) {
+    return archiveCaption(state, caption::kSelectDatabasesToExport);
+}
 
 std::string exportCatalogueText(const TolvikState& state, const std::vector<DatabaseEntry>& chosen) {
     std::string out;
-    out.append(kDatabaseHeader).push_back('\n');
-    out.append("NumberDatabases:").append(std::to_string(chosen.size())).push_back('\n');
-    out.push_back('\n');
-    const std::string& yes = state.captions.get("vCap4120");
+    appendCatalogueHeader(out, chosen.size());
+    const std::string& yes = state.captions.get(caption::kScheduledYes);
     for (const auto& e : chosen) appendCatalogueBlock(out, e, false, yes);
     return out;
 }
@@ -85,7 +86,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     for (const std::string& dead : deadJobFolders(tmp)) removeFolderTree(dead);  // left by jobs that died
     Status s = job.create(tmp, "export");
     if (sink.clearLog) sink.clearLog();
-    archiveLog(state, sink, archiveCaption(state, "vCap4340"));
+    archiveLog(state, sink, archiveCaption(state, caption::kReadDatabases));
     if (!s) return fail(s);
     const std::string work = job.path();
 
@@ -113,7 +114,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         }
     }
 
-    archiveLog(state, sink, archiveCaption(state, "vCap4450"));
+    archiveLog(state, sink, archiveCaption(state, caption::kCompressDatabases));
     s = writeFileAtomic(work + kCatalogueFileName, catalogue);
     if (!s) return fail(s);
     entries.insert(entries.begin(), {kCatalogueFileName, work + kCatalogueFileName});
@@ -131,7 +132,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
 
     job.remove();
     archiveLog(state, sink, "");
-    archiveLog(state, sink, archiveCaption(state, "vCap4440"));
+    archiveLog(state, sink, archiveCaption(state, caption::kSuccessful));
     return Status::success();
 }
 

@@ -19,10 +19,12 @@
 #include "core/job_folder.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
+#include "core/text.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
 #include "store/catalogue_update.h"
 #include "store/database_edit.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -30,16 +32,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kValueColumn = 16;  // values start at character 17 of a catalogue line
-constexpr size_t kBlockLines = 16;
-constexpr size_t kFirstBlockLine = 3;
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    if (from.empty()) return text;
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-    return text;
-}
+// The archive's catalogue has the catalogue file's block layout (store/catalogue.h); the older generation
+// holds one more line before the schedule values, so its later values sit one line further down.
+constexpr size_t kBlockLines = kCatalogueBlockLines;
+constexpr size_t kFirstBlockLine = kCatalogueFirstBlockLine;
 
 // Byte offset after the first `count` UTF-8 characters, or npos when the text has fewer.
 size_t skipCharacters(std::string_view text, size_t count) {
@@ -50,11 +46,6 @@ size_t skipCharacters(std::string_view text, size_t count) {
         while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
     }
     return pos;
-}
-
-std::string catalogueValue(std::string_view line) {
-    if (line.size() <= kValueColumn) return {};
-    return std::string(trimView(line.substr(kValueColumn)));
 }
 
 bool hasExtension(const fs::path& p, std::string_view ext) { return p.extension().string() == ext; }
@@ -98,7 +89,7 @@ class ImportRun {
     Status run(const std::string& archiveFile) {
         archiveProgress(sink_, 1);
         if (sink_.clearLog) sink_.clearLog();
-        log(caption("vCap4320"));
+        log(caption(caption::kBeginDecompress));
         std::error_code ec;
         if (!fs::exists(state_.vPathDB, ec)) fs::create_directory(state_.vPathDB, ec);
         // One writer of the catalogue at a time: the import holds the catalogue lock from its first look
@@ -128,11 +119,11 @@ class ImportRun {
         if (!s) {
             fault(s);  // a damaged archive brings nothing in
         } else {
-            log(caption("vCap4330"));
+            log(caption(caption::kEndDecompress));
             if (fs::exists(tmp_ + kCatalogueFileName, ec)) importContents();
         }
         dropRowsWithoutFiles();
-        log(caption("vCap4430"));
+        log(caption(caption::kUpdateDatabases));
         if (catalogueLock_.held()) {
             Status w = WriteDataBases(state_);
             if (!w) {
@@ -146,7 +137,7 @@ class ImportRun {
         catalogueLock_.unlock();
         log("");
         if (firstFault_.ok) {
-            log(caption("vCap4440"));
+            log(caption(caption::kSuccessful));
         } else {
             log("Import finished with errors; the lines above say which.");
         }
@@ -181,12 +172,12 @@ class ImportRun {
         }
 
         archiveProgress(sink_, 2);
-        log(caption("vCap4340"));
+        log(caption(caption::kReadDatabases));
         readCatalogue(text, generation);
 
         if (generation == CatalogueGeneration::V5) convertV5Files();
         archiveProgress(sink_, 7);
-        log(caption("vCap4420"));
+        log(caption(caption::kEnding));
         if (generation == CatalogueGeneration::Current) moveCurrentFiles();
     }
 
@@ -208,10 +199,10 @@ class ImportRun {
             for (size_t off = 0; off + 1 < kBlockLines; ++off)
                 values[off] = catalogueValue(lines[first + off]);
             const std::string& realName =
-                generation == CatalogueGeneration::Current ? values[13] : values[14];
+                generation == CatalogueGeneration::Current ? values[kRealName] : values[kRealName + 1];
             if (!isPlainFileStem(realName)) {
-                fault(Status::error("Database \"" + values[1] + "\" refused: its file name \"" + realName +
-                                    "\" is not a plain file name"));
+                fault(Status::error("Database \"" + values[kNameDatabase] + "\" refused: its file name \"" +
+                                    realName + "\" is not a plain file name"));
                 continue;
             }
             IndexRow row;
@@ -365,8 +356,8 @@ class ImportRun {
             if (hasExtension(p, ".dbt")) dbt.push_back(p);
         }
         std::vector<bool> prtOk(prt.size(), true), dbtOk(dbt.size(), true);
-        auto pass = [&](int position, const char* title, const char* fileKey, std::vector<fs::path>& files,
-                        std::vector<bool>& ok, auto&& work) {
+        auto pass = [&](int position, std::string_view title, std::string_view fileKey,
+                        std::vector<fs::path>& files, std::vector<bool>& ok, auto&& work) {
             archiveProgress(sink_, position);
             log(caption(title));
             for (size_t i = 0; i < files.size(); ++i) {
@@ -379,13 +370,14 @@ class ImportRun {
                 }
             }
         };
-        pass(3, "vCap4350", "vCap4390", prt, prtOk,
+        pass(3, caption::kConvertPrtToUtf8, caption::kDatabasesPrt, prt, prtOk,
              [](const std::string& p) { return convertUtf16FileToUtf8(p); });
-        pass(4, "vCap4360", "vCap4410", dbt, dbtOk,
+        pass(4, caption::kConvertDbtToUtf8, caption::kDatabasesDbt, dbt, dbtOk,
              [](const std::string& p) { return convertUtf16FileToUtf8(p); });
-        pass(5, "vCap4370", "vCap4390", prt, prtOk,
+        pass(5, caption::kConvertPrtV5, caption::kDatabasesPrt, prt, prtOk,
              [&](const std::string& p) { return rewriteV5(p, false); });
-        pass(6, "vCap4380", "vCap4410", dbt, dbtOk, [&](const std::string& p) { return rewriteV5(p, true); });
+        pass(6, caption::kConvertDbtV5, caption::kDatabasesDbt, dbt, dbtOk,
+             [&](const std::string& p) { return rewriteV5(p, true); });
     }
 
     Status rewriteV5(const std::string& path, bool itemFile) {
@@ -490,7 +482,9 @@ class ImportRun {
 
 }  // namespace
 
-std::string importGreeting(const TolvikState& state) { return archiveCaption(state, "vCap4310"); }
+std::string importGreeting(const TolvikState& state) {
+    return archiveCaption(state, caption::kSelectDatabaseToImport);
+}
 
 DatabaseEntry entryFromArchiveBlock(const TolvikState& state, const std::vector<std::string>& values,
                                     CatalogueGeneration generation, int64_t number) {
@@ -498,41 +492,41 @@ DatabaseEntry entryFromArchiveBlock(const TolvikState& state, const std::vector<
     const std::string& sep = state.vSeparatorFields;
     DatabaseEntry e;
     e.Number = std::to_string(number);
-    e.Name = values[1];
+    e.Name = values[kNameDatabase];
     if (v5) {
-        e.IncludeShown = values[2];
-        e.ExcludeShown = values[3];
-        e.Include = replaceAll(values[2], ";", sep);
-        e.Exclude = replaceAll(values[3], ";", sep);
+        e.IncludeShown = values[kInclude];
+        e.ExcludeShown = values[kExclude];
+        e.Include = replaceAll(values[kInclude], ";", sep);
+        e.Exclude = replaceAll(values[kExclude], ";", sep);
     } else {
-        e.Include = values[2];
-        e.Exclude = values[3];
-        e.IncludeShown = replaceAll(values[2], sep, ";");
-        e.ExcludeShown = replaceAll(values[3], sep, ";");
+        e.Include = values[kInclude];
+        e.Exclude = values[kExclude];
+        e.IncludeShown = replaceAll(values[kInclude], sep, ";");
+        e.ExcludeShown = replaceAll(values[kExclude], sep, ";");
     }
     int64_t n = 0;
-    e.Items = values[4];
+    e.Items = values[kTotalItems];
     e.ItemsShown = parseInt64(e.Items, n) ? FormatCount(n) : e.Items;
-    e.SizeBytes = values[5];
+    e.SizeBytes = values[kSizeDatabase];
     e.SizeShown = parseInt64(e.SizeBytes, n) && n >= 1 ? FormatSize(n) : e.SizeBytes;
-    e.TimeIndex = values[6];
-    e.LastUpdate = values[7];
+    e.TimeIndex = values[kTimeIndex];
+    e.LastUpdate = values[kLastUpdate];
     if (parseInt64(e.LastUpdate, n) && n > 0) e.LastUpdateShown = formatLocalSecondsShown(n);
-    const std::string& flag = v5 ? values[9] : values[8];
+    const std::string& flag = v5 ? values[kScheduledDB + 1] : values[kScheduledDB];
     if (flag == "True") {
-        e.ScheduledShown = state.captions.get("vCap4120");
+        e.ScheduledShown = state.captions.get(caption::kScheduledYes);
         e.ScheduledCode = "1";
     } else if (flag == "False") {
-        e.ScheduledShown = state.captions.get("vCap4110");
+        e.ScheduledShown = state.captions.get(caption::kScheduledNo);
         e.ScheduledCode = "0";
     }
     const size_t o = v5 ? 1 : 0;  // the older layout has the schedule flag one line later
-    e.Every = values[9 + o];
-    e.TimeEvery = values[10 + o];
-    e.StartDate = values[11 + o];
-    e.StartTime = values[12 + o];
-    e.RealName = values[13 + o];
-    e.DiskId = v5 ? "<0000-0000>" : values[14];
+    e.Every = values[kEvery + o];
+    e.TimeEvery = values[kTimeEvery + o];
+    e.StartDate = values[kStartDate + o];
+    e.StartTime = values[kStartTime + o];
+    e.RealName = values[kRealName + o];
+    e.DiskId = v5 ? "<0000-0000>" : values[kId];
     return e;
 }
 

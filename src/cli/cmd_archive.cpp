@@ -1,14 +1,14 @@
 // tolvik-cli export / import: chosen databases into one archive, and archives (of either generation)
 // back into the catalogue. The log lines are printed as they come.
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 
 #include "archive/export_databases.h"
 #include "archive/import_databases.h"
-#include "cli/command.h"
 #include "cli/common.h"
+#include "cli/database_args.h"
 #include "cli/guards.h"
-#include "cli/options.h"
 #include "core/state.h"
 
 namespace tolvik::cli {
@@ -20,94 +20,94 @@ ArchiveSink printingSink() {
     return sink;
 }
 
-int runExport(Args& args) {
-    Options opt(args.rest, {"db"}, {});
-    if (!opt.ok()) return usageError(opt.error());
-    auto wanted = opt.all("db");
-    if (wanted.empty()) return usageError("export needs at least one --db DATABASE");
-    if (opt.positionals().size() != 1) return usageError("export needs exactly one archive FILE");
-    const std::string target = opt.positionals()[0];
-    if (target.empty() || target.back() == '/') return usageError("export needs a file name, not a folder");
+class ExportCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app.add_option("--db", wanted_, "Database to pack: title or file stem (repeat for several)")
+            ->type_name("DB")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        app.add_option("FILE", target_, "Archive to write (replaced when it exists)");
+        app.footer(
+            "Packs the named databases into the ZIP archive FILE, replacing it: a catalogue of just those\n"
+            "databases and each one's path and item files. Prints the log as it goes. Refused while an\n"
+            "index run is active.");
+    }
+    int run(const Args& args) override {
+        if (wanted_.empty()) return usageError("export needs at least one --db DATABASE");
+        if (target_.empty()) return usageError("export needs an archive FILE");
+        if (target_.back() == '/') return usageError("export needs a file name, not a folder");
+        if (!requireProgramFolder(args)) return kExitUsage;
 
-    Program program = loadProgram(args);
-    TolvikState& state = *program.state;
-    if (refuseWhileIndexing(state)) return kExitFailure;
+        Program program = loadProgram(args);
+        TolvikState& state = *program.state;
+        if (refuseWhileIndexing(state)) return kExitFailure;
 
-    // Each --db names a database by its file stem or by its title; the archive keeps list order.
-    std::vector<bool> chosen(state.indexList.size(), false);
-    for (const auto& w : wanted) {
-        int found = -1, titleMatches = 0;
-        for (size_t i = 0; i < state.indexList.size(); ++i) {
-            if (state.indexList[i].entry.RealName == w) {
-                found = static_cast<int>(i);
-                titleMatches = 1;
-                break;
-            }
+        // The archive keeps list order, each database once.
+        std::vector<bool> chosen(state.indexList.size(), false);
+        for (const auto& w : wanted_) {
+            int row = findDatabase(state, w);
+            if (row < 0) return kExitUsage;
+            chosen[static_cast<size_t>(row)] = true;
         }
-        if (found < 0) {
-            for (size_t i = 0; i < state.indexList.size(); ++i) {
-                if (state.indexList[i].entry.Name == w) {
-                    if (found < 0) found = static_cast<int>(i);
-                    ++titleMatches;
-                }
-            }
+        std::vector<DatabaseEntry> rows;
+        for (size_t i = 0; i < chosen.size(); ++i)
+            if (chosen[i]) rows.push_back(state.indexList[i].entry);
+
+        std::cout << exportGreeting(state) << std::endl;
+        Status s = exportDatabases(state, rows, target_, printingSink());
+        if (!s) {
+            std::cerr << "tolvik-cli: export failed: " << s.message << "\n";
+            return kExitFailure;
         }
-        if (found < 0) return usageError("no database named '" + w + "'");
-        if (titleMatches > 1)
-            return usageError("several databases are titled '" + w + "'; name one by its file name");
-        chosen[static_cast<size_t>(found)] = true;
+        return kExitOk;
     }
-    std::vector<DatabaseEntry> rows;
-    for (size_t i = 0; i < chosen.size(); ++i)
-        if (chosen[i]) rows.push_back(state.indexList[i].entry);
 
-    std::cout << exportGreeting(state) << std::endl;
-    Status s = exportDatabases(state, rows, target, printingSink());
-    if (!s) {
-        std::cerr << "tolvik-cli: export failed: " << s.message << "\n";
-        return kExitFailure;
+  private:
+    std::vector<std::string> wanted_;
+    std::string target_;
+};
+
+class ImportCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app.add_option("FILE", archive_, "Archive made by export (or by the older v5 program)");
+        app.footer(
+            "Adds every database of the archive FILE to the end of the catalogue, unticked ('tolvik-cli\n"
+            "tick DB' ticks them), and moves its files into the databases folder; older v5 archives are\n"
+            "converted on the way in. Prints the log as it goes; exit status 1 when the log reports errors\n"
+            "(the databases read before the fault are kept). Refused while an index run is active or the\n"
+            "window program runs on this program folder.");
     }
-    return kExitOk;
-}
+    int run(const Args& args) override {
+        if (archive_.empty()) return usageError("import needs an archive FILE");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(archive_, ec))
+            return usageError("no archive file '" + archive_ + "'");
+        if (!makeProgramFolder(args)) return kExitFailure;
 
-int runImport(Args& args) {
-    Options opt(args.rest, {}, {});
-    if (!opt.ok()) return usageError(opt.error());
-    if (opt.positionals().size() != 1) return usageError("import needs exactly one archive FILE");
-    const std::string archive = opt.positionals()[0];
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(archive, ec))
-        return usageError("no archive file '" + archive + "'");
-    if (!makeProgramFolder(args)) return kExitFailure;
+        Program program = loadProgram(args);
+        TolvikState& state = *program.state;
+        if (refuseWhileIndexing(state)) return kExitFailure;
+        if (refuseCatalogueChange(state)) return kExitFailure;
 
-    Program program = loadProgram(args);
-    TolvikState& state = *program.state;
-    if (refuseWhileIndexing(state)) return kExitFailure;
-    if (refuseCatalogueChange()) return kExitFailure;
-
-    std::cout << importGreeting(state) << std::endl;
-    Status s = importArchive(state, archive, printingSink());
-    if (!s) {
-        std::cerr << "tolvik-cli: import finished with errors: " << s.message << "\n";
-        return kExitFailure;
+        std::cout << importGreeting(state) << std::endl;
+        Status s = importArchive(state, archive_, printingSink());
+        if (!s) {
+            std::cerr << "tolvik-cli: import finished with errors: " << s.message << "\n";
+            return kExitFailure;
+        }
+        return kExitOk;
     }
-    return kExitOk;
-}
 
-const CliCommand exportReg(
-    60, "export", "export --db DATABASE [--db DATABASE ...] FILE",
-    "Packs the named databases (each named by its title or its file name) into the ZIP archive FILE,\n"
-    "replacing it: a catalogue of just those databases and each one's path and item files. Prints\n"
-    "the log as it goes. Refused while an index run is active.",
-    runExport);
+  private:
+    std::string archive_;
+};
 
-const CliCommand importReg(
-    61, "import", "import FILE",
-    "Adds every database of the archive FILE (made by export, or by the older v5 program, whose files\n"
-    "are converted) to the end of the catalogue, unticked, and moves its files into the databases\n"
-    "folder. Prints the log as it goes; exit status 1 when the log reports errors (the databases read\n"
-    "before the fault are kept). Refused while an index run is active or the window program runs.",
-    runImport);
+const CliCommand<ExportCommand> exportReg(60, "export", "export --db DB [--db DB ...] FILE",
+                                          "Pack databases into an archive file");
+const CliCommand<ImportCommand> importReg(61, "import", "import FILE",
+                                          "Add the databases of an archive file");
 
 }  // namespace
 }  // namespace tolvik::cli

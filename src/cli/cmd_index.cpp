@@ -1,12 +1,11 @@
 // tolvik-cli index: the Index button (and, with --due, the schedule timer) from the command line.
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <iostream>
 
 #include "cli/database_args.h"
 #include "cli/guards.h"
+#include "cli/progress.h"
 #include "core/format.h"
 #include "core/local_time.h"
 #include "core/terminal_text.h"
@@ -42,32 +41,11 @@ class InterruptGuard {
     }, oldTerm_{};
 };
 
-std::string field(const std::string& v) {
-    std::string out = forTerminal(v);
-    for (char& c : out)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return out;
-}
-
-size_t terminalWidth() {
-    struct winsize ws {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) return ws.ws_col;
-    return 80;
-}
-
-// Keeps the start and end of a text that is too long, with "..." between.
-std::string elideMiddle(const std::string& text, size_t width) {
-    if (text.size() <= width) return text;
-    if (width < 5) return text.substr(0, width);
-    size_t head = (width - 3) / 2, tail = width - 3 - head;
-    return text.substr(0, head) + "..." + text.substr(text.size() - tail);
-}
-
 // The command line's pump: turns Ctrl-C into the Stop press, and plays the 250 ms index timer, whose
 // panels it prints as one live line on stderr when that is a terminal.
 class CliPump {
   public:
-    CliPump(TolvikState& state, IndexRun& run) : s_(state), run_(run), live_(::isatty(STDERR_FILENO) == 1) {}
+    CliPump(TolvikState& state, IndexRun& run) : s_(state), run_(run) {}
 
     void operator()() {
         if (gStopRequested && !stopping_ && s_.vHiloIndexStart) {
@@ -81,23 +59,14 @@ class CliPump {
         run_.TimerIndexTimer();
         const int row = s_.nNumberIndexNow;
         // Before the first database starts there is no title and no start time to count from.
-        if (!live_ || row < 0 || row >= static_cast<int>(s_.indexList.size())) return;
-        const std::string title = escapeControlCharacters(s_.indexList[row].entry.Name);
-        std::string line = title + ": " + FormatCount(s_.vContIndex) + " items, " +
-                           FormatDuration(static_cast<int32_t>(run_.elapsedMillis())) + " ";
-        size_t width = terminalWidth() - 1;
-        if (line.size() < width)
-            line += elideMiddle(escapeControlCharacters(s_.vNameFileIndex), width - line.size());
-        else
-            line = elideMiddle(line, width);
-        std::cerr << "\r\033[K" << line << std::flush;
-        shown_ = true;
+        if (!line_.live() || row < 0 || row >= static_cast<int>(s_.indexList.size())) return;
+        const std::string& title = s_.indexList[row].entry.Name;
+        line_.show(title + ": " + FormatCount(s_.vContIndex) + " items, " +
+                       FormatDuration(static_cast<int32_t>(run_.elapsedMillis())) + " ",
+                   s_.vNameFileIndex);
     }
 
-    void clear() {
-        if (shown_) std::cerr << "\r\033[K" << std::flush;
-        shown_ = false;
-    }
+    void clear() { line_.clear(); }
     bool stopped() const { return stopping_; }
     // Exit status of a run stopped by a signal: 128 + its number (130 for SIGINT, 143 for SIGTERM).
     int exitStatus() const { return 128 + (gStopRequested ? static_cast<int>(gStopRequested) : SIGINT); }
@@ -105,27 +74,47 @@ class CliPump {
   private:
     TolvikState& s_;
     IndexRun& run_;
-    bool live_;
-    bool shown_ = false;
+    ProgressLine line_;
     bool stopping_ = false;
     int64_t lastTick_ = 0;
 };
 
-int runIndex(Args& args) {
-    Options opt(args.rest, {}, {"due"});
-    if (!opt.ok()) return usageError(opt.error());
-    const bool due = opt.flag("due");
-    if (due && !opt.positionals().empty()) return usageError("index --due takes no database names");
+class IndexCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app.add_option("DB", names_, "Databases to index (titles or file stems); default: the ticked ones");
+        app.add_flag("--due", due_, "Index the scheduled databases whose start has passed (for cron)");
+        app.footer(
+            "Re-indexes the databases named, or the ticked ones when none is named. With --due, indexes\n"
+            "once the scheduled databases whose start has passed, as the window program's schedule does,\n"
+            "and moves their starts into the future: */5 * * * * tolvik-cli index --due\n"
+            "Prints one line per database, fields separated by TAB: Title, Status, Items, Size (bytes),\n"
+            "Duration (seconds); a live progress line goes to stderr when it is a terminal. Ctrl-C or\n"
+            "SIGTERM stops the run as the Stop button does: databases finished before stay recorded, the\n"
+            "one in progress keeps its previous files and counts and reads \"Stopped\" (exit status 130\n"
+            "for SIGINT, 143 for SIGTERM). Exit status 1 when a database could not be indexed or nothing\n"
+            "is ticked.");
+    }
+    int run(const Args& args) override;
 
-    // The window program keeps its own catalogue and would overwrite what this run records.
-    if (refuseCatalogueChange()) return kExitFailure;
+  private:
+    std::vector<std::string> names_;
+    bool due_ = false;
+};
+
+int IndexCommand::run(const Args& args) {
+    if (due_ && !names_.empty()) return usageError("index --due takes no database names");
+    if (!requireProgramFolder(args)) return kExitUsage;
+
     Program p = loadProgram(args);
     TolvikState& state = *p.state;
+    // The window program keeps its own catalogue and would overwrite what this run records.
+    if (refuseCatalogueChange(state)) return kExitFailure;
     if (refuseWhileIndexing(state)) return kExitFailure;
 
     IndexRun run(state);
     std::vector<int> rows;
-    for (const auto& name : opt.positionals()) {
+    for (const auto& name : names_) {
         int row = findDatabase(state, name);
         if (row < 0) return kExitUsage;
         rows.push_back(row);
@@ -140,7 +129,7 @@ int runIndex(Args& args) {
     state.stopSignal = &gStopRequested;  // seen by the walker before every entry
 
     std::optional<IndexPress> press;
-    if (due) {
+    if (due_) {
         press = run.scheduledTick(nowLocalSeconds());
         if (!press) return kExitOk;  // nothing is due
     } else {
@@ -152,8 +141,9 @@ int runIndex(Args& args) {
 
     switch (*press) {
         case IndexPress::NothingTicked:
-            std::cerr << "tolvik-cli: no database is ticked; name the databases to index\n";
-            return kExitOk;
+            std::cerr << "tolvik-cli: no database is ticked; tick some with 'tolvik-cli tick DB...' or name "
+                         "them: 'tolvik-cli index DB...' ('tolvik-cli list' shows them)\n";
+            return kExitFailure;
         case IndexPress::StopSearchNotice:
             std::cerr << "tolvik-cli: " << state.captions.get("vCap4190") << "\n";
             return kExitFailure;
@@ -172,9 +162,10 @@ int runIndex(Args& args) {
 
     bool failed = !run.problems().empty();
     for (const VisitedDatabase& v : run.visited()) {
-        const DatabaseEntry& e = v.entry;
-        std::cout << field(e.Name) << '\t' << field(e.Status) << '\t' << field(e.ItemsShown) << '\t'
-                  << field(e.SizeShown) << '\t' << field(e.TimeIndex) << '\n';
+        const DatabaseEntry& e = v.entry;  // as recorded, whatever rows other commands added meanwhile
+        // The same raw values as `list`: plain numbers, sizes in bytes, the duration in seconds.
+        std::cout << plainCell(e.Name) << '\t' << plainCell(e.Status) << '\t' << plainCell(e.Items) << '\t'
+                  << plainCell(e.SizeBytes) << '\t' << DurationToSeconds(e.TimeIndex) << '\n';
         if (v.outcome == DatabaseOutcome::WriteError)
             std::cerr << "tolvik-cli: " << e.Name << ": " << v.message << "\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
@@ -188,17 +179,8 @@ int runIndex(Args& args) {
     return failed ? kExitFailure : kExitOk;
 }
 
-const CliCommand reg(
-    40, "index", "index [DB ...] | index --due",
-    "Re-indexes the databases named by title or file stem, or the ticked ones when none is\n"
-    "named. With --due, indexes once the scheduled databases whose start has passed, as the\n"
-    "window program's schedule does (for cron), and moves their starts into the future.\n"
-    "Prints one line per database, fields separated by TAB: title, status, items, size,\n"
-    "duration; a live progress line goes to stderr when it is a terminal. Ctrl-C or SIGTERM\n"
-    "stops the run: databases finished before stay recorded, the one in progress keeps its\n"
-    "previous files and counts and reads \"Stopped\" (exit status 130 for SIGINT, 143 for\n"
-    "SIGTERM). Exit status 1 when a database could not be indexed.",
-    runIndex);
+const CliCommand<IndexCommand> reg(40, "index", "index [DB ...] | index --due",
+                                   "Re-index databases (the ticked ones, named ones, or --due)");
 
 }  // namespace
 }  // namespace tolvik::cli

@@ -1,46 +1,89 @@
-// tolvik-cli list: the catalogue's databases, one tab-separated line each.
+// tolvik-cli list: the catalogue's databases, one tab-separated line (or JSON object) each.
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "cli/common.h"
-#include "cli/options.h"
-#include "core/terminal_text.h"
+#include "core/format.h"
 
 namespace tolvik::cli {
 namespace {
 
-// Tabs and line breaks inside a value would break the columns: they come out as blanks. On a
-// terminal, other control characters come out escaped.
-std::string field(const std::string& v) {
-    std::string out = forTerminal(v);
-    for (char& c : out)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return out;
-}
+const char* const kColumns[] = {"Number",     "Title",     "Items", "Size",  "Duration",
+                                "LastUpdate", "Scheduled", "Stem",  "Status"};
 
-int runList(Args& args) {
-    Options opt(args.rest, {}, {});
-    if (!opt.ok()) return usageError(opt.error());
-    if (!opt.positionals().empty())
-        return usageError("list takes no argument '" + opt.positionals()[0] + "'");
-    Program p = loadProgram(args);
-    for (const IndexRow& row : p.state->indexList) {
-        const DatabaseEntry& e = row.entry;
-        std::cout << field(e.Number) << '\t' << field(e.Name) << '\t' << field(e.Items) << '\t'
-                  << field(e.SizeBytes) << '\t' << field(e.TimeIndex) << '\t' << field(e.LastUpdateShown)
-                  << '\t' << field(e.ScheduledShown) << '\t' << field(e.RealName) << '\t' << field(e.Status)
-                  << '\n';
+class ListCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app.add_option("--format,-f", format_, "Output: tsv (default) or json")
+            ->check(CLI::IsMember({"tsv", "json"}));
+        app.add_flag("--header", header_, "tsv: print a first line with the column names");
+        app.footer(
+            "tsv columns: Number, Title, Items, Size (bytes), Duration (of the last index run, as shown),\n"
+            "LastUpdate (as shown), Scheduled (Yes/No in the chosen language), Stem (file stem), Status.\n"
+            "json: an array of objects with Number, Title, Items, Size, DurationSeconds, LastUpdate (local\n"
+            "seconds, 0 when never indexed), Scheduled (true/false), Ticked (true/false), Stem, Status;\n"
+            "numbers as numbers. A damaged catalogue: its faults on stderr, the databases that could be\n"
+            "read on stdout, exit status 1.");
     }
-    std::cout.flush();
-    return p.report.damaged() ? kExitFailure : kExitOk;
-}
+    int run(const Args& args) override {
+        if (!requireProgramFolder(args)) return kExitUsage;
+        Program p = loadProgram(args);
+        std::string out;
+        if (format_ == "json") {
+            out += "[";
+            bool first = true;
+            for (const IndexRow& row : p.state->indexList) {
+                const DatabaseEntry& e = row.entry;
+                out += first ? "\n{" : ",\n{";
+                first = false;
+                out += "\"Number\": ";
+                appendJsonNumber(out, e.Number);
+                out += ", \"Title\": ";
+                appendJsonString(out, e.Name);
+                out += ", \"Items\": ";
+                appendJsonNumber(out, e.Items);
+                out += ", \"Size\": ";
+                appendJsonNumber(out, e.SizeBytes);
+                out += ", \"DurationSeconds\": " + std::to_string(DurationToSeconds(e.TimeIndex));
+                out += ", \"LastUpdate\": ";
+                appendJsonNumber(out, e.LastUpdate.empty() ? "0" : e.LastUpdate);
+                out += std::string(", \"Scheduled\": ") + (e.ScheduledCode == "1" ? "true" : "false");
+                out += std::string(", \"Ticked\": ") + (row.ticked ? "true" : "false");
+                out += ", \"Stem\": ";
+                appendJsonString(out, e.RealName);
+                out += ", \"Status\": ";
+                appendJsonString(out, e.Status);
+                out += "}";
+            }
+            out += first ? "]\n" : "\n]\n";
+        } else {
+            if (header_) {
+                for (size_t k = 0; k < std::size(kColumns); ++k) (out += k ? "\t" : "") += kColumns[k];
+                out += '\n';
+            }
+            for (const IndexRow& row : p.state->indexList) {
+                const DatabaseEntry& e = row.entry;
+                for (const std::string* cell :
+                     {&e.Number, &e.Name, &e.Items, &e.SizeBytes, &e.TimeIndex, &e.LastUpdateShown,
+                      &e.ScheduledShown, &e.RealName, &e.Status}) {
+                    if (cell != &e.Number) out += '\t';
+                    out += plainCell(*cell);
+                }
+                out += '\n';
+            }
+        }
+        std::cout << out << std::flush;
+        if (!std::cout) return kExitFailure;
+        return p.report.damaged() ? kExitFailure : kExitOk;
+    }
 
-const CliCommand reg(
-    20, "list", "list",
-    "Prints one line per catalogued database, fields separated by TAB: number, title, items,\n"
-    "size in bytes, time of last index, last update, scheduled, file stem, status (texts in\n"
-    "the language of tolvik.ini). A damaged catalogue: its faults on stderr, the databases\n"
-    "that could be read on stdout, exit status 1.",
-    runList);
+  private:
+    std::string format_ = "tsv";
+    bool header_ = false;
+};
+
+const CliCommand<ListCommand> reg(20, "list", "list [--format tsv|json] [--header]",
+                                  "List the catalogued databases");
 
 }  // namespace
 }  // namespace tolvik::cli

@@ -1,7 +1,8 @@
 // tolvik-cli search: the search run over the databases of the search selection, results on stdout.
-#include <sys/stat.h>
+// Three steps: parse the options into a request, select the databases, write the rows.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <QDate>
 #include <algorithm>
 #include <csignal>
@@ -9,11 +10,14 @@
 
 #include "cli/command.h"
 #include "cli/common.h"
-#include "cli/options.h"
+#include "cli/guards.h"
+#include "cli/progress.h"
+#include "cli/search_output.h"
 #include "core/format.h"
-#include "index/semaphore.h"
+#include "core/local_time.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
+#include "store/database_lookup.h"
 
 namespace tolvik::cli {
 namespace {
@@ -21,18 +25,8 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 
-bool parseMode(const std::string& s, SearchMode& mode) {
-    static const std::pair<const char*, SearchMode> names[] = {{"full", SearchMode::Full},
-                                                               {"classic", SearchMode::Classic},
-                                                               {"fuzzy", SearchMode::Fuzzy},
-                                                               {"sensitive", SearchMode::Sensitive}};
-    for (const auto& [n, m] : names)
-        if (s == n) {
-            mode = m;
-            return true;
-        }
-    return false;
-}
+const char* const kModes[] = {"full", "classic", "fuzzy", "sensitive"};
+const char* const kSortKeys[] = {"name", "folder", "extension", "size", "modified", "database"};
 
 // YYYY-MM-DD -> day number of the local-seconds encoding.
 bool parseDay(const std::string& s, int64_t& day) {
@@ -60,243 +54,229 @@ bool parseSize(const std::string& s, int64_t& bytes) {
     return sizeFromBox(t.substr(0, digits), index, bytes);
 }
 
-int compareRows(const ResultTable& t, size_t a, size_t b, const std::string& key) {
-    if (key == "name") return compareFoldedText(t.name(a), t.name(b));
-    if (key == "folder") return compareFoldedText(t.folder(a), t.folder(b));
-    if (key == "extension") return compareFoldedText(t.extensionKey(a), t.extensionKey(b));
-    if (key == "database") return compareFoldedText(t.database(a), t.database(b));
-    int64_t x = key == "size" ? t.sizeBytes(a) : t.modifiedSeconds(a);
-    int64_t y = key == "size" ? t.sizeBytes(b) : t.modifiedSeconds(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
+// What the command line asked for, checked.
+struct SearchRequest {
+    SearchOptions options;
+    std::vector<std::string> databases;  // --db names; empty: the stored selection
+    std::string sortKey;                 // empty: the run's order (by extension)
+    bool descending = false;
+    std::string format = "tsv";
+    bool header = false;
+};
 
-// TSV cells: backslash, TAB, CR and LF written as \\, \t, \r, \n so that every row is one line of
-// nine cells whatever the names hold.
-void putTsvCell(std::string& out, const std::string& s) {
-    for (char c : s) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
+// Passes every row on to the table and shows, on a terminal, what the run is doing once it has taken
+// more than a second: the database being read, the rows found, and for --content the files read.
+class ProgressSink : public ResultSink {
+  public:
+    ProgressSink(const TolvikState& state, ResultTable& table) : state_(state), table_(table) {}
+    void add(const FoundItem& item) override { table_.add(item); }
+    void rowStatusChanged(size_t row) override {
+        if (row < state_.searchList.size()) database_ = row;
+        table_.rowStatusChanged(row);
+    }
+    void contentFile(const std::string& path) override {
+        ++files_;
+        path_ = path;
+        tick();
+        table_.contentFile(path);
+    }
+    void problem(const std::string& message) override { table_.problem(message); }
+    void finished(const SearchSummary& summary) override {
+        line_.clear();
+        table_.finished(summary);
+    }
+    // Called from the run's pump (at least every 100 ms) and once per content file.
+    void tick() {
+        if (!line_.due(250) || nowMillis() - start_ < 1000) return;
+        std::string head = "Searching";
+        if (database_ < state_.searchList.size()) head += " " + state_.searchList[database_].entry.Name;
+        head += ": " + FormatCount(static_cast<int64_t>(table_.size())) + " found";
+        if (files_ > 0) head += ", " + FormatCount(files_) + " files read ";
+        line_.show(head, files_ > 0 ? path_ : "");
+    }
+
+  private:
+    const TolvikState& state_;
+    ResultTable& table_;
+    ProgressLine line_;
+    int64_t start_ = nowMillis();
+    size_t database_ = SIZE_MAX;
+    int64_t files_ = 0;
+    std::string path_;
+};
+
+class SearchCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app_ = &app;
+        app.add_option("QUERY", query_, "Words to find (after \"--\" when one starts with \"-\")");
+        app.add_option("--mode,-m", mode_, "full (default), classic, fuzzy or sensitive")
+            ->check(CLI::IsMember({"full", "classic", "fuzzy", "sensitive"}));
+        app.add_option("--db", dbs_, "Search this database (title or file stem); repeat for several")
+            ->type_name("DB")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        app.add_option("--from", from_, "Modified on or after this day")->type_name("YYYY-MM-DD");
+        app.add_option("--to", to_, "Modified on or before this day")->type_name("YYYY-MM-DD");
+        app.add_option("--min", min_, "At least this size: N[B|KB|MB|GB|TB]")->type_name("SIZE");
+        app.add_option("--max", max_, "At most this size: N[B|KB|MB|GB|TB]")->type_name("SIZE");
+        app.add_option("--content", content_, "Keep files whose text holds these words (reads the files)")
+            ->type_name("TEXT");
+        app.add_flag("--case", case_, "--content: match the letter case");
+        app.add_flag("--whole", whole_, "--content: whole words only");
+        app.add_option("--sort", sort_, "Order by name, folder, extension, size, modified or database")
+            ->check(CLI::IsMember({"name", "folder", "extension", "size", "modified", "database"}));
+        app.add_flag("--desc", desc_, "Reverse the order of the sort key");
+        app.add_option("--format,-f", format_, "tsv (default), paths or json")
+            ->check(CLI::IsMember({"tsv", "paths", "json"}));
+        app.add_flag("--header", header_, "tsv: print a first line with the column names");
+        app.footer(
+            "Searches the catalogued databases, never the disk (except to read files for --content).\n"
+            "QUERY: words that must all match the name; \"//\" between alternatives; <word> for text the\n"
+            "folder path must contain; * any run of characters, ? one byte. Modes:\n"
+            "  full       each word may occur anywhere in the name, any case:  full 'so'  finds libc.so.6\n"
+            "  classic    each word must match the whole name, any case (as find -iname): classic '*.so'\n"
+            "  fuzzy      the words must be similar to the whole name: fuzzy 'raport.pdf'\n"
+            "  sensitive  as classic, but the letter case must match: sensitive 'README*'\n"
+            "Examples:  tolvik-cli search '*.jpg <Canon> // *.png'\n"
+            "           tolvik-cli search -m classic --min 1GB --sort size --desc '*'\n"
+            "           tolvik-cli search --content 'invoice 2023' --whole '*.txt'\n"
+            "           tolvik-cli search -- -draft\n"
+            "DB: by default the search selection ticked in tolvik.ini (every database with items when\n"
+            "none is stored). Dates are days of the wall clock, both ends included.\n"
+            "Output, one row per result, sorted by extension unless --sort is given:\n"
+            "  tsv    Name, Folder, Extension, Size, Modified, Database, RawSize (bytes), RawModified\n"
+            "         (local seconds), TypeFile (a file, A link, f folder, F link to a folder); \\ TAB CR "
+            "LF\n"
+            "         inside a value written \\\\ \\t \\r \\n\n"
+            "  paths  folder and name\n"
+            "  json   an array of objects with the tsv fields, RawSize and RawModified as numbers\n"
+            "A summary (found, databases, time, skipped lines) goes to stderr; Ctrl-C stops the search and\n"
+            "prints what it found. Exit status 1 while an index run is writing (semaphore file) or when a\n"
+            "database could not be read.");
+    }
+
+    int run(const Args& args) override {
+        SearchRequest request;
+        if (int rc = parse(request); rc != kExitOk) return rc;
+        if (!requireProgramFolder(args)) return kExitUsage;
+        Program program = loadProgram(args);
+        if (int rc = select(program, request); rc != kExitOk) return rc;
+        TolvikState& state = *program.state;
+
+        // Ctrl-C stops the run like the Stop button: what was found is still printed.
+        ResultTable results(state.captions);
+        ProgressSink sink(state, results);
+        std::signal(SIGINT, onInterrupt);
+        state.pump = [&state, &sink] {
+            if (interrupted) state.vHiloSearchStart = false;
+            sink.tick();
+        };
+        SearchSummary summary = runSearch(state, request.options, sink);
+        state.pump = nullptr;
+        std::signal(SIGINT, SIG_DFL);
+        if (summary.outcome == SearchOutcome::Refused) {
+            std::cerr << "tolvik-cli: " << summary.message << "\n";
+            return kExitFailure;
         }
-    }
-}
+        sortResults(results, request);
+        const bool written = write(results, request);
 
-// JSON string; bytes that are not UTF-8 become U+FFFD.
-void putJsonString(std::string& out, const std::string& s) {
-    out += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-            bool ok = len > 0 && i + len <= n && c <= 0xF4;
-            for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-            if (ok && len == 3) {
-                unsigned second = p[i + 1];
-                ok = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second > 0x9F);
-            }
-            if (ok && len == 4) {
-                unsigned second = p[i + 1];
-                ok = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second > 0x8F);
-            }
-            if (ok) {
-                out.append(s, i, len);
-                i += len;
-            } else {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            }
+        for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
+        std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases
+                  << "  Time: "
+                  << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
+                  << "  Skipped lines: " << FormatCount(summary.skippedLines)
+                  << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
+        if (!written) return kExitFailure;
+        return summary.problems.empty() ? kExitOk : kExitFailure;
+    }
+
+  private:
+    // Options to a request; usage errors printed.
+    int parse(SearchRequest& r) const {
+        SearchOptions& so = r.options;
+        for (const auto& p : query_) so.query += (so.query.empty() ? "" : " ") + p;
+        if (trimView(so.query).empty()) return usageError("search needs a QUERY");
+        for (size_t i = 0; i < std::size(kModes); ++i)
+            if (mode_ == kModes[i]) so.mode = static_cast<SearchMode>(i);
+        if (given("--from") || given("--to")) {
+            so.dateFilter = true;
+            so.fromDay = INT64_MIN / 2;
+            so.toDay = INT64_MAX / 2;
+            if (given("--from") && !parseDay(from_, so.fromDay))
+                return usageError("--from '" + from_ + "' is not a date YYYY-MM-DD");
+            if (given("--to") && !parseDay(to_, so.toDay))
+                return usageError("--to '" + to_ + "' is not a date YYYY-MM-DD");
         }
-    }
-    out += '"';
-}
-
-int runSearchCommand(Args& args) {
-    Options opt(args.rest, {"mode", "db", "from", "to", "min", "max", "content", "sort", "format"},
-                {"case", "whole", "desc"});
-    if (!opt.ok()) return usageError(opt.error());
-
-    SearchOptions so;
-    for (const auto& p : opt.positionals()) so.query += (so.query.empty() ? "" : " ") + p;
-    if (trimView(so.query).empty()) return usageError("search needs a QUERY");
-    if (auto m = opt.last("mode"); m && !parseMode(*m, so.mode))
-        return usageError("unknown --mode '" + *m + "' (full, classic, fuzzy or sensitive)");
-    auto from = opt.last("from"), to = opt.last("to");
-    if (from || to) {
-        so.dateFilter = true;
-        so.fromDay = INT64_MIN / 2;
-        so.toDay = INT64_MAX / 2;
-        if (from && !parseDay(*from, so.fromDay))
-            return usageError("--from '" + *from + "' is not a date YYYY-MM-DD");
-        if (to && !parseDay(*to, so.toDay)) return usageError("--to '" + *to + "' is not a date YYYY-MM-DD");
-    }
-    auto min = opt.last("min"), max = opt.last("max");
-    if (min || max) {
-        so.sizeFilter = true;
-        so.minSize = 0;
-        so.maxSize = INT64_MAX;
-        if (min && !parseSize(*min, so.minSize))
-            return usageError("--min '" + *min +
-                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
-        if (max && !parseSize(*max, so.maxSize))
-            return usageError("--max '" + *max +
-                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
-    }
-    if (auto c = opt.last("content")) {
-        so.contentFilter = true;
-        so.content = *c;
-        so.caseSensitive = opt.flag("case");
-        so.wholeWords = opt.flag("whole");
-    } else if (opt.flag("case") || opt.flag("whole")) {
-        return usageError("--case and --whole go with --content");
-    }
-    std::string sortKey = opt.last("sort").value_or(opt.flag("desc") ? "extension" : "");
-    static const char* sortKeys[] = {"", "name", "folder", "extension", "size", "modified", "database"};
-    if (std::find(std::begin(sortKeys), std::end(sortKeys), sortKey) == std::end(sortKeys))
-        return usageError("unknown --sort '" + sortKey + "'");
-    std::string format = opt.last("format").value_or("tsv");
-    if (format != "tsv" && format != "paths" && format != "json")
-        return usageError("unknown --format '" + format + "' (tsv, paths or json)");
-
-    Program program = loadProgram(args);
-    TolvikState& state = *program.state;
-    // With no stored selection, every database with items is searched.
-    if (!program.searchTicksStored)
-        for (auto& r : state.searchList) r.ticked = true;
-    if (semaphoreInUse(state.semaphorePath())) {
-        std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
-        return kExitFailure;
-    }
-    auto dbs = opt.all("db");
-    if (!dbs.empty()) {
-        for (auto& r : state.searchList) r.ticked = false;
-        for (const auto& name : dbs) {
-            bool hit = false;
-            for (auto& r : state.searchList)
-                if (r.entry.Name == name || r.entry.NameRealHide == name) r.ticked = hit = true;
-            if (!hit) return usageError("no database with items named '" + name + "'");
+        if (given("--min") || given("--max")) {
+            so.sizeFilter = true;
+            so.minSize = 0;
+            so.maxSize = INT64_MAX;
+            const char* what = "' is not a size (whole number, optional B, KB, MB, GB or TB)";
+            if (given("--min") && !parseSize(min_, so.minSize)) return usageError("--min '" + min_ + what);
+            if (given("--max") && !parseSize(max_, so.maxSize)) return usageError("--max '" + max_ + what);
         }
-    }
-    if (std::none_of(state.searchList.begin(), state.searchList.end(),
-                     [](const SearchRow& r) { return r.ticked; })) {
-        std::cerr << "tolvik-cli: no database to search\n";
-        return kExitFailure;
-    }
-
-    // Ctrl-C stops the run like the Stop button: what was found is still printed.
-    std::signal(SIGINT, onInterrupt);
-    state.pump = [&state] {
-        if (interrupted) state.vHiloSearchStart = false;
-    };
-    ResultTable results(state.captions);
-    SearchSummary summary = runSearch(state, so, results);
-    std::signal(SIGINT, SIG_DFL);
-    if (summary.outcome == SearchOutcome::Refused) {
-        std::cerr << "tolvik-cli: " << summary.message << "\n";
-        return kExitFailure;
-    }
-
-    if (!sortKey.empty()) {
-        const bool desc = opt.flag("desc");
-        results.sortRows([&](size_t a, size_t b) {
-            int c = compareRows(results, a, b, sortKey);
-            return desc ? c > 0 : c < 0;
-        });
-    }
-
-    std::string out;
-    auto flush = [&out] {
-        std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
-        out.clear();
-    };
-    if (format == "json") out += "[";
-    for (size_t i = 0; i < results.size(); ++i) {
-        const ResultEntry r = results.entry(i);
-        const std::string* cells[] = {&r.Name,     &r.Folder,  &r.Extension,   &r.Size,    &r.Modified,
-                                      &r.Database, &r.RawSize, &r.RawModified, &r.TypeFile};
-        if (format == "paths") {
-            out += r.Folder;
-            out += r.Name;
-            out += '\n';
-        } else if (format == "tsv") {
-            for (size_t k = 0; k < 9; ++k) {
-                if (k) out += '\t';
-                putTsvCell(out, *cells[k]);
-            }
-            out += '\n';
-        } else {
-            static const char* keys[] = {"Name",     "Folder",  "Extension",   "Size",    "Modified",
-                                         "Database", "RawSize", "RawModified", "TypeFile"};
-            out += i ? ",\n{" : "\n{";
-            for (size_t k = 0; k < 9; ++k) {
-                if (k) out += ", ";
-                out += '"';
-                out += keys[k];
-                out += "\": ";
-                putJsonString(out, *cells[k]);
-            }
-            out += "}";
+        if (given("--content")) {
+            so.contentFilter = true;
+            so.content = content_;
+            so.caseSensitive = case_;
+            so.wholeWords = whole_;
+        } else if (case_ || whole_) {
+            return usageError("--case and --whole go with --content");
         }
-        if (out.size() > (1 << 16)) flush();
+        r.databases = dbs_;
+        r.descending = desc_;
+        r.sortKey = sort_.empty() && desc_ ? "extension" : sort_;
+        r.format = format_;
+        r.header = header_;
+        if (header_ && format_ != "tsv") return usageError("--header goes with --format tsv");
+        return kExitOk;
     }
-    if (format == "json") out += results.empty() ? "]\n" : "\n]\n";
-    flush();
-    std::cout.flush();
 
-    for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
-    std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases << "  Time: "
-              << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
-              << "  Skipped lines: " << FormatCount(summary.skippedLines)
-              << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
-    if (!std::cout) return kExitFailure;
-    return summary.problems.empty() ? kExitOk : kExitFailure;
-}
+    // The databases to read: --db names, else the stored selection (or every one with items).
+    static int select(Program& program, const SearchRequest& r) {
+        TolvikState& state = *program.state;
+        if (refuseWhileIndexing(state)) return kExitFailure;
+        applyDefaultSearchSelection(state, program.searchTicksStored);
+        if (!r.databases.empty()) {
+            if (Status s = selectSearchDatabases(state, r.databases); !s) return usageError(s.message);
+        }
+        if (!anySearchDatabaseTicked(state)) {
+            std::cerr << "tolvik-cli: no database to search in " << state.vPathDB
+                      << " (index one first, or tick one in the window program's search list)\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
 
-const CliCommand reg(
-    30, "search",
-    "search [--mode full|classic|fuzzy|sensitive] [--db DB]... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "             [--min SIZE] [--max SIZE] [--content TEXT [--case] [--whole]]\n"
-    "             [--sort name|folder|extension|size|modified|database] [--desc] [--format tsv|paths|json] "
-    "QUERY",
-    "Searches the catalogued databases as the Search button does and prints one line per result,\n"
-    "sorted by extension (folders first, names without one last) unless --sort says otherwise;\n"
-    "--desc reverses the order of the sort key. Ctrl-C stops the search and prints what it found.\n"
-    "QUERY: words (all must match), \"//\" between alternatives, <word> for words the folder path\n"
-    "must contain, * and ? wildcards. DB is a database title or its file name; the default is the\n"
-    "search selection ticked in tolvik.ini (every database with items when none is stored).\n"
-    "SIZE is a whole number with an optional unit B, KB, MB, GB or TB (powers of 1024); dates are\n"
-    "days of the wall clock, both ends included. --content keeps files whose text holds the words.\n"
-    "tsv: Name, Folder, Extension, Size, Modified, Database, RawSize, RawModified, TypeFile, with\n"
-    "\\ TAB CR LF written as \\\\ \\t \\r \\n; paths: folder and name; json: an array of objects with\n"
-    "those fields. A summary (found, databases, time, skipped lines) goes to stderr. Exit status 1\n"
-    "while an index run is writing (semaphore file) or when a database could not be read.",
-    runSearchCommand);
+    static void sortResults(ResultTable& results, const SearchRequest& r) {
+        static const std::pair<const char*, Column> columns[] = {
+            {"name", Column::Name}, {"folder", Column::Folder},     {"extension", Column::Extension},
+            {"size", Column::Size}, {"modified", Column::Modified}, {"database", Column::Database}};
+        for (const auto& [key, column] : columns)
+            if (r.sortKey == key) results.sort(column, r.descending);
+    }
+
+    static bool write(const ResultTable& results, const SearchRequest& r) {
+        OutputFormat format = OutputFormat::Tsv;
+        parseOutputFormat(r.format, format);
+        return writeResults(results, format, r.header, STDOUT_FILENO);
+    }
+
+    bool given(const char* option) const { return app_->count(option) > 0; }
+
+    CLI::App* app_ = nullptr;
+    std::vector<std::string> query_, dbs_;
+    std::string mode_ = "full", from_, to_, min_, max_, content_, sort_, format_ = "tsv";
+    bool case_ = false, whole_ = false, desc_ = false, header_ = false;
+};
+
+const CliCommand<SearchCommand> reg(
+    50, "search",
+    "search [--mode M] [--db DB]... [--from DAY] [--to DAY] [--min SIZE] [--max SIZE]\n[--content TEXT "
+    "[--case] [--whole]] [--sort KEY [--desc]] [--format tsv|paths|json]\n[--header] [--] QUERY",
+    "Search the databases by name, date, size and content");
 
 }  // namespace
 }  // namespace tolvik::cli

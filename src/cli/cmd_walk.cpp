@@ -1,10 +1,10 @@
 // tolvik-cli walk: writes one database's item and path files for the given folders.
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/options.h"
 #include "core/file_names.h"
 #include "core/state.h"
 #include "index/walk_database.h"
@@ -12,51 +12,63 @@
 namespace tolvik::cli {
 namespace {
 
-int runWalk(Args& args) {
-    Options opt(args.rest, {"out", "name", "include", "exclude"}, {});
-    if (!opt.ok()) return usageError(opt.error());
-    if (!opt.positionals().empty())
-        return usageError("walk takes no argument '" + opt.positionals()[0] + "'");
-    auto out = opt.last("out");
-    auto name = opt.last("name");
-    auto includes = opt.all("include");
-    if (!out || out->empty()) return usageError("walk needs --out DIR");
-    if (!name || !isPlainFileStem(*name)) return usageError("walk needs --name STEM (a plain file name)");
-    if (includes.empty()) return usageError("walk needs at least one --include FOLDER");
-    for (const auto& inc : includes) {
-        struct stat st;
-        if (::stat(inc.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::cerr << "tolvik-cli: include folder not found: " << inc << "\n";
-            return kExitUsage;
+class WalkCommand : public Command {
+  public:
+    void define(CLI::App& app) override {
+        app.add_option("--out", out_, "Folder to write STEM.dbt and STEM.prt into")->type_name("DIR");
+        app.add_option("--name", name_, "File stem of the two files (a plain file name)")->type_name("STEM");
+        app.add_option("--include", includes_, "Folder to walk (repeat for several)")
+            ->type_name("FOLDER")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        app.add_option("--exclude", excludes_, "Folder to leave out (repeat for several)")
+            ->type_name("FOLDER")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        app.footer(
+            "Writes DIR/STEM.dbt and DIR/STEM.prt as an index run writes one database's files and prints\n"
+            "the number of items written; the catalogue is not touched. Folders are used byte for byte\n"
+            "(a trailing \"/\" is added when missing). A missing include folder: message on stderr, exit\n"
+            "status 2, no file touched.");
+        app_ = &app;
+    }
+
+    int run(const Args&) override {
+        if (out_.empty()) return usageError("walk needs --out DIR");
+        if (!app_->count("--name") || !isPlainFileStem(name_))
+            return usageError("walk needs --name STEM (a plain file name)");
+        if (includes_.empty()) return usageError("walk needs at least one --include FOLDER");
+        for (const auto& inc : includes_) {
+            struct stat st;
+            if (::stat(inc.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                std::cerr << "tolvik-cli: include folder not found: " << inc << "\n";
+                return kExitUsage;
+            }
         }
-    }
-    std::string dir = *out;
-    if (dir.back() != '/') dir += '/';
+        std::string dir = out_;
+        if (dir.back() != '/') dir += '/';
 
-    // The walk works on a scratch state: it needs no program folder of its own.
-    TolvikState state(dir, false);
-    for (auto ex : opt.all("exclude")) {
-        if (ex.empty() || ex.back() != '/') ex += '/';
-        state.vPathExclDB.push_back(ex);
+        // The walk works on a scratch state: it needs no program folder of its own.
+        TolvikState state(dir, false);
+        state.vHiloIndexStart = true;
+        Status st = walkDatabase(state, {dir, name_, includes_, excludes_});
+        if (!st) {
+            std::cerr << "tolvik-cli: " << st.message << "\n";
+            return kExitFailure;
+        }
+        std::cout << state.vContIndex << "\n";
+        return kExitOk;
     }
-    state.vHiloIndexStart = true;
-    state.CONT_FOLDER = 0;
-    state.vContIndex = 0;
-    Status st = writeDatabaseFiles(state, dir, *name, includes);
-    if (!st) {
-        std::cerr << "tolvik-cli: " << st.message << "\n";
-        return kExitFailure;
-    }
-    std::cout << state.vContIndex << "\n";
-    return kExitOk;
-}
 
-const CliCommand reg(
+  private:
+    std::string out_, name_;
+    std::vector<std::string> includes_, excludes_;
+    CLI::App* app_ = nullptr;
+};
+
+const CliCommand<WalkCommand> reg(
     10, "walk", "walk --out DIR --name STEM --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...]",
-    "Writes DIR/STEM.dbt and DIR/STEM.prt as an index run writes one database's files and\n"
-    "prints the number of items written. Folders are used byte for byte (a trailing \"/\" is\n"
-    "added when missing). A missing include folder: message on stderr, exit status 2.",
-    runWalk);
+    "Write one database's files for some folders (no catalogue)");
 
 }  // namespace
 }  // namespace tolvik::cli

@@ -1,7 +1,9 @@
 // The start every tolvik-cli command shares with the window program: program folder, built-in English
-// captions, settings file, catalogue, stored ticks. Problems found on the way are printed on stderr.
+// captions, settings file, catalogue, stored ticks; and the small output helpers the commands share.
+// Problems found on the way are printed on stderr.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "cli/command.h"
 #include "core/state.h"
@@ -17,14 +19,31 @@ struct Program {
     bool searchTicksStored = false;  // the settings file holds ticks for the search selection
 };
 
-// Program folder = args.home, or the executable's folder. A databases folder named by the settings that
-// no longer exists falls back to the default one with a notice, as the window program does at start.
-// `setUpFolders` runs the window program's folder set-up (creates databases/, clears tmp/); commands that
-// only read leave the folders as they are.
+// The program folder: --home, or the folder the window program uses (beside the executable when
+// writable, else the user's data folder), "/" ended.
+std::string programFolder(const Args& args);
+
+// Program folder as above. A databases folder named by the settings that no longer exists falls back
+// to the default one with a notice, as the window program does at start. `setUpFolders` runs the window
+// program's folder set-up (creates databases/, clears tmp/); commands that only read leave the folders.
 Program loadProgram(const Args& args, bool setUpFolders = false);
 
-// Commands that create the first database of a program folder (new, import) make a --home folder that
-// does not exist yet. False, with a message on stderr, when it cannot be made.
+// Commands that work on an existing program folder: false, after saying so on stderr, when --home names
+// a folder that does not exist (the caller exits with kExitUsage).
+bool requireProgramFolder(const Args& args);
+
+// Commands that create the first database of a program folder (new, import) make the program folder when
+// it does not exist yet. False, with a message on stderr, when it cannot be made.
 bool makeProgramFolder(const Args& args);
+
+// A value as one cell of a tab-separated line: TAB, CR and LF become blanks; on a terminal, other
+// control characters come out escaped.
+std::string plainCell(const std::string& value);
+
+// `value` as a JSON string; bytes that are not UTF-8 become U+FFFD.
+void appendJsonString(std::string& out, std::string_view value);
+
+// `text` as a JSON number when it is a whole number, else as a JSON string.
+void appendJsonNumber(std::string& out, const std::string& text);
 
 }  // namespace tolvik::cli

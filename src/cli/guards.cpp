@@ -1,32 +1,22 @@
 #include "cli/guards.h"
 
-#include <QLocalSocket>
-#include <filesystem>
 #include <iostream>
 
-#include "core/instance_name.h"
-#include "index/semaphore.h"
+#include "core/run_guards.h"
+#include "core/single_instance.h"
 
 namespace tolvik::cli {
 
-bool windowProgramRunning() {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(singleInstanceName()));
-    bool up = socket.waitForConnected(500);
-    if (up) socket.disconnectFromServer();
-    return up;
-}
-
-bool refuseCatalogueChange() {
-    if (!windowProgramRunning()) return false;
-    std::cerr << "tolvik-cli: the Tolvik window program is running; close it first (it keeps its own copy of "
-                 "the catalogue and would overwrite this change).\n";
+bool refuseCatalogueChange(const TolvikState& state) {
+    if (!windowOwnsFolder(state.vPathTolvik)) return false;
+    std::cerr
+        << "tolvik-cli: the Tolvik window program is running on " << state.vPathTolvik
+        << "; close it first (it keeps its own copy of the catalogue and would overwrite this change).\n";
     return true;
 }
 
 bool refuseWhileIndexing(const TolvikState& state) {
-    // A semaphore left by a run that died is removed here and blocks nothing.
-    if (!semaphoreInUse(state.semaphorePath())) return false;
+    if (!indexRunActive(state)) return false;  // a semaphore left by a run that died blocks nothing
     std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
     return true;
 }

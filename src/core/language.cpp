@@ -1,8 +1,12 @@
 #include "core/language.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/line_file.h"
+#include "texts/caption_keys.h"
 #include "texts/language_file.h"
 
 namespace tolvik {
@@ -15,7 +19,7 @@ void retranslateListRows(TolvikState& state) {
             std::string_view key = statusCaptionKey(e.StatusCode);
             if (!key.empty()) e.Status = c.get(key);
         }
-        e.ScheduledShown = c.get(e.ScheduledCode == "1" ? "vCap4120" : "vCap4110");
+        e.ScheduledShown = c.get(e.ScheduledCode == "1" ? caption::kScheduledYes : caption::kScheduledNo);
     }
     for (SearchRow& row : state.searchList) {
         SearchDbEntry& e = row.entry;
@@ -54,6 +58,24 @@ Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded)
     retranslateListRows(state);
     if (loaded) *loaded = true;
     return result;
+}
+
+std::vector<std::string> languageFileChoices(const TolvikState& state) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(state.vPathLng.c_str())) {
+        while (const dirent* d = ::readdir(dir)) {
+            std::string_view name = d->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") names.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
+    if (names.empty()) return {"Default"};
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void setStartFont(TolvikState& state, std::string_view windowFontFamily) {
+    if (!windowFontFamily.empty()) state.vFontName = std::string(windowFontFamily);
 }
 
 }  // namespace tolvik

@@ -2,6 +2,8 @@
 // state's captions and re-derives every status and schedule text of the two database lists.
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "core/state.h"
@@ -19,5 +21,15 @@ Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded 
 // Status texts from status codes (codes outside "01".."10" and empty texts are kept) and the
 // "Scheduled" texts from the schedule codes, for the index list and the search-selection list.
 void retranslateListRows(TolvikState& state);
+
+// The choices of the settings dialog's language list: the names (extension included) of the entries of
+// state.vPathLng that end in ".txt", sorted; the single choice "Default" when there is none (or the
+// folder cannot be read).
+std::vector<std::string> languageFileChoices(const TolvikState& state);
+
+// The font the window program starts with before the settings file is read: vFontName := the family of
+// the main window's own font (ignored when empty). The settings file may then name another one. The
+// core's "Sans Serif" only stands in for the command line, which has no window font.
+void setStartFont(TolvikState& state, std::string_view windowFontFamily);
 
 }  // namespace tolvik

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "core/regular_file.h"
 
@@ -15,6 +18,18 @@ namespace tolvik {
 
 namespace {
 std::string errorText(int err) { return std::strerror(err); }
+
+// Random bits for temporary file names: a per-process random start, stepped on every call.
+uint64_t nextTempBits() {
+    static std::atomic<uint64_t> state{[] {
+        std::random_device rd;
+        return (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(::getpid());
+    }()};
+    uint64_t x = state.fetch_add(0x9E3779B97F4A7C15ULL) + 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;  // splitmix64 finaliser
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
 }  // namespace
 
 LineFileWriter::~LineFileWriter() {
@@ -25,17 +40,22 @@ LineFileWriter::~LineFileWriter() {
 Status LineFileWriter::open(const std::string& finalPath) {
     if (fd_ >= 0) abort();
     finalPath_ = finalPath;
-    tempPath_ = finalPath + ".XXXXXX";
-    fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+    // The temporary file is created with the mode 0666 that the kernel narrows by the user's umask, as
+    // for any ordinary user file; the process-wide umask is never read or changed (a second thread
+    // could otherwise create files while it is cleared).
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd_ < 0 && err == EEXIST; ++attempt) {
+        uint64_t bits = nextTempBits();
+        tempPath_ = finalPath + ".";
+        for (int i = 0; i < 6; ++i, bits /= 62) tempPath_ += kLetters[bits % 62];
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) err = errno;
+    }
     if (fd_ < 0) {
-        int err = errno;
         tempPath_.clear();
         return Status::error("Cannot create " + finalPath + ": " + errorText(err));
     }
-    // mkostemp creates 0600; database and settings files are ordinary user files.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
     if (!buf_) buf_ = static_cast<char*>(std::malloc(kBufferSize));
     used_ = 0;
     error_ = 0;

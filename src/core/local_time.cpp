@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -31,6 +33,12 @@ int64_t nowMillis() {
 }
 
 int64_t nowLocalSeconds() { return unixToLocalSeconds(nowMillis() / 1000); }
+
+int64_t nowLocalMillis() {
+    const int64_t ms = nowMillis();
+    const int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    return unixToLocalSeconds(seconds) * 1000 + (ms - seconds * 1000);
+}
 
 namespace {
 
@@ -74,16 +82,71 @@ int64_t LocalSecondsConverter::convert(int64_t unixSeconds) {
     return unixSeconds + a;
 }
 
+QString timeFormatWithoutZone(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    // Unquoted parts are cleaned; quoted parts ('...', with '' for a quote) are kept verbatim.
+    QString out;
+    QString plain;
+    auto flushPlain = [&]() {
+        plain.remove(QLatin1Char('t'));
+        plain.replace(QLatin1Char('B'), QLatin1String("AP"));
+        // Brackets left with only blanks between them (ASCII and full-width round, square).
+        static const QRegularExpression emptyBrackets(
+            QString::fromUtf8("\\(\\s*\\)|\\[\\s*\\]|\uff08\\s*\uff09"));
+        plain.remove(emptyBrackets);
+        // Blanks the removals left in a row become one.
+        QString collapsed;
+        for (QChar c : plain) {
+            if (c.isSpace() && !collapsed.isEmpty() && collapsed.back().isSpace()) continue;
+            collapsed += c;
+        }
+        out += collapsed;
+        plain.clear();
+    };
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != QLatin1Char('\'')) {
+            plain += format[i];
+            continue;
+        }
+        flushPlain();
+        qsizetype end = i + 1;
+        while (end < format.size()) {
+            if (format[end] == QLatin1Char('\'')) {
+                if (end + 1 < format.size() && format[end + 1] == QLatin1Char('\'')) {
+                    end += 2;
+                    continue;
+                }
+                break;
+            }
+            ++end;
+        }
+        out += format.mid(i, end - i + 1);
+        i = end;
+    }
+    flushPlain();
+    return out.trimmed();
+}
+
 std::string formatLocalSecondsShown(int64_t localSeconds) {
+    return formatLocalSecondsShown(localSeconds, QLocale::system());
+}
+
+std::string formatLocalSecondsShown(int64_t localSeconds, const QLocale& loc) {
     QDateTime dt = QDateTime::fromSecsSinceEpoch(localSeconds, QTimeZone::utc());
-    QLocale loc = QLocale::system();
-    QString timeFormat = loc.timeFormat(QLocale::LongFormat);
-    // The long time format may name the zone; the stored moment has none.
-    timeFormat.remove(QLatin1Char('t'));
-    timeFormat = timeFormat.trimmed();
     QString text = loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                   loc.toString(dt.time(), timeFormat);
+                   loc.toString(dt.time(), timeFormatWithoutZone(loc));
     return text.toStdString();
+}
+
+int64_t localSecondsFromPicker(const QDateTime& pickerValue) {
+    const QTime t = pickerValue.time();
+    return QDateTime(pickerValue.date(), QTime(t.hour(), t.minute(), t.second()), QTimeZone::utc())
+        .toSecsSinceEpoch();
+}
+
+QDateTime pickerValueFromLocalSeconds(int64_t localSeconds) {
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(localSeconds, QTimeZone::utc());
+    return QDateTime(utc.date(), utc.time(), QTimeZone::utc());
 }
 
 }  // namespace tolvik

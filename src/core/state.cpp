@@ -7,35 +7,13 @@
 
 #include "core/file_lock.h"
 #include "core/job_folder.h"
+#include "core/scratch_folder.h"
 
 namespace tolvik {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Deletes every file under `dir`, in sub-folders too (read-only marks cleared first, and folders
-// that would keep their files opened up), then removes `dir` itself: that removal fails without
-// notice while sub-folders remain, so emptied sub-folders stay as they are.
-void clearScratchFolder(const std::string& dir) {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    if (fs::is_directory(fs::symlink_status(dir, ec)))
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code ec2;
-        if (it->is_symlink(ec2)) {  // the link itself: its target, wherever it is, is left alone
-            fs::remove(it->path(), ec2);
-        } else if (it->is_directory(ec2)) {  // before the iterator descends into it
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec2);
-        } else {
-            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec2);
-            fs::remove(it->path(), ec2);
-        }
-    }
-    fs::remove(dir, ec);
-}
 
 // True when a job folder under `scratch` is locked by a running export or import.
 bool liveJobFolderIn(const std::string& scratch) {
@@ -58,7 +36,7 @@ TolvikState::TolvikState(std::string programFolder, bool setUpFolders) {
     vPathLng = vPathTolvik + "lang" + vSeparatorOS;
     vPathDB = vPathTolvik + "databases" + vSeparatorOS;
     vPathTmp = vPathTolvik + "tmp" + vSeparatorOS;
-    vSeparatorFields = "[///]";
+    vSeparatorFields = std::string(kFieldSeparator);
     if (!setUpFolders) return;
     std::error_code ec;
     if (!fs::exists(vPathDB, ec)) fs::create_directory(vPathDB, ec);  // one level only
@@ -67,7 +45,7 @@ TolvikState::TolvikState(std::string programFolder, bool setUpFolders) {
         for (const std::string& dead : deadJobFolders(vPathTmp)) removeFolderTree(dead);
         return;
     }
-    clearScratchFolder(vPathTmp);
+    clearScratchFolder(vPathTmp, ScratchClear::FilesOnly);
 }
 
 std::string executableFolder() {

@@ -10,6 +10,8 @@
 
 #include "core/database_entry.h"
 #include "core/line_file.h"
+#include "core/text.h"
+#include "core/version.h"
 #include "texts/captions.h"
 
 namespace tolvik {
@@ -23,52 +25,78 @@ class TolvikState {
     TolvikState& operator=(const TolvikState&) = delete;
 
     // Folders, each ending with "/".
-    std::string vSeparatorOS = "/";
-    std::string vSeparatorFields = "[///]";
-    std::string vPathTolvik;
-    std::string vPathLng;
-    std::string vPathDB;
-    std::string vPathTmp;
+    std::string vSeparatorOS = "/";  // path separator; fixed
+    std::string vSeparatorFields =
+        std::string(kFieldSeparator);  // joins the fields of database-file lines and the folders of a
+                                       // stored folder list; fixed, five bytes (readers rely on it)
+    std::string vPathTolvik;           // program folder; set by the constructor
+    std::string vPathLng;              // vPathTolvik + "lang/": language files
+    std::string
+        vPathDB;  // databases folder: the default vPathTolvik + "databases/", or the one the settings
+                  // file or dialog named; reset to the default when it is gone (store/database_folder.h)
+    std::string vPathTmp;  // vPathTolvik + "tmp/": scratch folder of export and import, emptied at start
 
-    // Version.
-    int32_t TolvikVersion = 20234;
-    std::string versionLabel = " - [ 2023.4 ]";
-    std::string TolvikVersionWeb;
+    // Version, from the build's project version (core/version.h).
+    int32_t TolvikVersion = kTolvikVersion;    // compared with TolvikVersionWeb by the version check
+    std::string versionLabel = kVersionLabel;  // " - [ YYYY.R ]", follows the program name in the title
+    std::string TolvikVersionWeb;  // the published number, empty until the version check fetched it
     std::string windowTitle() const { return "Tolvik for Mac" + versionLabel; }
 
-    // Run flags.
+    // Run flags: the whole protocol between a running loop and the handlers that run inside its pumps.
+    // An index run is active. Toggled by each press of Index (IndexRun::press), cleared at the run's end;
+    // the walker stops when it reads false; search, dialogs, settings and tree preview refuse while set.
     bool vHiloIndexStart = false;
+    // A search is active. Toggled by each press of Search (the search run); the search loop stops when it
+    // reads false; Index, the schedule timer and the dialogs refuse while set.
     bool vHiloSearchStart = false;
+    // The current index run was started by the schedule: it visits the rows whose due mark (ScheduledRun)
+    // is "True" and writes the "Scheduled" status texts. Set by IndexRun::scheduledTick, cleared by the
+    // schedule's marking and at the run's end.
     bool vScheduled = false;
+    // A database dialog (new, edit, delete, export, import) is open: the schedule timer does nothing.
+    // Set and cleared by openDatabaseDialog / closeDatabaseDialog (store/database_dialog_steps.h).
     bool vEditDB = false;
+    // No database file is open for writing. Cleared by the walk while it writes a database's files, set
+    // again when they are closed; a press of Index during that time only re-arms the run.
     bool vCloseFiles = true;
+    // The catalogue changed in a dialog and must be written. Cleared by the new, edit and delete steps at
+    // OK and set when they changed the list; read (and cleared) by closeDatabaseDialog.
     bool vWriteDatabaseIni = false;
+    // Which half of its alternating work the index timer does next (IndexRun::TimerIndexTimer flips it):
+    // light the indicator, or refresh the running row's status.
     bool TikTakIndex = false;
+    // Tree preview: whether the folder tree is shown expanded; set and read by the window's preview.
     bool TreeExpandCollapse = false;
+    // The results list draws the files' own icons (settings dialog, settings file key 1030).
     bool CreateIconOK = false;
+    // The results list shows icons at all (settings dialog, settings file key 1060).
     bool xShowIcons = true;
 
-    // State of the index run.
-    std::string vNameIndexDBNow;
-    int nNumberIndexNow = -1;  // row of indexList being indexed, -1 for none
-    int64_t vContIndex = 0;
-    std::string vNameFileIndex;
-    int64_t vTimeIndexComienzo = 0;  // milliseconds since the epoch
-    int64_t vTimeIndexFinal = 0;
-    int32_t CONT_FOLDER = 0;
-    std::string STARTDIR_TEMP;
-    LineFileWriter vFInfoFiles;
-    LineFileWriter vFInfoPath;
-    std::vector<std::string> vPathExclDB;
+    // State of the index run, set per database by the run and its walk, read by the index timer's panels.
+    std::string vNameIndexDBNow;     // RealName whose files are being written; the search and the tree
+                                     // preview skip it. Empty when none
+    int nNumberIndexNow = -1;        // row of indexList being indexed (its status is refreshed), -1 for none
+    int64_t vContIndex = 0;          // item lines written for the current database
+    std::string vNameFileIndex;      // full path of the last entry written, shown in the item panel
+    int64_t vTimeIndexComienzo = 0;  // start of the current database's walk, milliseconds since the epoch
+    int64_t vTimeIndexFinal = 0;     // latest time taken from the clock during the run, same unit
+    int32_t CONT_FOLDER = 0;         // number of the folder whose entries the walker writes now
+    std::string STARTDIR_TEMP;       // path, with trailing "/", of the folder numbered CONT_FOLDER
+    LineFileWriter vFInfoFiles;      // the item file (".dbt") being written
+    LineFileWriter vFInfoPath;       // the path file (".prt") being written
+    std::vector<std::string> vPathExclDB;  // excluded folders of the current database, each with "/"
 
-    // State of the edit dialog.
+    // State of the edit dialog: the row's Include and Exclude as they were when the dialog opened
+    // (loadEditForm sets them); applyEdit recomputes DiskId only when a list differs from them.
     std::string vEditIncludeFolder;
     std::string vEditExcludeFolder;
 
-    // Settings mirrored from the settings file.
-    std::string vLangTolvik = "Default";
+    // Settings mirrored from the settings file (readINI sets them, WriteIni stores them).
+    std::string vLangTolvik = "Default";  // language file name in vPathLng, or "Default" (built-in English)
+    // Font family; the window sets its own font's family first (setStartFont in core/language.h). "Sans
+    // Serif" stands in for the command line.
     std::string vFontName = "Sans Serif";
-    std::string vFontSize = "10";
+    std::string vFontSize = "10";  // font size as the settings dialog's list holds it
 
     // The two database lists: the index list is the catalogue in memory.
     std::vector<IndexRow> indexList;
@@ -99,7 +127,9 @@ class TolvikState {
     std::string catalogueDamagedPath;
     std::string catalogueDamagedText;
     // RealName and "has items" of every database in the order of the catalogue file as last read or
-    // written: the order in which the next start rebuilds both lists and applies the stored ticks.
+    // written: the order in which the next start rebuilds both lists and applies the stored ticks. A block
+    // the last load left out (damaged) keeps its place with an empty RealName, so that the ticks stored by
+    // position in the file still reach the databases they belong to.
     std::vector<std::pair<std::string, bool>> catalogueOrder;
     // The stored values of every row as the catalogue file held them when last read or written, by
     // RealName: a later read-modify-write takes from the file only the rows changed there since.

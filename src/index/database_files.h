@@ -8,11 +8,10 @@
 
 #include "core/line_file.h"
 #include "core/result.h"
+#include "core/text.h"  // kDatabaseHeader, kFieldSeparator
 
 namespace tolvik {
 
-inline constexpr std::string_view kDatabaseHeader = ";Databases - NOT EDIT - v.2020";
-inline constexpr std::string_view kFieldSeparator = "[///]";
 // A line of an item or path file longer than this is a damaged line: readers skip and count it, so
 // memory stays bounded whatever a file holds.
 inline constexpr size_t kMaxDatabaseLineLength = 64 * 1024;

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "core/job_folder.h"
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
 #include "store/catalogue_update.h"

@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "store/catalogue_update.h"
 #include "store/database_edit.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -46,17 +47,17 @@ int32_t low32(int64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(st
 
 }  // namespace
 
-void setRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code) {
+void setIndexRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code) {
     entry.StatusCode = std::string(code);
     std::string_view key = statusCaptionKey(code);
     entry.Status = key.empty() ? std::string() : state.captions.get(key);
 }
 
 void IndexRun::resetPanels() {
-    panels_.indexed = s_.captions.get("vCap1200");
-    panels_.file = s_.captions.get("vCap1210");
-    panels_.time = s_.captions.get("vCap1220");
-    panels_.database = s_.captions.get("vCap1230");
+    panels_.indexed = s_.captions.get(caption::kPanelIndexed);
+    panels_.file = s_.captions.get(caption::kPanelItem);
+    panels_.time = s_.captions.get(caption::kPanelTime);
+    panels_.database = s_.captions.get(caption::kPanelDatabase);
 }
 
 int64_t IndexRun::elapsedMillis() const {
@@ -147,107 +148,110 @@ IndexPress IndexRun::press() {
 }
 
 void IndexRun::indexOne(int row) {
-    s_.vPathExclDB.clear();
-    s_.vContIndex = 0;
-    s_.vTimeIndexComienzo = s_.vTimeIndexFinal = nowMillis();
-    s_.STARTDIR_TEMP.clear();
-    s_.CONT_FOLDER = 0;
-    s_.nNumberIndexNow = row;
-    const std::string realName = s_.indexList[row].entry.RealName;
-    const std::vector<std::string> includes = folderEntries(s_, s_.indexList[row].entry.Include);
-    const std::vector<std::string> excludes = folderEntries(s_, s_.indexList[row].entry.Exclude);
-    panels_.database = s_.captions.get("vCap1230") + s_.indexList[row].entry.Name;
+    WalkRequest request;
+    const bool foldersFound = prepareOne(row, request);
+    VisitedDatabase v;
+    if (!walkOne(row, request, foldersFound, v)) return;
+    recordOne(std::move(v));
+}
 
-    bool missing = false;
-    for (const auto& inc : includes) {
+// The row's folders and file stem, the counters and panels reset; false when an include folder is missing.
+bool IndexRun::prepareOne(int row, WalkRequest& request) {
+    resetWalkCounters(s_);
+    s_.vTimeIndexComienzo = s_.vTimeIndexFinal = nowMillis();
+    s_.nNumberIndexNow = row;
+    const DatabaseEntry& e = s_.indexList[row].entry;
+    request.folder = s_.vPathDB;
+    request.realName = e.RealName;
+    request.includeFolders = folderEntries(s_, e.Include);
+    request.excludeFolders = folderEntries(s_, e.Exclude);
+    request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
+    panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
+    for (const auto& inc : request.includeFolders) {
         if (!s_.vHiloIndexStart) break;
         s_.STARTDIR_TEMP = withSlash(inc);
-        if (!isDirectory(s_.STARTDIR_TEMP)) {
-            missing = true;
-            break;
-        }
+        if (!isDirectory(s_.STARTDIR_TEMP)) return false;
     }
-    if (!missing) {
-        // A folder given with its trailing "/" is not given a second one: it must still match.
-        for (const auto& ex : excludes) s_.vPathExclDB.push_back(withSlash(ex));
-    }
+    return true;
+}
 
-    VisitedDatabase v;
+// Walks the database unless a folder is missing. False when nothing is to be recorded (the run was
+// stopped before the walk began).
+bool IndexRun::walkOne(int row, const WalkRequest& request, bool foldersFound, VisitedDatabase& v) {
     v.row = row;
-    v.realName = realName;
-    if (missing) {
+    v.realName = request.realName;
+    if (!foldersFound) {
         v.outcome = DatabaseOutcome::PathNotFound;
-    } else if (s_.vHiloIndexStart && s_.vCloseFiles) {
-        bool kept = false;
-        Status st = Status::error("'" + realName + "' is not a plain file name; no file was written");
-        if (isPlainFileStem(realName)) {
-            // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
-            removeStaleTemporaries(s_.vPathDB, realName);
-            st = writeDatabaseFiles(s_, s_.vPathDB, realName, includes, stopKeepsOldFiles_, &kept);
-        }
-        v.stopped = !s_.vHiloIndexStart;
-        if (!st) {
-            v.outcome = DatabaseOutcome::WriteError;
-            v.message = st.message;
-        } else if (kept) {
-            v.outcome = DatabaseOutcome::Stopped;
-        }
-    } else {
-        s_.vPathExclDB.clear();
-        return;  // cannot happen on one thread: the row was chosen while the run was active
+        return true;
     }
+    if (!s_.vHiloIndexStart || !s_.vCloseFiles) return false;  // stopped while the folders were checked
+    bool kept = false;
+    Status st = Status::error("'" + request.realName + "' is not a plain file name; no file was written");
+    if (isPlainFileStem(request.realName)) {
+        // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
+        removeStaleTemporaries(request.folder, request.realName);
+        st = walkDatabase(s_, request, &kept);
+    }
+    v.stopped = !s_.vHiloIndexStart;
+    if (!st) {
+        v.outcome = DatabaseOutcome::WriteError;
+        v.message = st.message;
+    } else if (kept) {
+        v.outcome = DatabaseOutcome::Stopped;
+    }
+    return true;
+}
 
+// The outcome in the row (status, counts, size, times, next start), then the catalogue saved.
+void IndexRun::recordOne(VisitedDatabase v) {
     // A save made meanwhile (a Stop pressed inside the walk saves the catalogue) may have merged in
     // other processes' changes: find the row again by its name.
-    row = -1;
-    for (int k = 0; k < static_cast<int>(s_.indexList.size()); ++k)
-        if (s_.indexList[k].entry.RealName == realName) row = k;
+    int row = findRowByRealName(s_, v.realName);
     if (row < 0) {
         // Deleted by another process while it was walked: its new files go with it.
         if (v.outcome == DatabaseOutcome::Completed) {
-            ::unlink((s_.vPathDB + realName + ".dbt").c_str());
-            ::unlink((s_.vPathDB + realName + ".prt").c_str());
+            ::unlink((s_.vPathDB + v.realName + ".dbt").c_str());
+            ::unlink((s_.vPathDB + v.realName + ".prt").c_str());
         }
-        s_.vPathExclDB.clear();
         return;
     }
     v.row = row;
-    DatabaseEntry& e = s_.indexList[row].entry;
+    DatabaseEntry& e = s_.indexList[static_cast<size_t>(row)].entry;
     switch (v.outcome) {
         case DatabaseOutcome::PathNotFound:
-            setRowStatus(s_, e, "06");
+            setIndexRowStatus(s_, e, status::kPathNotFound);
             break;
         case DatabaseOutcome::WriteError:
-            setRowStatus(s_, e, kStatusWriteError);
+            setIndexRowStatus(s_, e, status::kWriteError);
             break;
         case DatabaseOutcome::Stopped:
-            setRowStatus(s_, e, kStatusStopped);
+            setIndexRowStatus(s_, e, status::kStopped);
             break;
         case DatabaseOutcome::Completed: {
             s_.vTimeIndexFinal = nowMillis();
             std::string duration = FormatDuration(low32(s_.vTimeIndexFinal - s_.vTimeIndexComienzo));
             panels_.time = duration;
-            panels_.indexed = s_.captions.get("vCap1200") + FormatCount(s_.vContIndex);
+            panels_.indexed = s_.captions.get(caption::kPanelIndexed) + FormatCount(s_.vContIndex);
             e.TimeIndex = trimView(duration).empty() ? "0s" : duration;
             e.ItemsShown = FormatCount(s_.vContIndex);
             e.Items = std::to_string(s_.vContIndex);
             int64_t finalLocal = unixToLocalSeconds(s_.vTimeIndexFinal / 1000);
             e.LastUpdateShown = formatLocalSecondsShown(finalLocal);
             e.LastUpdate = std::to_string(finalLocal);
-            setRowStatus(s_, e, s_.vScheduled ? "07" : "08");
+            setIndexRowStatus(s_, e, s_.vScheduled ? status::kScheduledCompleted : status::kCompleted);
             int64_t size =
-                fileSize(s_.vPathDB + realName + ".prt") + fileSize(s_.vPathDB + realName + ".dbt");
+                fileSize(s_.vPathDB + v.realName + ".prt") + fileSize(s_.vPathDB + v.realName + ".dbt");
             e.SizeShown = FormatSize(size);
             e.SizeBytes = std::to_string(size);
             break;
         }
     }
     // A stopped database keeps its schedule too: nothing was done for it, so a due run comes again.
-    if (v.outcome != DatabaseOutcome::Stopped) advanceStartTime(e, nowLocalSeconds());
+    if (v.outcome != DatabaseOutcome::Stopped) advanceStartTimeAfterRun(e, nowLocalMillis());
     v.entry = e;
-    s_.vPathExclDB.clear();
-    saveCatalogue(&v.entry, v.outcome == DatabaseOutcome::Completed);
+    const bool filesReplaced = v.outcome == DatabaseOutcome::Completed;
     visited_.push_back(std::move(v));
+    saveCatalogue(&visited_.back().entry, filesReplaced);
 }
 
 void IndexRun::closing() {
@@ -307,13 +311,14 @@ void IndexRun::TimerIndexTimer() {
     if (s_.TikTakIndex) {
         indicatorLit_ = true;
     } else if (row >= 0 && row < static_cast<int>(s_.indexList.size())) {
-        setRowStatus(s_, s_.indexList[row].entry, s_.vScheduled ? "10" : "09");
+        setIndexRowStatus(s_, s_.indexList[row].entry,
+                          s_.vScheduled ? status::kScheduledWorking : status::kWorking);
     }
     s_.vTimeIndexFinal = nowMillis();
-    panels_.indexed = s_.captions.get("vCap1200") + FormatCount(s_.vContIndex);
-    panels_.time =
-        s_.captions.get("vCap1220") + FormatDuration(low32(s_.vTimeIndexFinal - s_.vTimeIndexComienzo));
-    panels_.file = s_.captions.get("vCap1210") + s_.vNameFileIndex;
+    panels_.indexed = s_.captions.get(caption::kPanelIndexed) + FormatCount(s_.vContIndex);
+    panels_.time = s_.captions.get(caption::kPanelTime) +
+                   FormatDuration(low32(s_.vTimeIndexFinal - s_.vTimeIndexComienzo));
+    panels_.file = s_.captions.get(caption::kPanelItem) + s_.vNameFileIndex;
     s_.TikTakIndex = !s_.TikTakIndex;
 }
 

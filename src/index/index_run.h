@@ -8,19 +8,21 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/semaphore.h"
 #include "core/state.h"
-#include "index/semaphore.h"
+#include "index/walk_database.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
 // Status code (and caption) of a database whose files could not be written; its old files are kept.
-inline constexpr const char* kStatusWriteError = "21";
-inline constexpr const char* kCaptionWriteError = "vCap4025";
+inline constexpr std::string_view kStatusWriteError = status::kWriteError;
+inline constexpr std::string_view kCaptionWriteError = caption::kWriteError;
 // Status code of a database whose walk was stopped and which kept its previous files ("Stopped").
-inline constexpr const char* kStatusStopped = "03";
+inline constexpr std::string_view kStatusStopped = status::kStopped;
 
-// Sets a row's status code and the text that follows from it in the current language.
-void setRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code);
+// Sets an index-list row's status code and the text that follows from it in the current language.
+void setIndexRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code);
 
 // What a press of the Index button did, for the caller to show.
 enum class IndexPress {
@@ -76,8 +78,8 @@ class IndexRun {
     std::optional<IndexPress> scheduledTick(int64_t nowLocal);
 
     // TimerIndexTimer's rules, every 250 ms while a run is active: alternately lights the indicator and
-    // sets the running row's status to "Working ..." ("09") or "Scheduled ..." ("10"), and refreshes
-    // the panels from the counters.
+    // sets the running row's status to "Working ..." (status::kWorking) or "Scheduled ..."
+    // (status::kScheduledWorking), and refreshes the panels from the counters.
     void TimerIndexTimer();
 
     // Readable at any pump.
@@ -95,7 +97,10 @@ class IndexRun {
 
   private:
     bool rowChosen(int row) const;
-    void indexOne(int row);
+    void indexOne(int row);  // prepareOne, walkOne, recordOne
+    bool prepareOne(int row, WalkRequest& request);
+    bool walkOne(int row, const WalkRequest& request, bool foldersFound, VisitedDatabase& v);
+    void recordOne(VisitedDatabase v);
     void closing();
     void saveCatalogue(const DatabaseEntry* recorded = nullptr, bool filesReplaced = false);
     void resetPanels();

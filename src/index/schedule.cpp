@@ -4,22 +4,19 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/local_time.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
 namespace {
 
-constexpr int64_t kDay = 86400;
+constexpr int64_t kDay = kSecondsPerDay;
 // 0001-01-01 00:00:00 and 9999-12-31 23:59:59 in the local-seconds encoding.
 constexpr int64_t kEarliest = -62135596800;
 constexpr int64_t kLatest = 253402300799;
 // No interval is longer than the calendar span above.
 constexpr int64_t kMaxMonths = 12 * 10000;
-
-int64_t floorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -59,15 +56,6 @@ int64_t storedMoment(std::string_view text) {
 }
 
 }  // namespace
-
-Interval scheduleInterval(std::string_view every, std::string_view timeEvery) {
-    Interval iv;
-    int64_t n = 0;
-    iv.every = parseInt64(every, n) && n >= 1 ? n : 1;
-    int64_t u = 0;
-    iv.unit = parseInt64(timeEvery, u) && u >= 0 && u <= 3 ? static_cast<IntervalUnit>(u) : IntervalUnit::Day;
-    return iv;
-}
 
 int64_t dueMoment(std::string_view startDate, std::string_view startTime) {
     int64_t date = storedMoment(startDate);
@@ -121,8 +109,13 @@ void advanceStartTime(DatabaseEntry& entry, int64_t nowLocal) {
     entry.StartTime = entry.StartDate;
 }
 
+void advanceStartTimeAfterRun(DatabaseEntry& entry, int64_t endLocalMillis) {
+    // The first whole second after the end: nextRunTime keeps a slot equal to the moment it is given.
+    advanceStartTime(entry, floorDiv(endLocalMillis, 1000) + 1);
+}
+
 bool isScheduled(const TolvikState& state, const DatabaseEntry& entry) {
-    return entry.ScheduledShown == state.captions.get("vCap4120");
+    return entry.ScheduledShown == state.captions.get(caption::kScheduledYes);
 }
 
 bool markDueDatabases(TolvikState& state, int64_t nowLocal) {

@@ -5,19 +5,10 @@
 #include <string_view>
 
 #include "core/database_entry.h"
+#include "core/interval.h"
 #include "core/state.h"
 
 namespace tolvik {
-
-enum class IntervalUnit { Minute = 0, Hour = 1, Day = 2, Month = 3 };
-
-// The interval of a database's schedule. An Every that is empty, not a whole number or below 1 counts
-// as 1; a TimeEvery other than 0..3 counts as days.
-struct Interval {
-    int64_t every = 1;
-    IntervalUnit unit = IntervalUnit::Day;
-};
-Interval scheduleInterval(std::string_view every, std::string_view timeEvery);
 
 // The date of `startDate` plus the time of day of `startTime`. A value that is not a whole number, or
 // lies outside the years 1 to 9999, counts as 0 (1970-01-01 00:00), so a damaged row is due at once
@@ -33,8 +24,13 @@ int64_t addMonths(int64_t moment, int64_t count);
 // month back on its own. Never runs long: the stored values are bounded first.
 int64_t nextRunTime(int64_t next, const Interval& interval, int64_t now);
 
-// The run's step for a visited database: StartDate := StartTime := the next slot after `now`.
+// StartDate := StartTime := nextRunTime(stored start, interval, nowLocal): a slot equal to `nowLocal` stays.
 void advanceStartTime(DatabaseEntry& entry, int64_t nowLocal);
+
+// The index run's step for a visited database, given the run's end in local milliseconds: StartDate :=
+// StartTime := the first slot strictly after that moment. A slot in the same second as the end of the
+// run (or exactly at it) is passed, so the next schedule tick does not index the database again at once.
+void advanceStartTimeAfterRun(DatabaseEntry& entry, int64_t endLocalMillis);
 
 // True when the row's schedule is on (its Scheduled text is the current "Yes" caption).
 bool isScheduled(const TolvikState& state, const DatabaseEntry& entry);

@@ -72,6 +72,25 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     return !a ? a : b;
 }
 
+void resetWalkCounters(TolvikState& s) {
+    s.vContIndex = 0;
+    s.CONT_FOLDER = 0;
+    s.STARTDIR_TEMP.clear();
+    s.vPathExclDB.clear();
+}
+
+Status walkDatabase(TolvikState& s, const WalkRequest& request, bool* kept) {
+    resetWalkCounters(s);
+    for (const std::string& ex : request.excludeFolders) {
+        // A folder given with its trailing "/" is not given a second one: it must still match.
+        s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
+    }
+    Status st = writeDatabaseFiles(s, request.folder, request.realName, request.includeFolders,
+                                   request.stoppedKeepsOldFiles, kept);
+    s.vPathExclDB.clear();
+    return st;
+}
+
 bool isDatabaseTemporaryName(const std::string& name) {
     // LineFileWriter's temporaries: the final name, ".", six characters from mkostemp.
     if (name.size() < 4 + 1 + 6 + 1) return false;

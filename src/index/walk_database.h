@@ -9,6 +9,30 @@
 
 namespace tolvik {
 
+// What one walk of a database needs: where its two files go, their stem, and the folders to walk and to
+// leave out (byte for byte; a trailing "/" is added to each when missing).
+struct WalkRequest {
+    std::string folder;  // ends with "/"
+    std::string realName;
+    std::vector<std::string> includeFolders;
+    std::vector<std::string> excludeFolders;
+    // A walk stopped part-way drops what it wrote, so the database keeps its previous files (the
+    // command line's interrupted run); otherwise the walked part replaces them.
+    bool stoppedKeepsOldFiles = false;
+};
+
+// Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
+// and exclusion list (vPathExclDB) from the request, and clears the exclusion list when
+// it ends. The caller only sets vHiloIndexStart (and may clear it from a pump to
+// stop the walk). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
+// (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
+Status walkDatabase(TolvikState& state, const WalkRequest& request, bool* kept = nullptr);
+
+// The walk's counters back to their start: vContIndex, CONT_FOLDER, STARTDIR_TEMP and vPathExclDB.
+// walkDatabase calls it first; the index run also before it checks the include folders, so its panels never
+// show the previous database's counts.
+void resetWalkCounters(TolvikState& state);
+
 // Include folders are used byte for byte, with a trailing "/" added when missing. Uses the state's
 // vPathExclDB, vHiloIndexStart, pump and counters; sets vCloseFiles false while the files are open and
 // vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was

@@ -18,7 +18,11 @@ LiteralFinder::LiteralFinder(std::string literal, bool folded) : lit_(std::move(
     orFirst_ = folded && isLower(first_) ? 0x20 : 0;
     orLast_ = folded && isLower(last_) ? 0x20 : 0;
     __builtin_cpu_init();
+#ifdef TOLVIK_FORCE_SSE2
+    avx2_ = false;  // the build asks for the SSE2 path, so that it is tested on an AVX2 machine too
+#else
     avx2_ = __builtin_cpu_supports("avx2");
+#endif
 }
 
 bool LiteralFinder::equalAt(const char* p) const {

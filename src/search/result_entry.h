@@ -1,5 +1,6 @@
 // One row of the results list (every field text, as the list shows and sorts it), how a found entry
-// becomes one, and the results list's text order (A-Z folded, byte by byte, a prefix first).
+// becomes one, the results list's text order (A-Z folded, byte by byte, a prefix first), and the size
+// and date texts of its cells made without printf or a date object per row.
 #pragma once
 #include <QLocale>
 #include <QString>
@@ -33,19 +34,43 @@ int compareFoldedText(std::string_view a, std::string_view b);
 // Stable sort by ExtensionKey: folders (" Folder") first, then by extension, names without one last.
 void sortByExtensionKey(std::vector<ResultEntry>& rows);
 
-// Formats a local-seconds moment as the list shows it, without any zone conversion; caches the
-// locale's formats and the date text of the last day met.
+// Appends FormatSize(bytes) with the given decimal separator, byte for byte the same text, computed
+// in integers (the "%.2f" rounding of the exact quotient, ties to even).
+void appendSizeText(std::string& out, int64_t bytes, std::string_view decimalSeparator);
+
+// Formats a local-seconds moment as the list shows it, without any zone conversion: the locale's short
+// date (one text per day, cached) and long time format (written by arithmetic when the format is one
+// it checked itself against, else by the locale); the date alone at midnight.
 class ModifiedFormatter {
   public:
-    ModifiedFormatter();
+    ModifiedFormatter();  // the system locale
+    explicit ModifiedFormatter(const QLocale& locale);
     std::string format(int64_t localSeconds);
+    void append(std::string& out, int64_t localSeconds);
+    // True when the time of day is written by arithmetic.
+    bool fastTime() const { return fast_; }
 
   private:
+    struct Piece {
+        enum Kind : uint8_t { Text, Hour24, Hour12, Minute, Second, AmPm } kind;
+        bool pad = false;    // numbers: two digits
+        std::string text;    // Text: the literal
+        bool upper = false;  // AmPm: upper case, else lower case
+    };
+    bool compileTime();
+    void appendTime(std::string& out, int h, int m, int s) const;
+    const std::string& dateText(int64_t day);
+
     QLocale locale_;
     QString timeFormat_;
-    bool plainTime_ = false;  // "HH:mm:ss": written without Qt
-    int64_t lastDay_ = INT64_MIN;
-    std::string lastDate_;
+    bool fast_ = false;
+    std::vector<Piece> pieces_;
+    std::string am_, pm_;
+    struct DaySlot {
+        int64_t day = INT64_MIN;
+        std::string text;
+    };
+    std::vector<DaySlot> days_;  // direct-mapped by day number
 };
 
 }  // namespace tolvik

@@ -1,11 +1,12 @@
 #include "search/result_table.h"
 
-#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
 
 #include "core/format.h"
 #include "search/wildcard.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -16,8 +17,22 @@ constexpr std::string_view kNoExtensionKey = ".~~~";
 
 bool blank(std::string_view s) { return trimView(s).empty(); }
 
-enum : uint8_t { kExtensionKey, kFolderKey, kNoExtension };
+bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 
+// True when `raw` is what std::to_chars writes for `value`: then the text need not be kept.
+bool plainDecimal(std::string_view raw, int64_t value) {
+    NumberText buf;
+    auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    return std::string_view(buf.data(), static_cast<size_t>(p - buf.data())) == raw;
+}
+
+std::string_view decimal(int64_t value, NumberText& buf) {
+    auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    return {buf.data(), static_cast<size_t>(p - buf.data())};
+}
+
+// First 8 bytes of a text with A-Z folded, big-endian, zero-padded: comparing two of them as numbers
+// orders the texts as compareFoldedText does, up to ties.
 uint64_t foldedPrefix(std::string_view key) {
     uint64_t v = 0;
     for (size_t i = 0; i < 8; ++i) {
@@ -27,98 +42,207 @@ uint64_t foldedPrefix(std::string_view key) {
     return v;
 }
 
+// Ranks of texts under the folded order, equal texts sharing a rank. Returns the number of ranks.
+uint32_t rankTexts(const std::vector<std::string_view>& texts, std::vector<uint32_t>& rank) {
+    std::vector<uint32_t> order(texts.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return compareFoldedText(texts[a], texts[b]) < 0; });
+    rank.assign(texts.size(), 0);
+    uint32_t r = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && compareFoldedText(texts[order[k - 1]], texts[order[k]]) != 0) ++r;
+        rank[order[k]] = r;
+    }
+    return texts.empty() ? 0 : r + 1;
+}
+
 }  // namespace
 
 ResultTable::ResultTable(const Captions& captions) {
     // A language file may set the caption empty: the extension is then blank and sorts as none.
-    folderExtension_ = " " + captions.get("vCap4070");
+    folderExtension_ = " " + captions.get(caption::kFolder);
 }
 
 void ResultTable::clear() {
     rows_.clear();
     chunks_.clear();
-    chunkUsed_ = chunkSize_ = 0;
+    chunkUsed_ = chunkSize_ = arenaBytes_ = 0;
     folders_.clear();
-    databases_.clear();
+    sources_.clear();
+    lastPaths_ = nullptr;
     lastSearchRow_ = SIZE_MAX;
 }
 
-const char* ResultTable::store(std::string_view a, std::string_view b, std::string_view c) {
-    const size_t need = a.size() + b.size() + c.size();
+char* ResultTable::allocate(size_t need) {
     if (chunks_.empty() || chunkSize_ - chunkUsed_ < need) {
-        chunkSize_ = std::max(kChunk, need);
-        chunks_.push_back(std::unique_ptr<char[]>(new char[chunkSize_]));  // not zero-filled
+        chunks_.emplace_back(std::max(kChunk, need));
+        chunkSize_ = chunks_.back().size();
+        arenaBytes_ += chunkSize_;
         chunkUsed_ = 0;
     }
-    char* p = chunks_.back().get() + chunkUsed_;
-    // An empty view may have no data pointer at all, which memcpy must never see.
-    if (!a.empty()) std::memcpy(p, a.data(), a.size());
-    if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
-    if (!c.empty()) std::memcpy(p + a.size() + b.size(), c.data(), c.size());
+    char* p = chunks_.back().data() + chunkUsed_;
     chunkUsed_ += need;
     return p;
 }
 
 void ResultTable::add(const FoundItem& item) {
-    Row r;
-    r.text = store(item.name, item.rawSize, item.rawTime);
-    r.nameLen = static_cast<uint32_t>(item.name.size());
-    r.sizeLen = static_cast<uint32_t>(item.rawSize.size());
-    r.timeLen = static_cast<uint32_t>(item.rawTime.size());
-    std::string_view ext = fileExtension(item.name);
-    r.extStart = static_cast<uint32_t>(item.name.size() - ext.size());
-    // Entries of one folder come together: a folder text is stored once per stretch.
-    if (folders_.empty() || folders_.back() != item.folder)
-        folders_.emplace_back(store(item.folder, {}, {}), item.folder.size());
-    r.folder = static_cast<uint32_t>(folders_.size() - 1);
-    if (item.row != lastSearchRow_) {
-        databases_.emplace_back(item.database);
+    // A new source for each database, and for each path table of it.
+    const void* pathsKey = item.paths ? item.paths->get() : nullptr;
+    if (sources_.empty() || item.row != lastSearchRow_ || pathsKey != lastPaths_ ||
+        (!pathsKey && !sources_.back().own)) {
+        Source s;
+        s.title.assign(item.database);
+        if (item.paths) {
+            s.paths = *item.paths;
+        } else {
+            s.own = std::make_shared<PathTable>();
+            s.paths = s.own;
+        }
+        sources_.push_back(std::move(s));
         lastSearchRow_ = item.row;
+        lastPaths_ = pathsKey;
     }
-    r.database = static_cast<uint32_t>(databases_.size() - 1);
+    const uint32_t source = static_cast<uint32_t>(sources_.size() - 1);
+    Source& src = sources_.back();
+    // Entries of one folder come together: one reference per stretch.
+    uint32_t number;
+    if (src.own) {
+        std::string_view last;
+        const bool same =
+            src.own->lines() > 0 && src.own->folder(src.own->lines() - 1, last) && last == item.folder;
+        number = same ? static_cast<uint32_t>(src.own->lines() - 1) : src.own->append(item.folder);
+    } else {
+        number = static_cast<uint32_t>(item.folderNumber);
+    }
+    if (folders_.empty() || folders_.back().source != source || folders_.back().number != number)
+        folders_.push_back({source, number});
+
+    const bool oddSize = !plainDecimal(item.rawSize, item.size);
+    const bool oddTime = !plainDecimal(item.rawTime, item.time);
+    size_t need = kHeader + item.name.size();
+    if (oddSize) need += 4 + item.rawSize.size();
+    if (oddTime) need += 4 + item.rawTime.size();
+    char* p = allocate(need);
+    Row r;
+    r.rec = p;
+    *p++ = item.kind;
+    *p++ = static_cast<char>((oddSize ? kOddSize : 0) | (oddTime ? kOddTime : 0));
+    // An empty view may have no data pointer at all, which memcpy must never see.
+    if (!item.name.empty()) std::memcpy(p, item.name.data(), item.name.size());
+    p += item.name.size();
+    for (std::string_view odd :
+         {oddSize ? item.rawSize : std::string_view(), oddTime ? item.rawTime : std::string_view()}) {
+        if (odd.data() == nullptr) continue;
+        uint32_t len = static_cast<uint32_t>(odd.size());
+        std::memcpy(p, &len, 4);
+        if (len) std::memcpy(p + 4, odd.data(), len);
+        p += 4 + len;
+    }
     r.size = item.size;
     r.time = item.time;
-    r.kind = item.kind;
-    const bool folder = r.kind == 'f' || r.kind == 'F';
-    r.keyKind = blank(folder ? std::string_view(folderExtension_) : ext) ? kNoExtension
-                : folder                                                 ? kFolderKey
-                                                                         : kExtensionKey;
-    r.keyPrefix = foldedPrefix(keyOf(r));
+    r.nameLen = static_cast<uint32_t>(item.name.size());
+    r.folder = static_cast<uint32_t>(folders_.size() - 1);
     rows_.push_back(r);
 }
 
+std::string_view ResultTable::oddText(const Row& r, uint8_t which) const {
+    const char* p = r.rec + kHeader + r.nameLen;
+    const uint8_t flags = static_cast<uint8_t>(r.rec[1]);
+    uint32_t len;
+    if (which == kOddTime && (flags & kOddSize)) {
+        std::memcpy(&len, p, 4);
+        p += 4 + len;
+    }
+    std::memcpy(&len, p, 4);
+    return {p + 4, len};
+}
+
+std::string_view ResultTable::rawSize(size_t i, NumberText& buf) const {
+    const Row& r = row(i);
+    if (static_cast<uint8_t>(r.rec[1]) & kOddSize) return oddText(r, kOddSize);
+    return decimal(r.size, buf);
+}
+
+std::string_view ResultTable::rawModified(size_t i, NumberText& buf) const {
+    const Row& r = row(i);
+    if (static_cast<uint8_t>(r.rec[1]) & kOddTime) return oddText(r, kOddTime);
+    return decimal(r.time, buf);
+}
+
+std::string_view ResultTable::folder(size_t i) const {
+    const FolderRef& f = folders_[row(i).folder];
+    std::string_view out;
+    sources_[f.source].paths->folder(f.number, out);
+    return out;
+}
+
 std::string_view ResultTable::keyOf(const Row& r) const {
-    if (r.keyKind == kFolderKey) return folderExtension_;
-    if (r.keyKind == kNoExtension) return kNoExtensionKey;
-    return {r.text + r.extStart, r.nameLen - r.extStart};
+    if (isFolderKind(r.rec[0]))
+        return blank(folderExtension_) ? kNoExtensionKey : std::string_view(folderExtension_);
+    std::string_view ext = fileExtension({r.rec + kHeader, r.nameLen});
+    return blank(ext) ? kNoExtensionKey : ext;
 }
 
 std::string_view ResultTable::extension(size_t i) const {
-    const Row& r = rows_[i];
-    if (r.kind == 'f' || r.kind == 'F') return folderExtension_;
-    return {r.text + r.extStart, r.nameLen - r.extStart};
+    const Row& r = row(i);
+    if (isFolderKind(r.rec[0])) return folderExtension_;
+    return fileExtension({r.rec + kHeader, r.nameLen});
 }
 
-std::string_view ResultTable::extensionKey(size_t i) const { return keyOf(rows_[i]); }
+std::string_view ResultTable::extensionKey(size_t i) const { return keyOf(row(i)); }
 
 std::string ResultTable::sizeText(size_t i) const {
-    return rawSize(i) == "0" ? std::string("0 Bytes") : FormatSize(rows_[i].size);
+    NumberText buf;
+    if (rawSize(i, buf) == "0") return "0 Bytes";
+    std::string out;
+    appendSizeText(out, row(i).size, NumberSeparators::system().decimal);
+    return out;
 }
 
-std::string ResultTable::modifiedText(size_t i) const { return modified_.format(rows_[i].time); }
+std::string ResultTable::modifiedText(size_t i) const { return modified_.format(row(i).time); }
+
+std::string ResultTable::cellText(size_t i, Column column) const {
+    NumberText buf;
+    switch (column) {
+        case Column::Number:
+            return FormatCount(static_cast<int64_t>(i) + 1);
+        case Column::Name:
+            return std::string(name(i));
+        case Column::Folder:
+            return std::string(folder(i));
+        case Column::Extension:
+            return std::string(extension(i));
+        case Column::Size:
+            return sizeText(i);
+        case Column::Modified:
+            return modifiedText(i);
+        case Column::Database:
+            return std::string(database(i));
+        case Column::RawSize:
+            return std::string(rawSize(i, buf));
+        case Column::ExtensionKey:
+            return std::string(extensionKey(i));
+        case Column::TypeFile:
+            return std::string(1, kind(i));
+        case Column::RawModified:
+            return std::string(rawModified(i, buf));
+    }
+    return {};
+}
 
 ResultEntry ResultTable::entry(size_t i) const {
     ResultEntry e;
-    e.Name.assign(name(i));
-    e.Folder.assign(folder(i));
-    e.Extension.assign(extension(i));
-    e.Size = sizeText(i);
-    e.Modified = modifiedText(i);
-    e.Database.assign(database(i));
-    e.RawSize.assign(rawSize(i));
-    e.ExtensionKey.assign(extensionKey(i));
-    e.TypeFile.assign(1, kind(i));
-    e.RawModified.assign(rawModified(i));
+    e.Name = cellText(i, Column::Name);
+    e.Folder = cellText(i, Column::Folder);
+    e.Extension = cellText(i, Column::Extension);
+    e.Size = cellText(i, Column::Size);
+    e.Modified = cellText(i, Column::Modified);
+    e.Database = cellText(i, Column::Database);
+    e.RawSize = cellText(i, Column::RawSize);
+    e.ExtensionKey = cellText(i, Column::ExtensionKey);
+    e.TypeFile = cellText(i, Column::TypeFile);
+    e.RawModified = cellText(i, Column::RawModified);
     return e;
 }
 
@@ -129,45 +253,110 @@ std::vector<ResultEntry> ResultTable::entries() const {
     return out;
 }
 
-void ResultTable::sortByExtensionKey() {
-    // A result holds few distinct extension keys: rank the distinct keys, then place the rows by rank
-    // in one stable counting pass, instead of comparing row against row.
-    std::vector<std::string_view> keys;  // distinct keys, equal under ASCII folding counted once
-    std::unordered_multimap<uint64_t, uint32_t> byPrefix;
-    std::vector<uint32_t> keyOfRow(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const Row& r = rows_[i];
-        std::string_view k = keyOf(r);
-        uint32_t id = UINT32_MAX;
-        auto [lo, hi] = byPrefix.equal_range(r.keyPrefix);
-        for (auto it = lo; it != hi; ++it) {
-            // Keys no longer than the prefix are equal when their prefixes are (names hold no NUL byte).
-            const std::string_view other = keys[it->second];
-            if ((k.size() <= sizeof r.keyPrefix && other.size() <= sizeof r.keyPrefix) ||
-                compareFoldedText(k, other) == 0) {
-                id = it->second;
-                break;
+size_t ResultTable::bytes() const {
+    size_t n = rows_.bytes() + arenaBytes_ + folders_.bytes();
+    for (const auto& s : sources_) n += s.paths->bytes() + s.title.capacity();
+    return n;
+}
+
+void ResultTable::sort(Column column, bool descending) {
+    if (rows_.size() < 2) return;
+    std::vector<uint32_t> rank(rows_.size());
+    uint32_t ranks = 0;
+    switch (column) {
+        case Column::Extension: {
+            // A result holds few distinct extension keys: rank the distinct keys, then place the rows
+            // by rank in one counting pass instead of comparing row against row.
+            std::vector<std::string_view> keys;  // distinct keys, equal under ASCII folding counted once
+            std::unordered_multimap<uint64_t, uint32_t> byPrefix;
+            for (size_t i = 0; i < rows_.size(); ++i) {
+                std::string_view k = keyOf(row(i));
+                const uint64_t prefix = foldedPrefix(k);
+                uint32_t id = UINT32_MAX;
+                auto [lo, hi] = byPrefix.equal_range(prefix);
+                for (auto it = lo; it != hi; ++it) {
+                    if (compareFoldedText(k, keys[it->second]) == 0) {
+                        id = it->second;
+                        break;
+                    }
+                }
+                if (id == UINT32_MAX) {
+                    id = static_cast<uint32_t>(keys.size());
+                    keys.push_back(k);
+                    byPrefix.emplace(prefix, id);
+                }
+                rank[i] = id;
             }
+            std::vector<uint32_t> rankOfKey;
+            ranks = rankTexts(keys, rankOfKey);
+            for (auto& r : rank) r = rankOfKey[r];
+            break;
         }
-        if (id == UINT32_MAX) {
-            id = static_cast<uint32_t>(keys.size());
-            keys.push_back(k);
-            byPrefix.emplace(r.keyPrefix, id);
+        case Column::Folder: {
+            // Rows of one stretch share a folder: rank the stretches' texts.
+            std::vector<std::string_view> texts(folders_.size());
+            for (size_t k = 0; k < folders_.size(); ++k)
+                sources_[folders_[k].source].paths->folder(folders_[k].number, texts[k]);
+            std::vector<uint32_t> rankOfFolder;
+            ranks = rankTexts(texts, rankOfFolder);
+            for (size_t i = 0; i < rows_.size(); ++i) rank[i] = rankOfFolder[row(i).folder];
+            break;
         }
-        keyOfRow[i] = id;
+        case Column::Database: {
+            std::vector<std::string_view> titles(sources_.size());
+            for (size_t k = 0; k < sources_.size(); ++k) titles[k] = sources_[k].title;
+            std::vector<uint32_t> rankOfSource;
+            ranks = rankTexts(titles, rankOfSource);
+            for (size_t i = 0; i < rows_.size(); ++i) rank[i] = rankOfSource[folders_[row(i).folder].source];
+            break;
+        }
+        case Column::Name: {
+            // Compact keys: the folded first 8 bytes decide most comparisons without touching the names.
+            std::vector<uint64_t> key(rows_.size());
+            for (size_t i = 0; i < rows_.size(); ++i) key[i] = foldedPrefix(name(i));
+            for (uint32_t i = 0; i < rows_.size(); ++i) rank[i] = i;
+            std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
+                int c = key[a] < key[b] ? -1 : key[a] > key[b] ? 1 : compareFoldedText(name(a), name(b));
+                if (descending) c = -c;
+                return c != 0 ? c < 0 : a < b;
+            });
+            permute(rank);
+            return;
+        }
+        case Column::Size:
+        case Column::Modified: {
+            // The numbers are in the rows themselves: no key array.
+            const bool bySize = column == Column::Size;
+            for (uint32_t i = 0; i < rows_.size(); ++i) rank[i] = i;
+            std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
+                const int64_t x = bySize ? row(a).size : row(a).time, y = bySize ? row(b).size : row(b).time;
+                if (x != y) return descending ? x > y : x < y;
+                return a < b;
+            });
+            permute(rank);
+            return;
+        }
+        default:
+            return;  // the rows count as equal
     }
-    std::vector<uint32_t> byKey(keys.size());
-    for (uint32_t i = 0; i < byKey.size(); ++i) byKey[i] = i;
-    std::sort(byKey.begin(), byKey.end(),
-              [&](uint32_t a, uint32_t b) { return compareFoldedText(keys[a], keys[b]) < 0; });
-    std::vector<uint32_t> rankOf(keys.size());
-    for (uint32_t rank = 0; rank < byKey.size(); ++rank) rankOf[byKey[rank]] = rank;
-    std::vector<uint32_t> count(keys.size() + 1, 0);
-    for (uint32_t id : keyOfRow) ++count[rankOf[id] + 1];
-    for (size_t r = 1; r < count.size(); ++r) count[r] += count[r - 1];
-    std::vector<uint32_t> order(rows_.size());
-    for (uint32_t i = 0; i < keyOfRow.size(); ++i) order[count[rankOf[keyOfRow[i]]]++] = i;
-    permute(order);
+    if (descending)
+        for (auto& r : rank) r = ranks - 1 - r;
+    placeByRank(rank, ranks);
+}
+
+void ResultTable::placeByRank(std::vector<uint32_t>& rank, uint32_t ranks) {
+    std::vector<uint32_t> next(static_cast<size_t>(ranks) + 1, 0);
+    for (uint32_t r : rank) ++next[r + 1];
+    for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
+    for (auto& r : rank) r = next[r]++;  // now the destination of each row
+    // Follow the cycles of the destinations, moving each row once.
+    for (size_t start = 0; start < rows_.size(); ++start) {
+        while (rank[start] != start) {
+            const uint32_t to = rank[start];
+            std::swap(row(start), row(to));
+            std::swap(rank[start], rank[to]);
+        }
+    }
 }
 
 void ResultTable::permute(std::vector<uint32_t>& order) {
@@ -177,16 +366,16 @@ void ResultTable::permute(std::vector<uint32_t>& order) {
             order[start] = kDone;
             continue;
         }
-        Row held = rows_[start];
+        Row held = row(start);
         size_t k = start;
         for (;;) {
             size_t from = order[k];
             order[k] = kDone;
             if (from == start) {
-                rows_[k] = held;
+                row(k) = held;
                 break;
             }
-            rows_[k] = rows_[from];
+            row(k) = row(from);
             k = from;
         }
     }

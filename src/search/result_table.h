@@ -1,19 +1,72 @@
-// The rows of one search run, kept compact: names and raw numbers in one growing arena, folders and
-// database titles stored once, about 64 bytes per row besides the name. Cell texts (ResultEntry) are
-// made on demand, so a million rows cost little memory and sort quickly.
+// The rows of one search run, kept compact: a 32-byte record per row, names in one growing arena,
+// folders looked up in the databases' path files. Cell texts are made only when asked for, and every
+// sort is stable and moves 4-byte row numbers, so a million rows cost little memory and sort quickly.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "search/page_block.h"
 #include "search/result_entry.h"
 #include "search/search_run.h"
 
 namespace tolvik {
+
+// The results list's columns, in their initial order; 7 to 10 are hidden.
+enum class Column : int {
+    Number = 0,  // the row's position: never sorts
+    Name,
+    Folder,
+    Extension,  // sorts by the extension key
+    Size,       // sorts by the stored size
+    Modified,   // sorts by the stored time
+    Database,
+    RawSize,  // hidden columns: never sort
+    ExtensionKey,
+    TypeFile,
+    RawModified,
+};
+inline constexpr int kColumnCount = 11;
+
+// Room for a 64-bit number written in decimal.
+using NumberText = std::array<char, 24>;
+
+// A growing array in fixed blocks: adding never moves or copies what it holds, and it never holds
+// more than one block beyond its size.
+template <typename T, size_t kBits>
+class BlockList {
+  public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i >> kBits].data())[i & kMask]; }
+    const T& operator[](size_t i) const {
+        return reinterpret_cast<const T*>(blocks_[i >> kBits].data())[i & kMask];
+    }
+    T& back() { return (*this)[size_ - 1]; }
+    const T& back() const { return (*this)[size_ - 1]; }
+    void push_back(const T& v) {
+        if ((size_ >> kBits) == blocks_.size()) blocks_.emplace_back(sizeof(T) * (kMask + 1));
+        (*this)[size_++] = v;
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+    size_t bytes() const {
+        return blocks_.size() * sizeof(T) * (kMask + 1) + blocks_.capacity() * sizeof(PageBlock);
+    }
+
+  private:
+    static_assert(std::is_trivially_copyable_v<T>);
+    static constexpr size_t kMask = (size_t(1) << kBits) - 1;
+    std::vector<PageBlock> blocks_;
+    size_t size_ = 0;
+};
 
 class ResultTable : public ResultSink {
   public:
@@ -27,51 +80,76 @@ class ResultTable : public ResultSink {
     bool empty() const { return rows_.empty(); }
     void clear();
 
-    std::string_view name(size_t i) const { return {rows_[i].text, rows_[i].nameLen}; }
-    std::string_view folder(size_t i) const { return folders_[rows_[i].folder]; }
+    std::string_view name(size_t i) const { return {row(i).rec + kHeader, row(i).nameLen}; }
+    std::string_view folder(size_t i) const;
     std::string_view extension(size_t i) const;
     std::string_view extensionKey(size_t i) const;
-    std::string_view database(size_t i) const { return databases_[rows_[i].database]; }
-    std::string_view rawSize(size_t i) const { return {rows_[i].text + rows_[i].nameLen, rows_[i].sizeLen}; }
-    std::string_view rawModified(size_t i) const {
-        return {rows_[i].text + rows_[i].nameLen + rows_[i].sizeLen, rows_[i].timeLen};
-    }
-    char kind(size_t i) const { return rows_[i].kind; }
-    int64_t sizeBytes(size_t i) const { return rows_[i].size; }
-    int64_t modifiedSeconds(size_t i) const { return rows_[i].time; }
+    std::string_view database(size_t i) const { return sources_[folders_[row(i).folder].source].title; }
+    char kind(size_t i) const { return row(i).rec[0]; }
+    int64_t sizeBytes(size_t i) const { return row(i).size; }
+    int64_t modifiedSeconds(size_t i) const { return row(i).time; }
+    // The size and time texts exactly as the item file holds them; `buf` holds the text when it is the
+    // plain decimal form of the number (nearly always, so it is not kept).
+    std::string_view rawSize(size_t i, NumberText& buf) const;
+    std::string_view rawModified(size_t i, NumberText& buf) const;
     std::string sizeText(size_t i) const;      // "0 Bytes" for a raw "0", else FormatSize
     std::string modifiedText(size_t i) const;  // short date and long time, the date alone at midnight
 
+    // Text of a cell as the list shows it; column 0 is the position counted from 1 ("#,##0").
+    std::string cellText(size_t i, Column column) const;
     // The whole record of row i, every field as text.
     ResultEntry entry(size_t i) const;
     std::vector<ResultEntry> entries() const;
 
-    // Stable sorts. `less(a, b)` compares row numbers.
-    void sortByExtensionKey();
+    // Stable sort by a column, ascending or descending, with the list's comparisons: texts with A-Z
+    // folded, sizes and times as 64-bit numbers; columns that do not sort leave the order alone.
+    void sort(Column column, bool descending = false);
+    void sortByExtensionKey() { sort(Column::Extension); }
+    // Stable sort by any order of row numbers: `less(a, b)` compares rows a and b.
     template <typename Less>
     void sortRows(Less&& less);
 
-  private:
-    struct Row {
-        const char* text;  // name, raw size, raw time, one after the other, in the arena
-        uint32_t nameLen, extStart, sizeLen, timeLen;
-        uint32_t folder, database;
-        int64_t size, time;
-        uint64_t keyPrefix;  // first bytes of the folded extension key, for quick ordering
-        char kind;
-        uint8_t keyKind;  // kExtensionKey, kFolderKey or kNoExtension
-    };
-    const char* store(std::string_view a, std::string_view b, std::string_view c);
-    std::string_view keyOf(const Row& r) const;
+    // Bytes held by the table (rows, arena, folder and path tables): what a search keeps in memory.
+    size_t bytes() const;
 
-    // Reorders rows_ by `order` (order[k] = old row of new row k) in place, following its cycles.
+  private:
+    // Arena record: kind, flags, the name, then the raw size and time texts when they are not the
+    // plain decimal form of their numbers (each as a 4-byte length and the bytes).
+    static constexpr size_t kHeader = 2;
+    enum : uint8_t { kOddSize = 1, kOddTime = 2 };
+    struct Row {
+        const char* rec;
+        int64_t size, time;
+        uint32_t nameLen;
+        uint32_t folder;  // index in folders_
+    };
+    static_assert(sizeof(Row) == 32);
+    struct FolderRef {
+        uint32_t source;  // index in sources_
+        uint32_t number;  // line of its path table
+    };
+    struct Source {
+        std::shared_ptr<const PathTable> paths;
+        std::string title;
+        std::shared_ptr<PathTable> own;  // the same table when this table fills it itself
+    };
+    const Row& row(size_t i) const { return rows_[i]; }
+    Row& row(size_t i) { return rows_[i]; }
+    char* allocate(size_t bytes);
+    std::string_view oddText(const Row& r, uint8_t which) const;
+    std::string_view keyOf(const Row& r) const;
+    // Sorts by a rank per row (equal ranks keep their order) in one counting pass: `rank` is turned
+    // into the destination of each row and consumed.
+    void placeByRank(std::vector<uint32_t>& rank, uint32_t ranks);
+    // Reorders the rows by `order` (order[k] = old row of new row k) in place, following its cycles.
     void permute(std::vector<uint32_t>& order);
 
-    std::deque<Row> rows_;  // grows without moving what it holds
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    size_t chunkUsed_ = 0, chunkSize_ = 0;
-    std::vector<std::string_view> folders_;  // texts in the arena
-    std::vector<std::string> databases_;
+    BlockList<Row, 15> rows_;  // 32,768 rows (1 MB) per block
+    std::vector<PageBlock> chunks_;
+    size_t chunkUsed_ = 0, chunkSize_ = 0, arenaBytes_ = 0;
+    BlockList<FolderRef, 15> folders_;  // one per run of rows in the same folder of the same database
+    std::vector<Source> sources_;
+    const void* lastPaths_ = nullptr;
     size_t lastSearchRow_ = SIZE_MAX;
     std::string folderExtension_;
     mutable ModifiedFormatter modified_;
@@ -82,8 +160,12 @@ template <typename Less>
 void ResultTable::sortRows(Less&& less) {
     std::vector<uint32_t> order(rows_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return less(size_t(a), size_t(b)); });
+    // Ties broken by the row number keep the sort stable without a merge buffer.
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (less(size_t(a), size_t(b))) return true;
+        if (less(size_t(b), size_t(a))) return false;
+        return a < b;
+    });
     permute(order);
 }
 

@@ -1,7 +1,6 @@
 #include "search/search_run.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +14,11 @@
 
 #include "core/format.h"
 #include "core/regular_file.h"
+#include "core/semaphore.h"
 #include "index/database_files.h"
-#include "index/semaphore.h"
 #include "search/content_filter.h"
 #include "search/literal_finder.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -57,81 +57,6 @@ bool plainFileStem(const std::string& s) {
            s.find('\0') == std::string::npos;
 }
 
-// A database's path file in memory: the file mapped read-only (no copy; the index run replaces files by
-// rename, so the mapped text never changes under the run) and where each folder's text starts.
-class PathTable {
-  public:
-    PathTable() = default;
-    PathTable(const PathTable&) = delete;
-    PathTable& operator=(const PathTable&) = delete;
-    ~PathTable() { unmap(); }
-
-    Status load(const std::string& path) {
-        unmap();
-        starts_.clear();
-        int fd = -1;
-        if (Status opened = openRegularFile(path, fd); !opened) return opened;  // no FIFO, no device
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
-            int e = errno;
-            ::close(fd);
-            return Status::error(path + ": " + std::strerror(e));
-        }
-        size_ = static_cast<size_t>(st.st_size);
-        if (size_ > 0) {
-            void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (m == MAP_FAILED) {
-                int e = errno;
-                ::close(fd);
-                size_ = 0;
-                return Status::error(path + ": " + std::strerror(e));
-            }
-            data_ = static_cast<const char*>(m);
-        }
-        ::close(fd);
-        // Count the lines first so that the table is allocated once.
-        size_t lines = 0;
-        for (const char* p = data_; p && p < data_ + size_; ++lines) {
-            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(data_ + size_ - p)));
-            if (!p) break;
-            ++p;
-        }
-        starts_.reserve(lines + 1);
-        size_t pos = 0;
-        while (pos < size_) {
-            const char* b = data_ + pos;
-            const char* nl = static_cast<const char*>(std::memchr(b, '\n', size_ - pos));
-            size_t len = nl ? static_cast<size_t>(nl - b) : size_ - pos;
-            size_t sep = len > kMaxDatabaseLineLength ? std::string_view::npos  // a damaged line
-                                                      : findSeparator(std::string_view(b, len), 0);
-            starts_.push_back(sep == std::string_view::npos ? kNone : pos + sep + kSepLen);
-            pos += len + 1;
-        }
-        return Status::success();
-    }
-    // False for a number without a (well-formed) path line.
-    bool folder(size_t k, std::string_view& out) const {
-        if (k >= starts_.size() || starts_[k] == kNone) return false;
-        const char* b = data_ + starts_[k];
-        const char* e = static_cast<const char*>(std::memchr(b, '\n', size_ - starts_[k]));
-        if (!e) e = data_ + size_;
-        if (e > b && e[-1] == '\r') --e;
-        out = std::string_view(b, static_cast<size_t>(e - b));
-        return true;
-    }
-
-  private:
-    void unmap() {
-        if (data_) ::munmap(const_cast<char*>(data_), size_);
-        data_ = nullptr;
-        size_ = 0;
-    }
-    static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-    const char* data_ = nullptr;
-    size_t size_ = 0;
-    std::vector<uint64_t> starts_;
-};
-
 enum class ReadEnd { Done, Stopped, IndexBegan, Failed };
 
 class Runner {
@@ -153,7 +78,12 @@ class Runner {
         row_ = row;
         realName_ = &realName;
         title_ = title;
-        Status s = paths_.load(state_.vPathDB + realName + ".prt");
+        // A fresh table per database: sinks may keep the one of the rows they hold.
+        auto paths = std::make_shared<PathTable>();
+        Status s = paths->open(state_.vPathDB + realName + ".prt");
+        pathsToRead_ = paths.get();
+        paths_ = std::move(paths);
+        pathsFailed_ = false;
         if (!s) {
             summary_.problems.push_back("database '" + title + "': path file not readable: " + s.message);
             return ReadEnd::Failed;
@@ -168,7 +98,7 @@ class Runner {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         ReadEnd end = streamItems(fd, itemPath, title);
         ::close(fd);
-        return end;
+        return pathsFailed_ ? ReadEnd::Failed : end;
     }
 
   private:
@@ -287,8 +217,18 @@ class Runner {
         size_t folderNo = 0;
         int64_t size = 0, time = 0;
         std::string_view folder;
+        if (!pathsToRead_->read()) {
+            // The path file is read at the first entry that needs a folder: none, without hits.
+            Status s = pathsToRead_->readOpened();
+            if (!s) {
+                summary_.problems.push_back("database '" + title_ +
+                                            "': path file not readable: " + s.message);
+                pathsFailed_ = true;
+                return;
+            }
+        }
         if (!splitItemLine(l, item) || !parseNumber(item.folder, folderNo) || !parseNumber(item.size, size) ||
-            !parseNumber(item.time, time) || !paths_.folder(folderNo, folder)) {
+            !parseNumber(item.time, time) || !paths_->folder(folderNo, folder)) {
             ++summary_.skippedLines;
             return;
         }
@@ -308,6 +248,8 @@ class Runner {
         FoundItem f;
         f.name = name;
         f.folder = folder;
+        f.folderNumber = folderNo;
+        f.paths = &paths_;
         f.kind = item.kind;
         f.rawSize = item.size;
         f.rawTime = item.time;
@@ -328,6 +270,7 @@ class Runner {
     // Looked at before each line, as the run reads it: a Stop click or an index run on this database,
     // both made by handlers inside a pump, end the reading before the next line (not after the last).
     ReadEnd gate() const {
+        if (pathsFailed_) return ReadEnd::Failed;
         if (!state_.vHiloSearchStart) return ReadEnd::Stopped;
         if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_)
             return ReadEnd::IndexBegan;
@@ -351,7 +294,9 @@ class Runner {
     SearchQuery query_;
     LiteralFinder finder_;
     std::unique_ptr<ContentFilter> content_;
-    PathTable paths_;
+    std::shared_ptr<const PathTable> paths_;
+    PathTable* pathsToRead_ = nullptr;  // the same table, read on first need
+    bool pathsFailed_ = false;
     std::string buf_;
     std::string contentPath_;
     bool headerSkipped_ = false;
@@ -362,9 +307,10 @@ class Runner {
     uint64_t lineCount_ = 0, acceptedCount_ = 0;
 };
 
-void setRowStatus(TolvikState& state, ResultSink& sink, size_t row, const char* code) {
+// Sets a search-selection row's status code and text, and tells the sink which row changed.
+void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::string_view code) {
     auto& e = state.searchList[row].entry;
-    e.TypeStatus = code;
+    e.TypeStatus = std::string(code);
     e.Status = state.captions.get(statusCaptionKey(code));
     sink.rowStatusChanged(row);
 }
@@ -375,7 +321,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     SearchSummary summary;
     if (semaphoreInUse(state.semaphorePath())) {  // a stale one (its run died) is removed
         summary.outcome = SearchOutcome::Refused;
-        summary.message = state.captions.get("vCap4180");
+        summary.message = state.captions.get(caption::kPleaseStopIndex);
         return summary;
     }
     bool anyTicked = false;
@@ -401,7 +347,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     runner.prepare();
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         if (state.searchList[i].ticked) {
-            setRowStatus(state, sink, i, "01");
+            setSearchRowStatus(state, sink, i, status::kQueued);
         } else {
             state.searchList[i].entry.Status.clear();
             sink.rowStatusChanged(i);
@@ -419,24 +365,24 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
         if (!plainFileStem(realName)) {
             summary.problems.push_back("database '" + title + "': unusable file name '" + realName + "'");
             sink.problem(summary.problems.back());
-            setRowStatus(state, sink, i, "06");
+            setSearchRowStatus(state, sink, i, status::kPathNotFound);
             continue;
         }
-        setRowStatus(state, sink, i, "02");
+        setSearchRowStatus(state, sink, i, status::kSearching);
         ReadEnd end = runner.readDatabase(i, realName, title);
         if (end != ReadEnd::Failed) ++summary.databases;
         if (i >= state.searchList.size()) break;  // the list changed under the run
         if (end == ReadEnd::Stopped) {
-            setRowStatus(state, sink, i, "03");
+            setSearchRowStatus(state, sink, i, status::kStopped);
             summary.outcome = SearchOutcome::Stopped;
             break;
         }
         if (end == ReadEnd::Failed) {
             sink.problem(summary.problems.back());
-            setRowStatus(state, sink, i, "06");
+            setSearchRowStatus(state, sink, i, status::kPathNotFound);
             continue;
         }
-        setRowStatus(state, sink, i, "04");
+        setSearchRowStatus(state, sink, i, status::kFinished);
     }
     summary.elapsedMs = steadyMs() - start;
     sink.finished(summary);

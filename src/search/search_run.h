@@ -4,12 +4,14 @@
 // and once per content file, and clearing vHiloSearchStart there stops the run keeping what it found.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/local_time.h"
 #include "core/state.h"
+#include "search/path_table.h"
 #include "search/query.h"
 
 namespace tolvik {
@@ -33,6 +35,10 @@ struct SearchOptions {
 struct FoundItem {
     std::string_view name;
     std::string_view folder;  // ends with "/"
+    // Where the folder comes from: its line in the database's path file, which a sink may keep to
+    // look the folder up later instead of copying it. Null when the item has no path file behind it.
+    size_t folderNumber = 0;
+    const std::shared_ptr<const PathTable>* paths = nullptr;
     char kind = 'a';
     std::string_view rawSize, rawTime;
     int64_t size = 0, time = 0;
@@ -77,6 +83,6 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
 bool sizeFromBox(std::string_view text, int unitIndex, int64_t& bytes);
 
 // Day number of a local-seconds moment (floor division, so times before 1970 work too).
-inline int64_t dayOfLocalSeconds(int64_t t) { return dayNumber(t); }
+inline int64_t dayOfLocalSeconds(int64_t t) { return localDayNumber(t); }
 
 }  // namespace tolvik

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace tolvik {
 
-// True when every byte sequence is valid UTF-8. With `allowCutEnd`, an incomplete sequence at the
-// very end counts as valid (the text is the head of a longer one).
-bool isValidUtf8(std::string_view bytes, bool allowCutEnd = false);
+// isValidUtf8 (the one UTF-8 check) is in core/text.h.
 
 // "UTF-8" (with or without byte-order mark), "UTF-16LE", "UTF-16BE" (by byte-order mark), "UTF-8"
 // when the bytes are valid UTF-8, otherwise "ISO-8859-1". `isHead`: the bytes are the start of a

@@ -7,65 +7,24 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "core/file_names.h"
 #include "core/format.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
 namespace {
 
-constexpr std::string_view kFormatTag = ";Databases - NOT EDIT - v.2020";
-constexpr std::string_view kCountKey = "NumberDatabases:";
-constexpr int kBlockLines = 16;
-constexpr int kFirstBlockLine = 3;   // 0-based index of a block's first line
-constexpr size_t kValueColumn = 16;  // 0-based start of a value (character 17)
-
 // Keys of the first 15 lines of a block, each padded on the left to 16 characters.
-constexpr std::string_view kBlockKeys[15] = {
+constexpr std::string_view kBlockKeys[kCatalogueValues] = {
     "         Active:", "   NameDatabase:", "        Include:", "        Exclude:", "     TotalItems:",
     "   SizeDatabase:", "      TimeIndex:", "     LastUpdate:", "    ScheduledDB:", "          Every:",
     "      TimeEvery:", "      StartDate:", "      StartTime:", "       RealName:", "             ID:"};
-
-enum BlockLine {
-    kActive,
-    kNameDatabase,
-    kInclude,
-    kExclude,
-    kTotalItems,
-    kSizeDatabase,
-    kTimeIndex,
-    kLastUpdate,
-    kScheduledDB,
-    kEvery,
-    kTimeEvery,
-    kStartDate,
-    kStartTime,
-    kRealName,
-    kId
-};
-
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    if (from.empty()) return std::string(text);
-    size_t pos = 0;
-    while (true) {
-        size_t hit = text.find(from, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
-
-std::string_view valueOf(std::string_view line) {
-    return line.size() > kValueColumn ? trimView(line.substr(kValueColumn)) : std::string_view();
-}
 
 bool hasLineBreak(std::string_view v) { return v.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -106,6 +65,86 @@ void rememberOrder(TolvikState& state) {
     }
 }
 
+// The count line against the blocks present. Returns how many blocks to read; a count that does not
+// read, names more blocks than the file holds, or leaves text unread after the last block is a problem.
+size_t checkCatalogueHeader(const std::vector<std::string_view>& lines, const std::string& path,
+                            CatalogueLoadReport& report) {
+    const size_t blocksPresent = catalogueBlocksPresent(lines.size());
+    int64_t count = 0;
+    std::string_view countText = lines.size() > 1 ? catalogueValue(lines[1]) : std::string_view();
+    if (!parseInt64(countText, count) || count < 0) {
+        report.problems.push_back(path + ": the database count \"" + std::string(countText) +
+                                  "\" is not a whole number; reading the " + std::to_string(blocksPresent) +
+                                  " blocks present");
+        return blocksPresent;
+    }
+    if (static_cast<uint64_t>(count) > blocksPresent) {
+        report.problems.push_back(path + ": names " + std::to_string(count) + " databases but holds only " +
+                                  std::to_string(blocksPresent) + " complete blocks");
+        return blocksPresent;
+    }
+    // Text after the last counted block would be dropped by the next save: treat it as damage.
+    const size_t n = static_cast<size_t>(count);
+    for (size_t l = kCatalogueFirstBlockLine + n * kCatalogueBlockLines; l < lines.size(); ++l) {
+        if (!trimView(lines[l]).empty()) {
+            report.problems.push_back(path + ": text after the last of its " + std::to_string(n) +
+                                      " databases (line " + std::to_string(l + 1) + ") is not read");
+            break;
+        }
+    }
+    return n;
+}
+
+// The row of one block, or nothing with `fault` saying why the block cannot be loaded.
+std::optional<IndexRow> rowFromCatalogueBlock(const TolvikState& state, const CatalogueBlockValues& v,
+                                              size_t number, std::string& fault) {
+    int64_t items = 0, size = 0, lastUpdate = 0;
+    if (!parseInt64(v[kTotalItems], items))
+        fault = "TotalItems \"" + std::string(v[kTotalItems]) + "\" is not a whole number";
+    else if (!parseInt64(v[kSizeDatabase], size))
+        fault = "SizeDatabase \"" + std::string(v[kSizeDatabase]) + "\" is not a whole number";
+    else if (!parseInt64(v[kLastUpdate], lastUpdate))
+        fault = "LastUpdate \"" + std::string(v[kLastUpdate]) + "\" is not a whole number";
+    else if (!isPlainFileStem(v[kRealName]))
+        fault = "RealName \"" + std::string(v[kRealName]) + "\" is not a plain file name";
+    if (!fault.empty()) return std::nullopt;
+
+    IndexRow row;
+    DatabaseEntry& e = row.entry;
+    e.Number = std::to_string(number);
+    if (v[kActive] == "True") {
+        row.ticked = true;
+        e.Status = state.captions.get(caption::kQueued);
+        e.StatusCode = status::kQueued;
+    }
+    e.Name = v[kNameDatabase];
+    e.Include = v[kInclude];
+    e.IncludeShown = replaceAll(e.Include, state.vSeparatorFields, ";");
+    e.Exclude = v[kExclude];
+    e.ExcludeShown = replaceAll(e.Exclude, state.vSeparatorFields, ";");
+    e.Items = v[kTotalItems];
+    e.ItemsShown = FormatCount(items);
+    e.SizeBytes = v[kSizeDatabase];
+    e.SizeShown = size >= 1 ? FormatSize(size) : e.SizeBytes;
+    e.TimeIndex = v[kTimeIndex];
+    e.LastUpdate = v[kLastUpdate];
+    if (lastUpdate > 0) e.LastUpdateShown = formatLocalSecondsShown(lastUpdate);
+    if (v[kScheduledDB] == "True") {
+        e.ScheduledShown = state.captions.get(caption::kScheduledYes);
+        e.ScheduledCode = "1";
+    } else if (v[kScheduledDB] == "False") {
+        e.ScheduledShown = state.captions.get(caption::kScheduledNo);
+        e.ScheduledCode = "0";
+    }
+    e.Every = v[kEvery];
+    e.TimeEvery = v[kTimeEvery];
+    e.StartDate = v[kStartDate];
+    e.StartTime = v[kStartTime];
+    e.RealName = v[kRealName];
+    e.DiskId = v[kId];
+    return row;
+}
+
 }  // namespace
 
 std::string catalogueStoredValues(const DatabaseEntry& e) {
@@ -117,34 +156,57 @@ std::string catalogueStoredValues(const DatabaseEntry& e) {
     return out;
 }
 
+std::string_view catalogueValue(std::string_view line) {
+    return line.size() > kCatalogueValueColumn ? trimView(line.substr(kCatalogueValueColumn))
+                                               : std::string_view();
+}
+
+CatalogueBlockValues catalogueBlockValues(const std::vector<std::string_view>& lines, size_t block) {
+    CatalogueBlockValues v;
+    const size_t first = kCatalogueFirstBlockLine + block * kCatalogueBlockLines;
+    for (size_t k = 0; k < kCatalogueValues; ++k)
+        v[k] = first + k < lines.size() ? catalogueValue(lines[first + k]) : std::string_view();
+    return v;
+}
+
+size_t catalogueBlocksPresent(size_t lineCount) {
+    return lineCount > kCatalogueFirstBlockLine
+               ? (lineCount - kCatalogueFirstBlockLine + 1) / kCatalogueBlockLines
+               : 0;
+}
+
+void appendCatalogueHeader(std::string& out, size_t count) {
+    out.append(kDatabaseHeader).append("\n");
+    out.append("NumberDatabases:").append(std::to_string(count)).append("\n\n");
+}
+
 std::string catalogueText(const TolvikState& state) {
     std::string out;
     out.reserve(64 + state.indexList.size() * 400);
-    out.append(kFormatTag).append("\n");
-    out.append(kCountKey).append(std::to_string(state.indexList.size())).append("\n\n");
-    const std::string& yes = state.captions.get("vCap4120");
+    appendCatalogueHeader(out, state.indexList.size());
+    const std::string& yes = state.captions.get(caption::kScheduledYes);
     for (const IndexRow& row : state.indexList) appendCatalogueBlock(out, row.entry, row.ticked, yes);
     return out;
 }
 
 void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active,
                           const std::string& yesCaption) {
-    const std::string_view values[15] = {active ? "True" : "False",
-                                         e.Name,
-                                         e.Include,
-                                         e.Exclude,
-                                         e.Items,
-                                         e.SizeBytes,
-                                         e.TimeIndex,
-                                         e.LastUpdate,
-                                         e.ScheduledShown == yesCaption ? "True" : "False",
-                                         e.Every,
-                                         e.TimeEvery,
-                                         e.StartDate,
-                                         e.StartTime,
-                                         e.RealName,
-                                         e.DiskId};
-    for (int k = 0; k < 15; ++k) out.append(kBlockKeys[k]).append(values[k]).append("\n");
+    const std::string_view values[kCatalogueValues] = {active ? "True" : "False",
+                                                       e.Name,
+                                                       e.Include,
+                                                       e.Exclude,
+                                                       e.Items,
+                                                       e.SizeBytes,
+                                                       e.TimeIndex,
+                                                       e.LastUpdate,
+                                                       e.ScheduledShown == yesCaption ? "True" : "False",
+                                                       e.Every,
+                                                       e.TimeEvery,
+                                                       e.StartDate,
+                                                       e.StartTime,
+                                                       e.RealName,
+                                                       e.DiskId};
+    for (size_t k = 0; k < kCatalogueValues; ++k) out.append(kBlockKeys[k]).append(values[k]).append("\n");
     out.append("\n");
 }
 
@@ -228,93 +290,29 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
     }
 
     const std::vector<std::string_view> lines = splitTextLines(text);
-    const int64_t blocksPresent =
-        lines.size() > kFirstBlockLine
-            ? (static_cast<int64_t>(lines.size()) - kFirstBlockLine + 1) / kBlockLines
-            : 0;
-    int64_t count = 0;
-    std::string_view countText = lines.size() > 1 ? valueOf(lines[1]) : std::string_view();
-    if (!parseInt64(countText, count) || count < 0) {
-        report.problems.push_back(path + ": the database count \"" + std::string(countText) +
-                                  "\" is not a whole number; reading the " + std::to_string(blocksPresent) +
-                                  " blocks present");
-        count = blocksPresent;
-    } else if (count > blocksPresent) {
-        report.problems.push_back(path + ": names " + std::to_string(count) + " databases but holds only " +
-                                  std::to_string(blocksPresent) + " complete blocks");
-        count = blocksPresent;
-    } else {
-        // Text after the last counted block would be dropped by the next save: treat it as damage.
-        for (size_t l = kFirstBlockLine + static_cast<size_t>(count) * kBlockLines; l < lines.size(); ++l) {
-            if (!trimView(lines[l]).empty()) {
-                report.problems.push_back(path + ": text after the last of its " + std::to_string(count) +
-                                          " databases (line " + std::to_string(l + 1) + ") is not read");
-                break;
-            }
-        }
-    }
-
-    const std::string& queued = state.captions.get("vCap4000");
-    for (int64_t i = 0; i < count; ++i) {
-        const size_t first = kFirstBlockLine + static_cast<size_t>(i) * kBlockLines;
-        std::string_view v[15];
-        for (int k = 0; k < 15; ++k) v[k] = valueOf(lines[first + k]);
-
-        int64_t items = 0, size = 0, lastUpdate = 0;
+    const size_t count = checkCatalogueHeader(lines, path, report);
+    std::vector<size_t> skippedBlocks;  // blocks left out, by their position in the file
+    for (size_t i = 0; i < count; ++i) {
+        const CatalogueBlockValues values = catalogueBlockValues(lines, i);
         std::string fault;
-        if (!parseInt64(v[kTotalItems], items))
-            fault = "TotalItems \"" + std::string(v[kTotalItems]) + "\" is not a whole number";
-        else if (!parseInt64(v[kSizeDatabase], size))
-            fault = "SizeDatabase \"" + std::string(v[kSizeDatabase]) + "\" is not a whole number";
-        else if (!parseInt64(v[kLastUpdate], lastUpdate))
-            fault = "LastUpdate \"" + std::string(v[kLastUpdate]) + "\" is not a whole number";
-        else if (!isPlainFileStem(v[kRealName]))
-            fault = "RealName \"" + std::string(v[kRealName]) + "\" is not a plain file name";
-        if (!fault.empty()) {
-            report.problems.push_back(path + ": database " + std::to_string(i + 1) + " (line " +
-                                      std::to_string(first + 1) + ", \"" + std::string(v[kNameDatabase]) +
-                                      "\") left out: " + fault);
+        std::optional<IndexRow> row = rowFromCatalogueBlock(state, values, i + 1, fault);
+        if (!row) {
+            skippedBlocks.push_back(i);
+            report.problems.push_back(
+                path + ": database " + std::to_string(i + 1) + " (line " +
+                std::to_string(kCatalogueFirstBlockLine + i * kCatalogueBlockLines + 1) + ", \"" +
+                std::string(values[kNameDatabase]) + "\") left out: " + fault);
             continue;
         }
-
-        IndexRow row;
-        DatabaseEntry& e = row.entry;
-        e.Number = std::to_string(i + 1);
-        if (v[kActive] == "True") {
-            row.ticked = true;
-            e.Status = queued;
-            e.StatusCode = "01";
-        }
-        e.Name = v[kNameDatabase];
-        e.Include = v[kInclude];
-        e.IncludeShown = replaceAll(e.Include, state.vSeparatorFields, ";");
-        e.Exclude = v[kExclude];
-        e.ExcludeShown = replaceAll(e.Exclude, state.vSeparatorFields, ";");
-        e.Items = v[kTotalItems];
-        e.ItemsShown = FormatCount(items);
-        e.SizeBytes = v[kSizeDatabase];
-        e.SizeShown = size >= 1 ? FormatSize(size) : e.SizeBytes;
-        e.TimeIndex = v[kTimeIndex];
-        e.LastUpdate = v[kLastUpdate];
-        if (lastUpdate > 0) e.LastUpdateShown = formatLocalSecondsShown(lastUpdate);
-        if (v[kScheduledDB] == "True") {
-            e.ScheduledShown = state.captions.get("vCap4120");
-            e.ScheduledCode = "1";
-        } else if (v[kScheduledDB] == "False") {
-            e.ScheduledShown = state.captions.get("vCap4110");
-            e.ScheduledCode = "0";
-        }
-        e.Every = v[kEvery];
-        e.TimeEvery = v[kTimeEvery];
-        e.StartDate = v[kStartDate];
-        e.StartTime = v[kStartTime];
-        e.RealName = v[kRealName];
-        e.DiskId = v[kId];
-        if (items > 0) state.searchList.push_back(searchRowFor(e, false));
-        state.indexList.push_back(std::move(row));
+        if (hasItems(row->entry)) state.searchList.push_back(searchRowFor(row->entry, false));
+        state.indexList.push_back(std::move(*row));
     }
 
     rememberOrder(state);
+    // A block left out keeps its place (with no name): the stored ticks are by position in the file.
+    for (size_t b : skippedBlocks)
+        state.catalogueOrder.insert(state.catalogueOrder.begin() + static_cast<std::ptrdiff_t>(b),
+                                    {"", false});
     if (report.damaged()) {
         state.catalogueDamagedPath = path;
         state.catalogueDamagedText = std::move(text);

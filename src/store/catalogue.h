@@ -1,7 +1,10 @@
 // The catalogue of databases: Databases.ini in the databases folder, loaded into the state's index
 // list (the master copy) and search-selection list, and written back whole after every change.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -10,6 +13,44 @@
 namespace tolvik {
 
 inline constexpr const char* kCatalogueFileName = "Databases.ini";
+
+// The file's positional layout, the one description the catalogue, export and import share: the header
+// line, "NumberDatabases:" + count, a blank line, then per database a block of 15 keyed lines (values
+// from character 17 on) and a blank line.
+inline constexpr size_t kCatalogueFirstBlockLine = 3;  // 0-based line of the first block
+inline constexpr size_t kCatalogueBlockLines = 16;
+inline constexpr size_t kCatalogueValues = 15;
+inline constexpr size_t kCatalogueValueColumn = 16;  // 0-based start of a value
+
+// Position of each value in a block of the current layout.
+enum CatalogueLine : size_t {
+    kActive,
+    kNameDatabase,
+    kInclude,
+    kExclude,
+    kTotalItems,
+    kSizeDatabase,
+    kTimeIndex,
+    kLastUpdate,
+    kScheduledDB,
+    kEvery,
+    kTimeEvery,
+    kStartDate,
+    kStartTime,
+    kRealName,
+    kId
+};
+
+using CatalogueBlockValues = std::array<std::string_view, kCatalogueValues>;
+
+// The value of one catalogue line: character 17 on, trimmed (empty for a shorter line).
+std::string_view catalogueValue(std::string_view line);
+// The 15 values of block `block` (0-based); lines past the end read as empty values.
+CatalogueBlockValues catalogueBlockValues(const std::vector<std::string_view>& lines, size_t block);
+// Complete blocks in a file of `lineCount` lines (the last block's blank line may be missing).
+size_t catalogueBlocksPresent(size_t lineCount);
+// The three header lines for `count` databases.
+void appendCatalogueHeader(std::string& out, size_t count);
 
 // What a load found wrong with the file; the blocks that read are loaded all the same.
 struct CatalogueLoadReport {

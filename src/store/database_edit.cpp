@@ -8,8 +8,11 @@
 
 #include "core/file_names.h"
 #include "core/format.h"
+#include "core/interval.h"
 #include "core/local_time.h"
+#include "core/text.h"
 #include "store/catalogue.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 
@@ -29,21 +32,19 @@ std::string joined(const std::vector<std::string>& lines, std::string_view after
     return out;
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    if (from.empty()) return text;
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
                .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) ==
            0;
 }
+
+}  // namespace
+
+bool formRefusedSilently(const DatabaseForm& form) {
+    return form.title.empty() || form.includeText.empty() || formFolderLines(form.includeText).empty();
+}
+
+namespace {
 
 Status checkForm(const TolvikState& s, const DatabaseForm& form) {
     if (form.title.empty()) return Status::error("the database needs a title");
@@ -71,7 +72,7 @@ void storeForm(const TolvikState& s, DatabaseEntry& e, const DatabaseForm& form)
     e.Include = joined(include, s.vSeparatorFields);
     e.ExcludeShown = joined(exclude, ";");
     e.Exclude = joined(exclude, s.vSeparatorFields);
-    e.ScheduledShown = s.captions.get(form.scheduled ? "vCap4120" : "vCap4110");
+    e.ScheduledShown = s.captions.get(form.scheduled ? caption::kScheduledYes : caption::kScheduledNo);
     e.ScheduledCode = form.scheduled ? "1" : "0";
     e.Every = std::string(trimView(form.every));
     e.TimeEvery = std::to_string(form.unit);
@@ -125,10 +126,11 @@ DatabaseForm loadEditForm(TolvikState& s, int row) {
     s.vEditExcludeFolder = e.Exclude;
     f.includeText = replaceAll(e.Include, s.vSeparatorFields, "\n");
     f.excludeText = replaceAll(e.Exclude, s.vSeparatorFields, "\n");
-    f.scheduled = e.ScheduledShown == s.captions.get("vCap4120");
+    f.scheduled = e.ScheduledShown == s.captions.get(caption::kScheduledYes);
     f.every = e.Every;
     int64_t v = 0;
-    f.unit = parseInt64(e.TimeEvery, v) && v >= 0 && v <= 3 ? static_cast<int>(v) : 1;
+    // The schedule's own reading: an unknown unit is days there, so it is days here too.
+    f.unit = static_cast<int>(intervalUnit(e.TimeEvery));
     f.startDate = parseInt64(e.StartDate, v) ? v : 0;
     f.startTime = parseInt64(e.StartTime, v) ? v : 0;
     return f;
@@ -168,8 +170,8 @@ Status newDatabase(TolvikState& s, const DatabaseForm& form, const VolumeList& v
     e.LastUpdate = std::to_string(nowLocal);
     e.RealName = makeRealName(s, random);
     e.DiskId = composeDiskId(formFolderLines(form.includeText), volumes);
-    e.Status = s.captions.get("vCap4000");
-    e.StatusCode = "01";
+    e.Status = s.captions.get(caption::kQueued);
+    e.StatusCode = status::kQueued;
     s.indexList.push_back(std::move(r));
     row = static_cast<int>(s.indexList.size()) - 1;
     s.vWriteDatabaseIni = true;

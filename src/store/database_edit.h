@@ -43,8 +43,17 @@ DatabaseForm loadEditForm(TolvikState& state, int row);
 // Refused, changing nothing, when the title or the include text is empty, when no include line is
 // left after trimming, when the title holds a line break, when a folder holds the field separator,
 // or when the unit is not 0 to 3. Sets vWriteDatabaseIni.
+//
+// An include text of blanks only is refused rather than stored as an empty include list (a database
+// that could never index anything); the other refusals keep a value out of the catalogue that would
+// break its fixed lines or its folder lists, or a unit the schedule cannot read.
 Status newDatabase(TolvikState& state, const DatabaseForm& form, const VolumeList& volumes, int64_t nowLocal,
                    bool ticked, int& row);
+
+// True for the refusals the dialogs meet without a word (the dialog stays open and shows nothing): an
+// empty title, an empty include text, or an include text of blanks only. The other refusals carry a
+// message worth showing.
+bool formRefusedSilently(const DatabaseForm& form);
 
 // Stores the form in the row; counts, status, RealName and files stay. DiskId is recomputed only when
 // a folder list differs from the one loadEditForm remembered, ignoring letter case. Same refusals

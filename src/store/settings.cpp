@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 #include "core/file_names.h"
 #include "core/format.h"
@@ -19,7 +20,7 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string key(int k) {
+std::string settingsKey(int k) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%08d:", k);
     return buf;
@@ -107,6 +108,28 @@ std::string ticksInCatalogueOrder(const TolvikState& state, const std::vector<Ro
     return s;
 }
 
+// The index list's ticks are stored by the position of each database's block in the catalogue file. Rows
+// are found by RealName through state.catalogueOrder, so a block left out by the load (an empty name there)
+// takes its character with it instead of handing it to the next database. Without a known order, the
+// list's own order.
+void applyIndexTicks(TolvikState& state, std::string_view ticks) {
+    if (state.catalogueOrder.empty()) return applyTicks(state.indexList, ticks);
+    std::vector<bool> used(state.indexList.size(), false);
+    for (size_t k = 0; k < state.catalogueOrder.size() && k < ticks.size(); ++k) {
+        const std::string& name = state.catalogueOrder[k].first;
+        if (name.empty()) continue;
+        for (size_t r = 0; r < state.indexList.size(); ++r) {
+            if (used[r] || state.indexList[r].entry.RealName != name) continue;
+            used[r] = true;
+            if (ticks[k] == 't')
+                state.indexList[r].ticked = true;
+            else if (ticks[k] == 'f')
+                state.indexList[r].ticked = false;
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 std::string tickString(const std::vector<IndexRow>& rows) { return ticksOf(rows); }
@@ -117,7 +140,7 @@ void applyTickString(std::vector<SearchRow>& rows, std::string_view ticks) { app
 std::string settingsText(TolvikState& state, const Settings& w) {
     std::string s;
     auto line = [&s](std::string_view text) { s.append(text).append("\n"); };
-    auto value = [&s](int k, std::string_view v) { s.append(key(k)).append(v).append("\n"); };
+    auto value = [&s](int k, std::string_view v) { s.append(settingsKey(k)).append(v).append("\n"); };
     auto number = [&value](int k, int32_t v) { value(k, std::to_string(v)); };
 
     line(";Tolvik INI");
@@ -189,6 +212,123 @@ Status WriteIni(TolvikState& state, const Settings& window) {
     return writeFileAtomic(state.vPathTolvik + kSettingsFileName, settingsText(state, window));
 }
 
+namespace {
+
+// One value line being applied: where it goes and how a bad value is reported.
+struct ReadContext {
+    TolvikState& state;
+    Settings& st;
+    SettingsReadReport& report;
+    int key;
+    int lineNo;
+    std::string_view value;
+
+    void skip(const char* why) {
+        report.skipped.push_back(std::string(kSettingsFileName) + " line " + std::to_string(lineNo) +
+                                 ": key " + settingsKey(key).substr(0, 8) + " " + why + " \"" +
+                                 std::string(value) + "\"; skipped");
+    }
+    void integer(int32_t& out) {
+        int32_t n = 0;
+        if (parseInt32(value, n))
+            out = n;
+        else
+            skip("needs a whole number, not");
+    }
+    void boolean(bool& out) {
+        if (value == "t")
+            out = true;
+        else if (value == "f")
+            out = false;
+        else
+            skip("needs \"t\" or \"f\", not");
+    }
+};
+
+void applyLanguage(ReadContext& c) {
+    if (!isPlainFileStem(c.value)) return;
+    std::string name(c.value);
+    bool loaded = false;
+    Status ls = ChangeLanguage(c.state, name, &loaded);
+    if (!ls) c.report.skipped.push_back(ls.message);
+    if (loaded || !ls) c.st.language = name;
+}
+
+void applyFontSize(ReadContext& c) {
+    int32_t n = 0;
+    if (!parseInt32(c.value, n)) return c.skip("needs a whole number, not");
+    c.state.vFontSize = c.value;
+    c.st.fontSize = c.value;
+}
+
+void applyWindowState(ReadContext& c) {
+    static constexpr std::pair<std::string_view, WindowState> names[] = {
+        {"wsNormal", WindowState::Normal},
+        {"wsMinimized", WindowState::Minimized},
+        {"wsMaximized", WindowState::Maximized},
+        {"wsFullScreen", WindowState::FullScreen}};
+    for (const auto& [name, ws] : names)
+        if (c.value == name) c.st.windowState = ws;
+}
+
+void applyWidth(ReadContext& c) {
+    int32_t n = 0;
+    if (!parseInt32(c.value, n)) return c.skip("needs a whole number, not");
+    c.st.centred = false;
+    c.st.width = n;
+}
+
+void applyDatabaseFolder(ReadContext& c) {
+    if (c.value.empty()) return c.skip("names no databases folder:");
+    std::string path(c.value);
+    if (path.back() != '/') path += '/';
+    c.state.vPathDB = path;
+    c.st.pathDB = path;
+}
+
+// Every key the file may hold; a rule covers the keys first, first + 10, ... last, and gets the position
+// of the key among them. Keys not in the table are skipped.
+struct KeyRule {
+    int first, last;
+    void (*apply)(ReadContext&, size_t index);
+};
+
+constexpr KeyRule kKeyRules[] = {
+    {0, 0, [](ReadContext& c, size_t) { c.state.vFontName = c.st.fontName = c.value; }},
+    {10, 10, [](ReadContext& c, size_t) { applyLanguage(c); }},
+    {20, 20, [](ReadContext& c, size_t) { applyFontSize(c); }},
+    {30, 30, [](ReadContext& c, size_t) { applyWindowState(c); }},
+    {40, 40, [](ReadContext& c, size_t) { applyWidth(c); }},
+    {50, 50, [](ReadContext& c, size_t) { c.integer(c.st.height); }},
+    {60, 60, [](ReadContext& c, size_t) { c.integer(c.st.top); }},
+    {70, 70, [](ReadContext& c, size_t) { c.integer(c.st.left); }},
+    {100, 150, [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i]); }},
+    {200, 250, [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i]); }},
+    {300, 320, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.widths[i]); }},
+    {400, 420, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.positions[i]); }},
+    {500, 590, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.widths[i]); }},
+    {600, 690, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.positions[i]); }},
+    {700, 700,
+     [](ReadContext& c, size_t) {
+         c.report.searchTicksStored = true;
+         c.st.searchTicks = c.value;
+         applyTicks(c.state.searchList, c.value);
+     }},
+    {800, 800,
+     [](ReadContext& c, size_t) {
+         c.st.indexTicks = c.value;
+         applyIndexTicks(c.state, c.value);
+     }},
+    {1000, 1000, [](ReadContext& c, size_t) { c.boolean(c.st.treePreview); }},
+    {1010, 1010, [](ReadContext& c, size_t) { c.integer(c.st.splitter); }},
+    {1020, 1020, [](ReadContext& c, size_t) { c.boolean(c.st.gridLines); }},
+    {1030, 1030, [](ReadContext& c, size_t) { c.boolean(c.st.originalIcons); }},
+    {1040, 1040, [](ReadContext& c, size_t) { applyDatabaseFolder(c); }},
+    {1060, 1060, [](ReadContext& c, size_t) { c.boolean(c.st.showIcons); }},
+};
+
+}  // namespace
+
 SettingsReadReport readINI(TolvikState& state, Settings& st) {
     SettingsReadReport report;
     std::string text;
@@ -196,105 +336,11 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
     report.found = true;
 
     forEachValueLine(text, [&](int k, std::string_view v, int lineNo) {
-        auto skip = [&](const char* why) {
-            report.skipped.push_back(std::string(kSettingsFileName) + " line " + std::to_string(lineNo) +
-                                     ": key " + key(k).substr(0, 8) + " " + why + " \"" + std::string(v) +
-                                     "\"; skipped");
-        };
-        auto integer = [&](int32_t& out) {
-            int32_t n = 0;
-            if (parseInt32(v, n))
-                out = n;
-            else
-                skip("needs a whole number, not");
-        };
-        auto boolean = [&](bool& out) {
-            if (v == "t")
-                out = true;
-            else if (v == "f")
-                out = false;
-            else
-                skip("needs \"t\" or \"f\", not");
-        };
-        if (k >= 100 && k <= 150 && k % 10 == 0) return integer(st.results.widths[(k - 100) / 10]);
-        if (k >= 200 && k <= 250 && k % 10 == 0) return integer(st.results.positions[(k - 200) / 10]);
-        if (k >= 300 && k <= 320 && k % 10 == 0) return integer(st.selectDb.widths[(k - 300) / 10]);
-        if (k >= 400 && k <= 420 && k % 10 == 0) return integer(st.selectDb.positions[(k - 400) / 10]);
-        if (k >= 500 && k <= 590 && k % 10 == 0) return integer(st.indexDb.widths[(k - 500) / 10]);
-        if (k >= 600 && k <= 690 && k % 10 == 0) return integer(st.indexDb.positions[(k - 600) / 10]);
-        switch (k) {
-            case 0:
-                state.vFontName = v;
-                st.fontName = v;
-                break;
-            case 10: {
-                if (!isPlainFileStem(v)) break;
-                std::string name(v);
-                bool loaded = false;
-                Status ls = ChangeLanguage(state, name, &loaded);
-                if (!ls) report.skipped.push_back(ls.message);
-                if (loaded || !ls) st.language = name;
-                break;
-            }
-            case 20: {
-                int32_t n = 0;
-                if (!parseInt32(v, n)) return skip("needs a whole number, not");
-                state.vFontSize = v;
-                st.fontSize = v;
-                break;
-            }
-            case 30:
-                if (v == "wsNormal")
-                    st.windowState = WindowState::Normal;
-                else if (v == "wsMinimized")
-                    st.windowState = WindowState::Minimized;
-                else if (v == "wsMaximized")
-                    st.windowState = WindowState::Maximized;
-                else if (v == "wsFullScreen")
-                    st.windowState = WindowState::FullScreen;
-                break;
-            case 40: {
-                int32_t n = 0;
-                if (!parseInt32(v, n)) return skip("needs a whole number, not");
-                st.centred = false;
-                st.width = n;
-                break;
-            }
-            case 50:
-                return integer(st.height);
-            case 60:
-                return integer(st.top);
-            case 70:
-                return integer(st.left);
-            case 700:
-                report.searchTicksStored = true;
-                st.searchTicks = v;
-                applyTicks(state.searchList, v);
-                break;
-            case 800:
-                st.indexTicks = v;
-                applyTicks(state.indexList, v);
-                break;
-            case 1000:
-                return boolean(st.treePreview);
-            case 1010:
-                return integer(st.splitter);
-            case 1020:
-                return boolean(st.gridLines);
-            case 1030:
-                return boolean(st.originalIcons);
-            case 1040: {
-                if (v.empty()) return skip("names no databases folder:");
-                std::string path(v);
-                if (path.back() != '/') path += '/';
-                state.vPathDB = path;
-                st.pathDB = path;
-                break;
-            }
-            case 1060:
-                return boolean(st.showIcons);
-            default:
-                break;  // a key this program does not have
+        for (const KeyRule& rule : kKeyRules) {
+            if (k < rule.first || k > rule.last || (k - rule.first) % 10 != 0) continue;
+            ReadContext c{state, st, report, k, lineNo, v};
+            rule.apply(c, static_cast<size_t>((k - rule.first) / 10));
+            return;
         }
     });
     st.fontName = state.vFontName;
@@ -311,7 +357,7 @@ void readINICheckDB(TolvikState& state) {
         if (k == 700)
             applyTicks(state.searchList, v);
         else if (k == 800)
-            applyTicks(state.indexList, v);
+            applyIndexTicks(state, v);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "texts/caption_keys.h"
 #include "texts/english_set.h"
 
 namespace tolvik {
@@ -66,18 +67,17 @@ std::string_view englishText(std::string_view key) {
 
 std::string_view statusCaptionKey(std::string_view code) {
     static constexpr std::pair<std::string_view, std::string_view> table[] = {
-        {"01", "vCap4000"},
-        {"02", "vCap4080"},
-        {"03", "vCap4100"},
-        {"04", "vCap4090"},
-        {"05", "vCap4010"},
-        {"06", "vCap4020"},
-        {"07", "vCap4030"},
-        {"08", "vCap4040"},
-        {"09", "vCap4050"},
-        {"10", "vCap4060"},
-        // A database whose files could not be written (no permission, disk full); its old files are kept.
-        {"21", "vCap4025"}};
+        {status::kQueued, caption::kQueued},
+        {status::kSearching, caption::kSearching},
+        {status::kStopped, caption::kStopped},
+        {status::kFinished, caption::kFinished},
+        {status::kDifferentDisk, caption::kDifferentDisk},
+        {status::kPathNotFound, caption::kPathNotFound},
+        {status::kScheduledCompleted, caption::kScheduledCompleted},
+        {status::kCompleted, caption::kCompleted},
+        {status::kWorking, caption::kWorking},
+        {status::kScheduledWorking, caption::kScheduledWorking},
+        {status::kWriteError, caption::kWriteError}};
     for (const auto& [c, k] : table)
         if (c == code) return k;
     return {};

@@ -1,4 +1,4 @@
-#include "index/semaphore.h"
+#include "core/semaphore.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,0 +1,61 @@
+// A database's path file held in memory for one search and the rows it found: folder number k gives
+// the folder text of line k in one lookup. The file is mapped read-only, not copied; database files
+// are replaced by rename and never rewritten in place, so the mapped text stays the file once opened.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace tolvik {
+
+class PathTable {
+  public:
+    PathTable() = default;
+    PathTable(const PathTable&) = delete;
+    PathTable& operator=(const PathTable&) = delete;
+    ~PathTable();
+
+    // Opens the path file, so that a file that cannot be opened is known at once, and reads it
+    // whole only when a folder is first needed (a search without hits never does).
+    Status open(const std::string& path);
+    // Reads the opened file whole, once; later calls give the first call's result. A line without a
+    // field separator gives its number no folder.
+    Status readOpened();
+    bool read() const { return read_; }
+    // open and readOpened.
+    Status load(const std::string& path);
+
+    // Adds a folder as the next line and returns its number (for rows that come without a path file).
+    uint32_t append(std::string_view folder);
+
+    // False for a number without a (well-formed) path line.
+    bool folder(size_t k, std::string_view& out) const {
+        if (k >= starts_.size() || starts_[k] == kNone) return false;
+        out = std::string_view(text_ + starts_[k], lengths_[k]);
+        return true;
+    }
+    size_t lines() const { return starts_.size(); }
+    // Bytes held: the text and the line table.
+    size_t bytes() const {
+        return capacity_ + starts_.capacity() * sizeof(uint64_t) + lengths_.capacity() * 4;
+    }
+
+  private:
+    static constexpr uint64_t kNone = UINT64_MAX;
+    bool reserve(size_t bytes);  // grows the text buffer to hold `bytes`, its pages mapped at once
+    int fd_ = -1;
+    std::string path_;
+    bool read_ = false;
+    Status readStatus_;
+    char* text_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+    std::vector<uint64_t> starts_;   // where the folder text of line k starts
+    std::vector<uint32_t> lengths_;  // and its length, without the line end
+};
+
+}  // namespace tolvik
