@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -180,6 +181,20 @@ TEST_F(ExportFixture, LineBreakInAValueRefusesTheExport) {
     std::string target = home / "out.exp";
     EXPECT_FALSE(exportDatabases(state, {e}, target, rec.sink()));
     EXPECT_FALSE(exists(target));
+}
+
+// A database file that is there but cannot be copied fails the export: no archive, no "Successful!",
+// nothing left in the scratch folder (issue: a failed copy was skipped and the export reported success).
+TEST_F(ExportFixture, FileThatCannotBeCopiedFailsTheExport) {
+    const std::string dbt = state.vPathDB + "aaaaaaaaaaaaa.dbt";
+    ::unlink(dbt.c_str());
+    ASSERT_EQ(::mkfifo(dbt.c_str(), 0600), 0);  // unreadable as a file even for root
+    Status s = exportDatabases(state, rows({0, 2}), home / "out.exp", rec.sink());
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.message.find("not a regular file"), std::string::npos) << s.message;
+    EXPECT_EQ(rec.joined().find("Successful!"), std::string::npos);
+    EXPECT_FALSE(exists(home / "out.exp"));
+    EXPECT_FALSE(exists(state.vPathTmp));
 }
 
 }  // namespace

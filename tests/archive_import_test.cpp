@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "archive/export_databases.h"
 #include "archive/import_databases.h"
+#include "archive/utf16_text.h"
+#include "archive/zip_io.h"
 #include "core/file_names.h"
 #include "store/catalogue.h"
 #include "support/archive_fixtures.h"
+#include "support/child_process.h"
 
 namespace tolvik {
 namespace {
@@ -417,6 +421,7 @@ TEST_F(ImportFixture, DamagedArchivesEndIdleWithTheErrorLogged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         while (state.indexList.size() > 1) state.indexList.pop_back();
+        ASSERT_TRUE(WriteDataBases(state));  // the file as the list now is: an import starts from the file
         rec = RecordingSink();
         std::string archive = home / "bad.exp";
         c.make(archive);
@@ -448,6 +453,7 @@ TEST_F(ImportFixture, BlockWhoseNumbersDoNotReadIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         state.indexList.clear();
+        ASSERT_TRUE(WriteDataBases(state));  // the file as the list now is: an import starts from the file
         rec = RecordingSink();
         std::string archive = home / "a.exp";
         makeZip(archive, {{"Databases.ini", catalogue(2, block("bad", "bbbbbbbbbbbbb", "False", c.items,
@@ -486,6 +492,73 @@ TEST_F(ImportFixture, SecondStartFromInsideAPumpDoesNothing) {
     ASSERT_TRUE(import(archive));
     EXPECT_GT(nested, 0);
     EXPECT_EQ(state.indexList.size(), 1u);
+}
+
+// Unpacking is bounded: an entry that would not fit is refused before a byte of it is written, and
+// one that packs more tightly than any database file is a damaged archive (issue: a 10.4 MB archive
+// once put a 10 GB file on disk).
+TEST(Unzip, EntryThatWouldNotFitOrPacksImplausiblyTightIsRefused) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < (2u << 20); ++i)
+        text += std::to_string(i * 7919) + "[///]name" + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        uint64_t allowed;
+        const char* says;
+    } cases[] = {
+        {"does not fit", text, 1u << 20, "would not fit"},
+        {"fits", text, 4u << 20, nullptr},
+        {"ratio beyond any database", std::string(8u << 20, '\0'), UINT64_MAX, "Damaged archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir / "out/";
+        std::filesystem::remove_all(out);
+        makeDirs(out);
+        makeZip(dir / "a.zip", {{"small.prt", "0[///]/x/\n"}, {"big.dbt", c.content}});
+        UnzipReport report;
+        UnzipLimits limits;
+        limits.maxTotalBytes = c.allowed;
+        Status s = unzipInto(dir / "a.zip", out, report, limits);
+        if (!c.says) {
+            EXPECT_TRUE(s) << s.message;
+            EXPECT_EQ(readFile(out + "big.dbt"), c.content);
+        } else {
+            EXPECT_FALSE(s);
+            EXPECT_NE(s.message.find(c.says), std::string::npos) << s.message;
+            EXPECT_FALSE(exists(out + "big.dbt"));
+        }
+    }
+}
+
+// The older generation's UTF-16 files are converted in blocks: a CR LF split by a block's end is still
+// one line end, and the result equals the whole-file conversion.
+TEST(Utf16Conversion, StreamsAcrossBlockBoundaries) {
+    TempDir dir;
+    // UTF-16LE with a mark: the CR is the last unit of the first 1 MiB block read, the LF the first of the
+    // next.
+    std::u16string text(((1u << 20) - 2 - 2) / 2, u'a');
+    text += u"\r\n\u00e9b\rc";
+    writeFile(dir / "f.prt", utf16le(text, true));
+    ASSERT_TRUE(convertUtf16FileToUtf8(dir / "f.prt"));
+    EXPECT_EQ(readFile(dir / "f.prt"), std::string(((1u << 20) - 4) / 2, 'a') +
+                                           "\n\xC3\xA9"
+                                           "b\nc\n");
+}
+
+TEST(Utf16Conversion, ArchiveInputMustBeARegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.exp").c_str(), 0600), 0);
+    int rc = runWithTimeLimit(
+        [&] {
+            UnzipReport report;
+            Status s = unzipInto(dir / "fifo.exp", dir.path(), report);
+            return !s && s.message.find("not a regular file") != std::string::npos ? 0 : 1;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(rc, 0) << "-1: opening the FIFO blocked";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end: tolvik-cli export from one program folder, import into another.
 #include <gtest/gtest.h>
 
+#include "core/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {
@@ -89,7 +90,9 @@ TEST(CliArchive, BadOptionsAndGuards) {
     EXPECT_FALSE(exists(archive));
 
     // While an index run holds the semaphore, neither command runs.
-    writeFile(home / "databases/semaphore", "\n");
+    IndexSemaphore indexRun;  // a live run's: one that nobody holds is stale and removed
+    std::string why;
+    ASSERT_EQ(indexRun.acquire(home / "databases/semaphore", why), IndexSemaphore::Outcome::Held) << why;
     CliResult r = runCli({"--home", home.path(), "export", "--db", "Photos", archive});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Please, Stop Index"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {
@@ -170,8 +171,11 @@ TEST(CliIndex, RefusalsAndBadOptions) {
     }
     EXPECT_EQ(readFile(h.db() + "Databases.ini"), before);
 
-    // A semaphore file left by a run refuses every change and every index run.
-    writeFile(h.db() + "semaphore", "\n");
+    // The semaphore file of a live run refuses every change and every index run (one that nobody
+    // holds is stale and removed).
+    IndexSemaphore indexRun;
+    std::string why;
+    ASSERT_EQ(indexRun.acquire(h.db() + "semaphore", why), IndexSemaphore::Outcome::Held) << why;
     for (std::vector<std::string> args : {std::vector<std::string>{"index"},
                                           {"new", "--title", "T", "--include", a},
                                           {"edit", "A", "--title", "B"},
@@ -197,7 +201,9 @@ TEST(CliIndex, DeleteKeepsTheStoredTicksOnTheirDatabases) {
     EXPECT_EQ(splitLines(r.out).size(), 2u) << r.out;
 }
 
-TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatWasCounted) {
+// An interrupted run never shrinks a database (issue 14, item 8): the database in progress keeps what
+// it had, here nothing (it was never indexed), and its line says "Stopped".
+TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatTheDatabaseHad) {
     Home h;
     std::string big = h.tree("big", 4000, 1);
     ASSERT_EQ(h.cli({"new", "--title", "Big", "--include", big}).status, 0);
@@ -229,16 +235,14 @@ TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatWasCounted) {
     ASSERT_EQ(lines.size(), 1u);  // the second database is not started
     auto f = splitTabs(lines[0]);
     EXPECT_EQ(f[0], "Big");
-    EXPECT_EQ(f[1], "Completed");
+    EXPECT_EQ(f[1], "Stopped");
     std::string ini = readFile(h.db() + "Databases.ini");
     size_t items = ini.find("     TotalItems:");
     ASSERT_NE(items, std::string::npos);
-    long counted = std::stol(ini.substr(items + 16));
-    EXPECT_LT(counted, 8000);
-    // What was counted is what the item file holds (after its header line).
+    EXPECT_EQ(std::stol(ini.substr(items + 16)), 0);
     size_t stem = ini.find("       RealName:");
     std::string realName = ini.substr(stem + 16, 13);
-    EXPECT_EQ(static_cast<long>(readLines(h.db() + realName + ".dbt").size()) - 1, counted);
+    EXPECT_FALSE(exists(h.db() + realName + ".dbt")) << "the walked part replaced nothing";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/semaphore.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -196,7 +197,9 @@ TEST_F(CliSearchTest, RefusesAndReports) {
     EXPECT_NE(r.err.find("Work DB"), std::string::npos) << r.err;
     EXPECT_EQ(lines(r.out), std::vector<std::string>{tree + "Play/report.txt"});
 
-    writeFile(home / "databases/semaphore", "\n");
+    IndexSemaphore indexRun;  // a live index run's (one that nobody holds is stale and removed)
+    std::string why;
+    ASSERT_EQ(indexRun.acquire(home / "databases/semaphore", why), IndexSemaphore::Outcome::Held) << why;
     r = search({"report"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Please, Stop Index"), std::string::npos);

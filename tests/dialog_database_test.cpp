@@ -203,14 +203,18 @@ TEST(DatabaseDialogs, ScheduledDatabaseWithPastStartIsIndexedAtTheNextTimerTick)
     d.BitBtnOkClick();
     ASSERT_EQ(f.state->indexList.size(), 1u);
     ASSERT_TRUE(WriteDataBases(*f.state));
-    const DatabaseEntry& e = f.state->indexList[0].entry;
-    EXPECT_EQ(e.ScheduledCode, "1");
-    EXPECT_LT(std::stoll(e.StartDate), nowLocalSeconds() - 80000);
+    {
+        const DatabaseEntry& e = f.state->indexList[0].entry;
+        EXPECT_EQ(e.ScheduledCode, "1");
+        EXPECT_LT(std::stoll(e.StartDate), nowLocalSeconds() - 80000);
+    }
 
     IndexRun run(*f.state);
     auto press = run.scheduledTick(nowLocalSeconds());
     ASSERT_TRUE(press.has_value());
     EXPECT_EQ(*press, IndexPress::Ran);
+    // The run's save re-reads the catalogue, so the row is looked up again after it.
+    const DatabaseEntry& e = f.state->indexList[0].entry;
     EXPECT_TRUE(exists(f.state->vPathDB + e.RealName + ".dbt"));
     EXPECT_EQ(e.StatusCode, "07");  // "Scheduled Completed"
     EXPECT_EQ(e.Items, "1");
@@ -222,12 +226,13 @@ TEST(DatabaseDialogs, ScheduledDatabaseWithPastStartIsIndexedAtTheNextTimerTick)
     edit.FormShow(0);
     child<QCheckBox>(&edit, "CheckBoxScheduledUpdates")->setChecked(false);
     edit.BitBtnOkClick();
-    EXPECT_EQ(e.ScheduledCode, "0");
-    EXPECT_EQ(e.ScheduledShown, "No");
-    EXPECT_EQ(e.Every, before.Every);
-    EXPECT_EQ(e.TimeEvery, before.TimeEvery);
-    EXPECT_EQ(e.StartDate, before.StartDate);
-    EXPECT_EQ(e.StartTime, before.StartTime);
+    const DatabaseEntry& edited = f.state->indexList[0].entry;
+    EXPECT_EQ(edited.ScheduledCode, "0");
+    EXPECT_EQ(edited.ScheduledShown, "No");
+    EXPECT_EQ(edited.Every, before.Every);
+    EXPECT_EQ(edited.TimeEvery, before.TimeEvery);
+    EXPECT_EQ(edited.StartDate, before.StartDate);
+    EXPECT_EQ(edited.StartTime, before.StartTime);
 }
 
 TEST(DatabaseDialogs, OpenersRefuseWhileIndexingOrSearching) {

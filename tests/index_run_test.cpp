@@ -209,7 +209,9 @@ TEST(IndexRun, PressesThatDoNotStart) {
         Fixture fx;
         fx.addDatabase("One", fx.tree("one", 1, 1), std::string(c.what) != "nothing ticked");
         if (c.want == IndexPress::StopSearchNotice) fx.state.vHiloSearchStart = true;
-        if (c.want == IndexPress::StopIndexNotice) writeFile(fx.state.semaphorePath(), "\n");
+        IndexSemaphore other;  // held by a live run elsewhere (one nobody holds is stale)
+        std::string why;
+        if (c.want == IndexPress::StopIndexNotice) other.acquire(fx.state.semaphorePath(), why);
         if (c.want == IndexPress::DatabaseFolderMissing) fx.state.vPathDB = fx.home / "elsewhere/";
         EXPECT_EQ(fx.run.press(), c.want);
         EXPECT_FALSE(fx.state.vHiloIndexStart);
@@ -282,7 +284,9 @@ TEST(ScheduledRun, ARefusedStartLeavesNoScheduledMode) {
     const int a = fx.addDatabase("Due", fx.tree("due", 1, 1), false);
     fx.entry(a).ScheduledShown = "Yes";
     fx.entry(a).StartDate = fx.entry(a).StartTime = "0";
-    writeFile(fx.state.semaphorePath(), "\n");
+    IndexSemaphore other;  // held by a live run elsewhere
+    std::string why;
+    ASSERT_EQ(other.acquire(fx.state.semaphorePath(), why), IndexSemaphore::Outcome::Held);
     auto p = fx.run.scheduledTick(nowLocalSeconds());
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(*p, IndexPress::StopIndexNotice);

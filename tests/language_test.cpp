@@ -223,6 +223,31 @@ TEST(ShippedLanguages, SetEveryKey) {
     EXPECT_GE(files, 4);
 }
 
+// "Yes" and "No" decide the stored schedule flag: a language that makes them equal or empty is
+// reported and both keep their built-in texts (issue: the next save switched every schedule on).
+TEST_F(LanguageFixture, EqualOrEmptyYesAndNoKeepTheirBuiltInTexts) {
+    const struct {
+        const char* what;
+        const char* file;
+    } cases[] = {
+        {"equal", "vCap4120= Si;\nvCap4110= Si;\nvCap0010= Buscar;\n"},
+        {"empty no", "vCap4120= Si;\nvCap4110= ;\nvCap0010= Buscar;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.captions.ResetLang();
+        writeFile(state.vPathLng + "L.txt", c.file);
+        bool loaded = false;
+        Status s = ChangeLanguage(state, "L.txt", &loaded);
+        EXPECT_FALSE(s);
+        EXPECT_NE(s.message.find("vCap4120"), std::string::npos) << s.message;
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(state.captions.get("vCap0010"), "Buscar");
+        EXPECT_EQ(state.captions.get("vCap4120"), "Yes");
+        EXPECT_EQ(state.captions.get("vCap4110"), "No");
+    }
+}
+
 TEST(LanguageChoices, TxtFilesSortedOrDefault) {
     struct Case {
         const char* what;

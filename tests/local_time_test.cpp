@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <cstdint>
 
 namespace tolvik {
 namespace {
@@ -52,6 +53,28 @@ TEST(LocalSeconds, ShownAsWallClockWithoutZoneConversion) {
     std::string shown = formatLocalSecondsShown(1690006400);
     EXPECT_NE(shown.find("06:13:20"), std::string::npos) << shown;
     EXPECT_NE(shown.find("22"), std::string::npos) << shown;
+}
+
+// Day number and time of day for every 64-bit time, the extremes included (issue: the smallest time
+// overflowed in the negation and gave a garbage date).
+TEST(LocalSeconds, DayNumberAndSecondOfDayWithoutOverflow) {
+    const struct {
+        int64_t t, day, second;
+    } cases[] = {
+        {0, 0, 0},
+        {86399, 0, 86399},
+        {86400, 1, 0},
+        {-1, -1, 86399},
+        {-86400, -1, 0},
+        {-86401, -2, 86399},
+        {INT64_MIN, -106751991167301, 30592},
+        {INT64_MAX, 106751991167300, 55807},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(localDayNumber(c.t), c.day);
+        EXPECT_EQ(localSecondOfDay(c.t), c.second);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "search/search_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "core/semaphore.h"
 #include "search/result_table.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -197,15 +204,17 @@ TEST_F(SearchRunTest, DamagedLinesAreSkippedAndCounted) {
     EXPECT_EQ(s.skippedLines, 5);
 }
 
+// A line longer than 64 KB is a damaged line (skipped and counted, so memory stays bounded); the last
+// line is read without its line feed.
 TEST_F(SearchRunTest, LongLinesAndLastLineWithoutLineFeed) {
     std::string longName(3 << 20, 'n');
     addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, {item(0, longName + ".bin", 'a', 1, 1)});
     std::string dbt = test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt") + item(0, "last.bin", 'a', 1, 1);
     writeFile(state.vPathDB + "aaaaaaaaaaaaa.dbt", dbt);
-    run("*.bin", SearchMode::Classic);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].Name, "last.bin");
-    EXPECT_EQ(rows[0].Name.size(), longName.size() + 4);
+    SearchSummary s = run("*.bin", SearchMode::Classic);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name, "last.bin");
+    EXPECT_EQ(s.skippedLines, 1);
 }
 
 TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
@@ -337,7 +346,9 @@ TEST_F(SearchRunTest, WhatStartsNothing) {
     state.searchList[0].ticked = false;
     EXPECT_EQ(run("x").outcome, SearchOutcome::NotStarted);
     state.searchList[0].ticked = true;
-    writeFile(state.semaphorePath(), "\n");
+    IndexSemaphore indexRun;  // held by a live index run (one nobody holds is stale and removed)
+    std::string why;
+    ASSERT_EQ(indexRun.acquire(state.semaphorePath(), why), IndexSemaphore::Outcome::Held);
     SearchSummary s = run("x");
     EXPECT_EQ(s.outcome, SearchOutcome::Refused);
     EXPECT_EQ(s.message, "Please, Stop Index");
@@ -370,6 +381,54 @@ TEST(SizeFromBox, Units) {
         if (c.ok) {
             EXPECT_EQ(v, c.want);
         }
+    }
+}
+
+// A line longer than 64 KB is a damaged line, skipped and counted, whether it fits the read buffer or
+// not; memory stays bounded (issue: a 10 GB line once grew the buffer until bad_alloc).
+TEST_F(SearchRunTest, LinesLongerThan64KBAreSkippedAndCounted) {
+    const std::string longName(70 * 1024, 'x');
+    const std::string beyondTheBuffer(3 << 20, 'y');
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/", "/" + std::string(70 * 1024, 'p') + "/"},
+                {item(0, "a.txt", 'a', 1, 0), item(0, longName, 'a', 1, 0), item(0, "b.txt", 'a', 1, 0),
+                 beyondTheBuffer, item(0, "c.txt", 'a', 1, 0), item(1, "in-a-long-folder.txt", 'a', 1, 0)});
+    SearchSummary s = run("*", SearchMode::Classic);
+    std::vector<std::string> found = names();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(s.skippedLines, 3);
+}
+
+// Only regular files are read as database files: a FIFO or a link to a device is refused at once
+// with a message, never waited on or read for ever.
+TEST_F(SearchRunTest, SpecialFilesInTheDatabasesFolderAreRefusedNotRead) {
+    struct Case {
+        const char* what;
+        const char* ext;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"FIFO item file", ".dbt", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"FIFO path file", ".prt", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"item file linked to /dev/zero", ".dbt",
+         [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.searchList.clear();
+        addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, {item(0, "a.txt", 'a', 1, 0)});
+        const std::string target = state.vPathDB + "aaaaaaaaaaaaa" + c.ext;
+        ::unlink(target.c_str());
+        c.make(target);
+        int rc = test::runWithTimeLimit(
+            [&] {
+                SearchSummary s = run("*", SearchMode::Classic);
+                bool said =
+                    !s.problems.empty() && s.problems[0].find("not a regular file") != std::string::npos;
+                return said && rows.empty() ? 0 : 1;
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(rc, 0) << "-1: the search blocked or read without end";
+        ::unlink(target.c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -363,6 +364,58 @@ TEST(Walker, InterruptedRunNeverReplacesOldFilesHalfWritten) {
     s.vHiloIndexStart = true;
     Status st = writeDatabaseFiles(s, db.path() + "missing/", "db", {tree.path()});
     EXPECT_FALSE(st.ok);
+    EXPECT_TRUE(s.vCloseFiles);
+}
+
+// A stop that arrives while a folder of 200,000 files is listed (a signal sets the flag between two
+// pumps) is seen before the next entry, not when the folder ends (issue: the flag was read once per folder).
+TEST(Walker, StopSignalledInsideAHugeFolderIsSeenWithinAFewEntries) {
+    TempDir tree, db;
+    const std::string big = tree / "big/";
+    makeDirs(big);
+    for (int i = 0; i < 200000; ++i) {
+        int fd = ::open((big + "f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    TolvikState s(db.path(), false);
+    s.vHiloIndexStart = true;
+    volatile std::sig_atomic_t signalled = 0;
+    s.stopSignal = &signalled;
+    int pumps = 0;
+    int64_t countAtSignal = -1;
+    s.pump = [&] {
+        ++pumps;
+        if (signalled) {
+            s.vHiloIndexStart = false;  // what the command line's pump does: the Stop press
+        } else if (s.STARTDIR_TEMP == big || pumps == 2) {
+            countAtSignal = s.vContIndex;
+            signalled = 1;  // the signal arrives as the big folder's listing begins
+        }
+    };
+    s.STARTDIR_TEMP = tree.path();
+    bool kept = false;
+    ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept));
+    ASSERT_GE(countAtSignal, 0);
+    EXPECT_LE(s.vContIndex - countAtSignal, 2) << "entries written after the stop was signalled";
+    EXPECT_TRUE(kept);
+}
+
+// The command line's mode: a stopped walk drops its temporaries and the old pair stays byte for byte.
+TEST(Walker, StoppedWalkThatKeepsOldFilesLeavesThemUntouched) {
+    TempDir tree, db;
+    for (int i = 0; i < 50; ++i) writeFile(tree / ("f" + std::to_string(i)), "x");
+    writeFile(db / "db.dbt", "old items\n");
+    writeFile(db / "db.prt", "old paths\n");
+    TolvikState s(db.path(), false);
+    s.vHiloIndexStart = true;
+    s.pump = [&] { s.vHiloIndexStart = false; };
+    bool kept = false;
+    ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(test::readFile(db / "db.dbt"), "old items\n");
+    EXPECT_EQ(test::readFile(db / "db.prt"), "old paths\n");
+    EXPECT_EQ(removeStaleTemporaries(db.path(), "db"), 0) << "temporaries left behind";
     EXPECT_TRUE(s.vCloseFiles);
 }
 

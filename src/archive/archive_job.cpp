@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/regular_file.h"
 #include "core/scratch_folder.h"
 
 namespace tolvik {
@@ -36,8 +37,8 @@ Status renewScratchFolder(const std::string& folder) {
 }
 
 Status copyFileReplacing(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Status::error("Cannot open " + from + ": " + std::strerror(errno));
+    int in = -1;
+    if (Status opened = openRegularFile(from, in); !opened) return opened;
     LineFileWriter out;
     Status s = out.open(to);
     if (!s) {

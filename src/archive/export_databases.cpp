@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "archive/zip_io.h"
+#include "core/job_folder.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
 #include "texts/caption_keys.h"
@@ -13,9 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isRegularFile(const std::string& path) {
+// Anything at all by that name: what is there but is no regular file is refused by the copy.
+bool pathExists(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -50,10 +52,11 @@ namespace {
 
 Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, const std::string& targetFile,
                  const ArchiveSink& sink) {
-    const std::string& tmp = state.vPathTmp;
+    const std::string& tmp = state.vPathTmp;  // the scratch root; this export works in a folder of its own
+    JobFolder job;
     auto fail = [&](const Status& s) {
         archiveLog(state, sink, s.message);
-        removeScratchFolder(tmp);
+        job.remove();
         return s;
     };
 
@@ -80,16 +83,18 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         }
     }
     std::string catalogue = exportCatalogueText(state, chosen);
-    Status s = renewScratchFolder(tmp);
+    for (const std::string& dead : deadJobFolders(tmp)) removeFolderTree(dead);  // left by jobs that died
+    Status s = job.create(tmp, "export");
     if (sink.clearLog) sink.clearLog();
     archiveLog(state, sink, archiveCaption(state, caption::kReadDatabases));
     if (!s) return fail(s);
+    const std::string work = job.path();
 
     std::vector<ZipInput> entries;
     auto addEntry = [&](const std::string& name) {
         for (const auto& e : entries)
             if (e.entryName == name) return;
-        entries.push_back({name, tmp + name});
+        entries.push_back({name, work + name});
     };
     for (const auto& e : chosen) {
         // A stem that is not a plain file name would read from outside the databases folder.
@@ -101,28 +106,31 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         for (const char* ext : {".prt", ".dbt"}) {
             std::string name = e.RealName + ext;
             std::string from = state.vPathDB + name;
-            if (!isRegularFile(from)) continue;  // never indexed, or removed: the block goes alone
-            if (copyFileReplacing(from, tmp + name)) addEntry(name);
+            if (!pathExists(from)) continue;  // never indexed, or removed: the block goes alone
+            // A file that is there but cannot be copied (disk full, unreadable) fails the export: an
+            // archive without it would import as a database whose searches fail.
+            if (Status c = copyFileReplacing(from, work + name); !c) return fail(c);
+            addEntry(name);
         }
     }
 
     archiveLog(state, sink, archiveCaption(state, caption::kCompressDatabases));
-    s = writeFileAtomic(tmp + kCatalogueFileName, catalogue);
+    s = writeFileAtomic(work + kCatalogueFileName, catalogue);
     if (!s) return fail(s);
-    entries.insert(entries.begin(), {kCatalogueFileName, tmp + kCatalogueFileName});
+    entries.insert(entries.begin(), {kCatalogueFileName, work + kCatalogueFileName});
 
     // Assemble the archive in the scratch folder, then put it in place through a temporary file
     // beside the chosen name, so a failure leaves the file that was there untouched.
     std::string stem = fs::path(targetFile).stem().string();
-    std::string built = tmp + stem + ".zip";
+    std::string built = work + stem + ".zip";
     for (const auto& e : entries)
-        if (e.filePath == built) built = tmp + stem + ".archive.zip";
+        if (e.filePath == built) built = work + stem + ".archive.zip";
     s = writeZipArchive(built, entries);
     if (!s) return fail(s);
     s = copyFileReplacing(built, targetFile);
     if (!s) return fail(s);
 
-    removeScratchFolder(tmp);
+    job.remove();
     archiveLog(state, sink, "");
     archiveLog(state, sink, archiveCaption(state, caption::kSuccessful));
     return Status::success();

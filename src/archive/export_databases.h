@@ -19,10 +19,12 @@ std::string exportGreeting(const TolvikState& state);
 std::string exportCatalogueText(const TolvikState& state, const std::vector<DatabaseEntry>& chosen);
 
 // Writes the archive `targetFile` for `chosen` (the ticked rows of the export list, in list order),
-// logging through `sink`. The archive is assembled in the scratch folder vPathTmp, and `targetFile`
-// is replaced only once the whole archive is written. A missing database file is left out silently
-// (its block is written all the same). Nothing happens for an empty choice. On failure the log's last
-// line says why and the scratch folder is emptied. Nothing in the state's lists changes.
+// logging through `sink`. The archive is assembled in a folder of its own under the scratch folder
+// vPathTmp, and `targetFile` is replaced only once the whole archive is written. A database file that
+// does not exist is left out (its block is written all the same: a database never indexed); one that
+// exists but cannot be copied, or any write that fails, fails the export, and nothing is left behind.
+// Nothing happens for an empty choice. On failure the log's last lines say why. Nothing in the
+// state's lists changes.
 Status exportDatabases(TolvikState& state, const std::vector<DatabaseEntry>& chosen,
                        const std::string& targetFile, const ArchiveSink& sink);
 

@@ -1,19 +1,28 @@
 #include "archive/import_databases.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "archive/utf16_text.h"
 #include "archive/zip_io.h"
 #include "core/format.h"
+#include "core/job_folder.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
 #include "core/text.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
+#include "store/catalogue_update.h"
 #include "store/database_edit.h"
 #include "texts/caption_keys.h"
 
@@ -78,28 +87,54 @@ class ImportRun {
     ImportRun(TolvikState& state, const ArchiveSink& sink) : state_(state), sink_(sink) {}
 
     Status run(const std::string& archiveFile) {
-        const std::string& tmp = state_.vPathTmp;
         archiveProgress(sink_, 1);
         if (sink_.clearLog) sink_.clearLog();
         log(caption(caption::kBeginDecompress));
-        Status s = renewScratchFolder(tmp);
         std::error_code ec;
         if (!fs::exists(state_.vPathDB, ec)) fs::create_directory(state_.vPathDB, ec);
+        // One writer of the catalogue at a time: the import holds the catalogue lock from its first look
+        // at the catalogue to its save, so rows another process saves meanwhile are neither lost nor
+        // given the same file names.
+        Status s = lockCatalogue(state_, catalogueLock_);
+        if (s) {
+            refreshFromCatalogue(state_);
+            clearDeadImports();
+            s = job_.create(state_.vPathTmp, "import");
+        }
+        if (s) {
+            // The archive unpacks into a folder of its own, apart from the job's journal.
+            tmp_ = job_.path() + "unpacked/";
+            if (::mkdir(tmp_.c_str(), 0777) != 0)
+                s = Status::error("Cannot create " + tmp_ + ": " + std::strerror(errno));
+        }
+        if (s) s = openJournal();
         if (s) {
             UnzipReport report;
-            s = unzipInto(archiveFile, tmp, report);
+            UnzipLimits limits;
+            // Everything unpacked must fit where it lands, with room to spare.
+            limits.maxTotalBytes = std::min(unpackAllowance(state_.vPathDB), unpackAllowance(tmp_));
+            s = unzipInto(archiveFile, tmp_, report, limits);
             for (const auto& line : report.skipped) fault(Status::error(line));
         }
         if (!s) {
             fault(s);  // a damaged archive brings nothing in
         } else {
             log(caption(caption::kEndDecompress));
-            if (fs::exists(tmp + kCatalogueFileName, ec)) importContents();
+            if (fs::exists(tmp_ + kCatalogueFileName, ec)) importContents();
         }
-        removeScratchFolder(tmp);
+        dropRowsWithoutFiles();
         log(caption(caption::kUpdateDatabases));
-        Status w = WriteDataBases(state_);
-        if (!w) fault(w);
+        if (catalogueLock_.held()) {
+            Status w = WriteDataBases(state_);
+            if (!w) {
+                fault(w);
+                undoPlacedFiles();  // no row will own them
+            }
+        }
+        // Saved (or undone): what the journal lists is owned now, so the job folder can go.
+        closeJournal();
+        job_.remove();
+        catalogueLock_.unlock();
         log("");
         if (firstFault_.ok) {
             log(caption(caption::kSuccessful));
@@ -120,7 +155,7 @@ class ImportRun {
     }
 
     void importContents() {
-        const std::string& tmp = state_.vPathTmp;
+        const std::string& tmp = tmp_;
         const std::string cataloguePath = tmp + kCatalogueFileName;
         std::string text;
         Status s = readWholeFile(cataloguePath, text);
@@ -147,6 +182,7 @@ class ImportRun {
     }
 
     void readCatalogue(std::string_view text, CatalogueGeneration generation) {
+        firstImportedRow_ = state_.indexList.size();
         auto lines = splitTextLines(text);
         int64_t count = -1;
         if (lines.size() < 2 || !parseInt64(catalogueValue(lines[1]), count) || count < 0)
@@ -208,28 +244,116 @@ class ImportRun {
         if (it == fileTargets_.end() || it->second.empty()) {
             // A file that belongs to no imported row must not replace the file of a database
             // already here (an archive could otherwise overwrite any database it names).
-            const std::string target = state_.vPathDB + file.filename().string();
+            const std::string name = file.filename().string();
+            const std::string target = state_.vPathDB + name;
             std::error_code ec;
             if (fs::exists(fs::symlink_status(target, ec))) {
-                log("Left out archive file \"" + file.filename().string() +
+                log("Left out archive file \"" + name +
                     "\": it belongs to no imported database and a file of that name is already here");
                 return Status::success();
             }
+            if (Status j = journal(name); !j) return j;
             return moveFileReplacing(file.string(), target);
         }
         const std::vector<std::string>& names = it->second;
-        for (size_t i = 1; i < names.size(); ++i) {
-            Status s = copyFileReplacing(file.string(), state_.vPathDB + names[i] + ext);
-            if (!s) return s;
+        Status s;
+        for (size_t i = 0; i < names.size() && s; ++i) {
+            s = journal(names[i] + ext);
+            if (!s) break;
+            s = i + 1 < names.size() ? copyFileReplacing(file.string(), state_.vPathDB + names[i] + ext)
+                                     : moveFileReplacing(file.string(), state_.vPathDB + names[i] + ext);
         }
-        return moveFileReplacing(file.string(), state_.vPathDB + names[0] + ext);
+        // A database whose file could not be placed is left out at the end, with what was placed of it.
+        if (!s)
+            for (const auto& n : names) failedStems_.insert(n);
+        return s;
+    }
+
+    // The journal of an import: every file name it is about to put into the databases folder, written
+    // before the move. An import that dies leaves it in its job folder; the next import removes the
+    // files it names that no row owns.
+    Status openJournal() {
+        journalPath_ = job_.path() + "placed.txt";
+        journalFd_ =
+            ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (journalFd_ < 0)
+            return Status::error("Cannot write " + journalPath_ + ": " + std::strerror(errno));
+        return Status::success();
+    }
+    void closeJournal() {
+        if (journalFd_ >= 0) ::close(journalFd_);
+        journalFd_ = -1;
+    }
+    Status journal(const std::string& name) {
+        std::string line = name + "\n";
+        if (journalFd_ < 0 ||
+            ::write(journalFd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return Status::error("Cannot write " + journalPath_ + ": " +
+                                 std::strerror(errno ? errno : ENOSPC));
+        placed_.push_back(name);
+        return Status::success();
+    }
+
+    // Removes the named files from the databases folder unless a row of the catalogue owns them.
+    int removeUnowned(const std::vector<std::string>& names) {
+        std::set<std::string> owned;
+        for (const IndexRow& r : state_.indexList) owned.insert(r.entry.RealName);
+        int removed = 0;
+        for (const std::string& name : names) {
+            if (!isPlainFileStem(name)) continue;
+            const fs::path p(name);
+            const std::string ext = p.extension().string();
+            if (ext != ".dbt" && ext != ".prt" && ext != ".dbp") continue;
+            if (owned.count(p.stem().string())) continue;
+            std::string target = state_.vPathDB + name;
+            struct stat st;
+            if (::lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(target.c_str()) == 0)
+                ++removed;
+        }
+        return removed;
+    }
+
+    // Job folders of imports that died: the files their journals name that no row owns are removed
+    // from the databases folder, then the folders themselves.
+    void clearDeadImports() {
+        for (const std::string& dead : deadJobFolders(state_.vPathTmp)) {
+            std::string text;
+            std::vector<std::string> names;
+            if (readWholeFile(dead + "placed.txt", text))
+                for (auto line : splitTextLines(text)) names.emplace_back(line);
+            int removed = removeUnowned(names);
+            removeFolderTree(dead);
+            if (removed > 0)
+                log("Removed " + std::to_string(removed) + " files left by an import that did not finish");
+        }
+    }
+
+    // Rows of this import whose files could not all be placed are left out (with their placed files):
+    // a row whose searches fail would be worse than no row.
+    void dropRowsWithoutFiles() {
+        if (failedStems_.empty()) return;
+        std::vector<std::string> names;
+        for (size_t i = state_.indexList.size(); i-- > firstImportedRow_;) {
+            const DatabaseEntry& e = state_.indexList[i].entry;
+            if (!failedStems_.count(e.RealName)) continue;
+            fault(Status::error("Database \"" + e.Name + "\" left out: its files could not be placed"));
+            for (const char* ext : {".dbt", ".prt"}) names.push_back(e.RealName + ext);
+            state_.indexList.erase(state_.indexList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        removeUnowned(names);
+    }
+
+    // The catalogue could not be saved: the files this import placed belong to no row.
+    void undoPlacedFiles() {
+        state_.indexList.resize(std::min(state_.indexList.size(), firstImportedRow_));
+        removeUnowned(placed_);
     }
 
     // The older generation's files: to UTF-8 first, then to the current line layouts, then into
     // the databases folder.
     void convertV5Files() {
         std::vector<fs::path> prt, dbt;
-        for (auto& p : filesIn(state_.vPathTmp, true)) {
+        for (auto& p : filesIn(tmp_, true)) {
             if (hasExtension(p, ".prt")) prt.push_back(p);
             if (hasExtension(p, ".dbt")) dbt.push_back(p);
         }
@@ -259,19 +383,31 @@ class ImportRun {
     }
 
     Status rewriteV5(const std::string& path, bool itemFile) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Status::error("Cannot open " + path);
+        // Streams line by line: memory does not depend on the file's size, and a line longer than any
+        // real one is a damaged line (a path line keeps its number, an item line is left out).
+        LineReader in;
+        in.keepPlaceOfLongLines(true);
+        Status s = in.open(path);
+        if (!s) return s;
         LineFileWriter out;
-        Status s = out.open(path);
+        s = out.open(path);
         if (!s) return s;
         const std::string& sep = state_.vSeparatorFields;
-        std::string converted, buffer;
+        std::string converted;
+        std::string_view line;
         int64_t k = 0;
-        while (std::getline(in, buffer)) {
-            std::string_view line = buffer;
+        size_t longLines = 0;
+        while (in.next(line)) {
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (itemFile && k == 0) {
                 converted.assign(kDatabaseHeader);
+            } else if (in.lastLineWasLong()) {
+                ++longLines;
+                if (itemFile) {
+                    ++k;
+                    continue;
+                }
+                converted = convertV5PathLine(k, std::string_view(), sep);
             } else if (itemFile) {
                 if (line.empty()) {
                     ++k;
@@ -290,22 +426,28 @@ class ImportRun {
             out.write(converted);
             ++k;
         }
-        if (in.bad()) {
+        if (!in.error()) {
             out.abort();
-            return Status::error("Cannot read " + path);
+            return Status::error("Cannot read " + path + ": " + in.error().message);
         }
+        in.close();
         if (itemFile && k == 0) out.write(std::string(kDatabaseHeader) + "\n");
         s = out.commit();
         if (!s) return s;
+        if (longLines > 0)
+            log(fs::path(path).filename().string() + ": " + std::to_string(longLines) +
+                " lines longer than 64 KB left out as damaged");
         return placeDatabaseFile(path);
     }
 
     void moveCurrentFiles() {
-        const std::string& tmp = state_.vPathTmp;
+        const std::string& tmp = tmp_;
         for (auto& packed : filesIn(tmp, false)) {
             if (!hasExtension(packed, ".dbp")) continue;
             UnzipReport report;
-            Status s = unzipInto(packed.string(), tmp, report);
+            UnzipLimits limits;
+            limits.maxTotalBytes = std::min(unpackAllowance(state_.vPathDB), unpackAllowance(tmp));
+            Status s = unzipInto(packed.string(), tmp, report, limits);
             for (const auto& line : report.skipped) fault(Status::error(line));
             if (!s) fault(s);
         }
@@ -327,6 +469,14 @@ class ImportRun {
 
     TolvikState& state_;
     const ArchiveSink& sink_;
+    FileLock catalogueLock_;
+    JobFolder job_;
+    std::string tmp_;  // where the archive is unpacked: a folder in the job folder, ending with "/"
+    std::string journalPath_;
+    int journalFd_ = -1;
+    std::vector<std::string> placed_;     // file names put into the databases folder, in order
+    std::set<std::string> failedStems_;   // imported RealNames whose files could not be placed
+    size_t firstImportedRow_ = SIZE_MAX;  // first row this import appended
     Status firstFault_;
     std::map<std::string, std::vector<std::string>> fileTargets_;  // archive file stem -> stems here
     std::mt19937_64 random_{std::random_device{}()};

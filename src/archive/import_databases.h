@@ -35,7 +35,12 @@ bool convertV5ItemLine(std::string_view line, std::string_view separator, std::s
 // through `sink`. Does nothing while another export or import runs.
 // Never throws: a file that is not a ZIP archive, a damaged archive or catalogue, a refused block or
 // a database file that does not convert each gives a log line; the rows read before the fault are
-// kept, the catalogue is written, the scratch folder is emptied, and the first fault is returned.
+// kept, the catalogue is written, and the first fault is returned. The archive is unpacked into a
+// folder of its own under vPathTmp, removed at the end; the catalogue lock is held throughout, and the
+// catalogue is read again first, so databases saved meanwhile by other processes are kept. An entry
+// that would not fit in the free space of the databases folder's file system, or packs more tightly
+// than any database file, ends the import. A database whose files could not all be placed is left
+// out. Files an import that died had placed, and that no row owns, are removed by the next import.
 Status importArchive(TolvikState& state, const std::string& archiveFile, const ArchiveSink& sink);
 
 }  // namespace tolvik

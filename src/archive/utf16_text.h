@@ -15,7 +15,8 @@ namespace tolvik {
 // when undecided). Fails for an odd byte count or a broken surrogate pair.
 Status decodeUtf16(std::string_view bytes, std::string& utf8);
 
-// Reads a UTF-16 file and writes it back in place as UTF-8 lines, each ended by LF.
+// Reads a UTF-16 file and writes it back in place as UTF-8 lines, each ended by LF (CR LF and CR
+// ends become LF). Streams in blocks: memory does not depend on the file's size.
 Status convertUtf16FileToUtf8(const std::string& path);
 
 }  // namespace tolvik

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+
+#include "core/regular_file.h"
 
 namespace tolvik {
 
@@ -79,11 +83,26 @@ Status writeZipArchive(const std::string& archivePath, const std::vector<ZipInpu
     return Status::success();
 }
 
-Status unzipInto(const std::string& archivePath, const std::string& folder, UnzipReport& report) {
+uint64_t unpackAllowance(const std::string& folder) {
+    struct statvfs vfs;
+    if (::statvfs(folder.c_str(), &vfs) != 0) return 0;
+    uint64_t freeBytes = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+    uint64_t margin = (uint64_t{1} << 20) + freeBytes / 64;
+    return freeBytes > margin ? freeBytes - margin : 0;
+}
+
+Status unzipInto(const std::string& archivePath, const std::string& folder, UnzipReport& report,
+                 const UnzipLimits& limits) {
+    int fd0 = -1;
+    if (Status opened = openRegularFile(archivePath, fd0); !opened) return opened;
     int code = 0;
-    zip_t* za = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!za) return Status::error("Cannot read the archive " + archivePath + ": " + zipErrorText(code));
+    zip_t* za = zip_fdopen(fd0, ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        ::close(fd0);
+        return Status::error("Cannot read the archive " + archivePath + ": " + zipErrorText(code));
+    }
     Status result;
+    uint64_t total = 0;
     std::string buf(1 << 16, '\0');
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && result; ++i) {
@@ -112,6 +131,27 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
             continue;
         }
         if (isFolder) continue;
+        zip_stat_t zs;
+        zip_stat_init(&zs);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !(zs.valid & ZIP_STAT_SIZE)) {
+            result = Status::error("Damaged archive entry \"" + name + "\": " + archiveErrorText(za));
+            break;
+        }
+        const uint64_t size = zs.size;
+        if (size > limits.maxTotalBytes - total) {
+            result = Status::error("Archive entry \"" + name + "\" would not fit: it unpacks to " +
+                                   std::to_string(size) + " bytes, and only " +
+                                   std::to_string(limits.maxTotalBytes - total) + " bytes may be used here");
+            break;
+        }
+        if ((zs.valid & ZIP_STAT_COMP_SIZE) && size >= limits.ratioCheckFrom &&
+            size / std::max<uint64_t>(zs.comp_size, 1) > limits.maxRatio) {
+            result = Status::error("Damaged archive: entry \"" + name + "\" claims to unpack " +
+                                   std::to_string(zs.comp_size) + " bytes into " + std::to_string(size) +
+                                   ", more than any database file packs");
+            break;
+        }
+        total += size;
         std::string target = folder;
         for (size_t k = 0; k < parts.size(); ++k) {
             if (k) target.push_back('/');
@@ -128,6 +168,7 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
             zip_fclose(zf);
             continue;
         }
+        uint64_t written = 0;
         for (;;) {
             zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
             if (n < 0) {
@@ -136,6 +177,11 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
                 break;
             }
             if (n == 0) break;
+            written += static_cast<uint64_t>(n);
+            if (written > size) {  // more than the entry said: never trust it with the disk
+                result = Status::error("Damaged archive entry \"" + name + "\": longer than its stated size");
+                break;
+            }
             const char* p = buf.data();
             size_t left = static_cast<size_t>(n);
             while (left > 0) {

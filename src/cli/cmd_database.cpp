@@ -48,8 +48,20 @@ class NewCommand : public Command {
         Status st = newDatabase(*p->state, form, queryVolumes(), nowLocalSeconds(), !noTick_, row);
         if (!st) return usageError(st.message);
         form_.warn(*p->state, form, row);
-        if (!saveCatalogue(*p)) return kExitFailure;
-        std::cout << p->state->indexList[static_cast<size_t>(row)].entry.RealName << "\n";
+        // Added again under the lock to the catalogue as it is then, so a database another command
+        // added meanwhile is kept.
+        IndexRow added = p->state->indexList[static_cast<size_t>(row)];
+        p->state->indexList.erase(p->state->indexList.begin() + row);
+        bool saved = saveCatalogue(*p, [&](TolvikState& s, CatalogueChange&) {
+            if (findRowByRealName(s, added.entry.RealName) >= 0)
+                return Status::error("the file name " + added.entry.RealName +
+                                     " was taken meanwhile; try again");
+            added.entry.Number = std::to_string(s.indexList.size() + 1);
+            s.indexList.push_back(added);
+            return Status::success();
+        });
+        if (!saved) return kExitFailure;
+        std::cout << added.entry.RealName << "\n";
         return kExitOk;
     }
 
@@ -97,9 +109,35 @@ class EditCommand : public Command {
         // Only the values given change; the volume query runs as the dialog runs it.
         Status st = applyEdit(state, row, form, queryVolumes());
         if (!st) return usageError(st.message);
-        if (!tick_.empty()) state.indexList[static_cast<size_t>(row)].ticked = tick_ == "on";
         form_.warn(state, form, row);
-        return saveCatalogue(*p) ? kExitOk : kExitFailure;
+        // Only what the edit changes is applied to the row as it is on disk now: counts written by an
+        // index run meanwhile are kept.
+        const DatabaseEntry edited = state.indexList[static_cast<size_t>(row)].entry;
+        return saveCatalogue(*p,
+                             [&](TolvikState& s, CatalogueChange&) {
+                                 int r = findRowByRealName(s, edited.RealName);
+                                 if (r < 0)
+                                     return Status::error("database '" + edited.Name +
+                                                          "' was deleted meanwhile; nothing was changed");
+                                 IndexRow& target = s.indexList[static_cast<size_t>(r)];
+                                 DatabaseEntry& e = target.entry;
+                                 e.Name = edited.Name;
+                                 e.Include = edited.Include;
+                                 e.IncludeShown = edited.IncludeShown;
+                                 e.Exclude = edited.Exclude;
+                                 e.ExcludeShown = edited.ExcludeShown;
+                                 e.ScheduledShown = edited.ScheduledShown;
+                                 e.ScheduledCode = edited.ScheduledCode;
+                                 e.Every = edited.Every;
+                                 e.TimeEvery = edited.TimeEvery;
+                                 e.StartDate = edited.StartDate;
+                                 e.StartTime = edited.StartTime;
+                                 e.DiskId = edited.DiskId;
+                                 if (!tick_.empty()) target.ticked = tick_ == "on";
+                                 return Status::success();
+                             })
+                   ? kExitOk
+                   : kExitFailure;
     }
 
   private:
@@ -121,22 +159,19 @@ class DeleteCommand : public Command {
         TolvikState& state = *p->state;
         int row = findDatabase(state, db_);
         if (row < 0) return kExitUsage;
-        DeleteOutcome out = deleteDatabase(state, row);
-        if (!out.problem.empty()) {
-            std::cerr << "tolvik-cli: " << out.problem << "\n";
-            return kExitFailure;
-        }
-        if (out.catalogueRemoved) {
-            struct stat s;
-            if (::stat((state.vPathTolvik + kSettingsFileName).c_str(), &s) == 0) {
-                if (Status w = WriteIni(state, p->settings); !w) {
-                    std::cerr << "tolvik-cli: " << w.message << "\n";
-                    return kExitFailure;
-                }
-            }
-            return kExitOk;
-        }
-        return saveCatalogue(*p) ? kExitOk : kExitFailure;
+        const std::string realName = state.indexList[static_cast<size_t>(row)].entry.RealName;
+        const std::string title = state.indexList[static_cast<size_t>(row)].entry.Name;
+        // The row is removed from the catalogue as it is on disk under the lock, together with its
+        // files; the settings file is rewritten under the same lock, also when the catalogue went.
+        bool ok = saveCatalogue(*p, [&](TolvikState& s, CatalogueChange& what) {
+            int r = findRowByRealName(s, realName);
+            if (r < 0) return Status::error("database '" + title + "' was deleted meanwhile");
+            DeleteOutcome out = deleteDatabase(s, r);
+            if (!out.problem.empty()) return Status::error(out.problem);
+            what.save = !out.catalogueRemoved;
+            return Status::success();
+        });
+        return ok ? kExitOk : kExitFailure;
     }
 
   private:

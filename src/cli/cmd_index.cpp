@@ -8,14 +8,16 @@
 #include "cli/progress.h"
 #include "core/format.h"
 #include "core/local_time.h"
+#include "core/terminal_text.h"
 #include "index/index_run.h"
 
 namespace tolvik::cli {
 namespace {
 
+// The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did.
 volatile std::sig_atomic_t gStopRequested = 0;
 
-extern "C" void onInterrupt(int) { gStopRequested = 1; }
+extern "C" void onInterrupt(int sig) { gStopRequested = sig; }
 
 // Installs the Ctrl-C handler for the life of the object and restores the old one afterwards.
 class InterruptGuard {
@@ -66,6 +68,8 @@ class CliPump {
 
     void clear() { line_.clear(); }
     bool stopped() const { return stopping_; }
+    // Exit status of a run stopped by a signal: 128 + its number (130 for SIGINT, 143 for SIGTERM).
+    int exitStatus() const { return 128 + (gStopRequested ? static_cast<int>(gStopRequested) : SIGINT); }
 
   private:
     TolvikState& s_;
@@ -85,9 +89,11 @@ class IndexCommand : public Command {
             "once the scheduled databases whose start has passed, as the window program's schedule does,\n"
             "and moves their starts into the future: */5 * * * * tolvik-cli index --due\n"
             "Prints one line per database, fields separated by TAB: Title, Status, Items, Size (bytes),\n"
-            "Duration (seconds); a live progress line goes to stderr when it is a terminal. Ctrl-C stops\n"
-            "the run as the Stop button does (exit status 130). Exit status 1 when a database could not\n"
-            "be indexed or nothing is ticked.");
+            "Duration (seconds); a live progress line goes to stderr when it is a terminal. Ctrl-C or\n"
+            "SIGTERM stops the run as the Stop button does: databases finished before stay recorded, the\n"
+            "one in progress keeps its previous files and counts and reads \"Stopped\" (exit status 130\n"
+            "for SIGINT, 143 for SIGTERM). Exit status 1 when a database could not be indexed or nothing\n"
+            "is ticked.");
     }
     int run(const Args& args) override;
 
@@ -114,10 +120,13 @@ int IndexCommand::run(const Args& args) {
         rows.push_back(row);
     }
     run.chooseRows(rows);
+    // An interrupted run never shrinks a database: the one in progress keeps its previous files.
+    run.setStopKeepsOldFiles(true);
 
     InterruptGuard interrupt;
     CliPump pump(state, run);
     state.pump = [&pump] { pump(); };
+    state.stopSignal = &gStopRequested;  // seen by the walker before every entry
 
     std::optional<IndexPress> press;
     if (due_) {
@@ -128,6 +137,7 @@ int IndexCommand::run(const Args& args) {
     }
     pump.clear();
     state.pump = nullptr;
+    state.stopSignal = nullptr;
 
     switch (*press) {
         case IndexPress::NothingTicked:
@@ -143,25 +153,28 @@ int IndexCommand::run(const Args& args) {
         case IndexPress::DatabaseFolderMissing:
             std::cerr << "tolvik-cli: the databases folder does not exist: " << state.vPathDB << "\n";
             return kExitFailure;
+        case IndexPress::SemaphoreFailed:
+            for (const auto& problem : run.problems()) std::cerr << "tolvik-cli: " << problem << "\n";
+            return kExitFailure;
         default:
             break;
     }
 
     bool failed = !run.problems().empty();
     for (const VisitedDatabase& v : run.visited()) {
-        const DatabaseEntry& e = state.indexList[static_cast<size_t>(v.row)].entry;
+        const DatabaseEntry& e = v.entry;  // as recorded, whatever rows other commands added meanwhile
         // The same raw values as `list`: plain numbers, sizes in bytes, the duration in seconds.
         std::cout << plainCell(e.Name) << '\t' << plainCell(e.Status) << '\t' << plainCell(e.Items) << '\t'
                   << plainCell(e.SizeBytes) << '\t' << DurationToSeconds(e.TimeIndex) << '\n';
         if (v.outcome == DatabaseOutcome::WriteError)
             std::cerr << "tolvik-cli: " << e.Name << ": " << v.message << "\n";
-        failed = failed || v.outcome != DatabaseOutcome::Completed;
+        failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
     std::cout.flush();
     for (const auto& problem : run.problems()) std::cerr << "tolvik-cli: " << problem << "\n";
     if (pump.stopped()) {
-        std::cerr << "tolvik-cli: index run stopped\n";
-        return 130;
+        std::cerr << "tolvik-cli: index run stopped; the database in progress keeps its previous files\n";
+        return pump.exitStatus();
     }
     return failed ? kExitFailure : kExitOk;
 }

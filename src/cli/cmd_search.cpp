@@ -26,7 +26,6 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 
 const char* const kModes[] = {"full", "classic", "fuzzy", "sensitive"};
-const char* const kSortKeys[] = {"name", "folder", "extension", "size", "modified", "database"};
 
 // YYYY-MM-DD -> day number of the local-seconds encoding.
 bool parseDay(const std::string& s, int64_t& day) {

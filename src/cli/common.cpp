@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/program_folder.h"
+#include "core/terminal_text.h"
 
 namespace tolvik::cli {
 
@@ -60,7 +61,7 @@ bool makeProgramFolder(const Args& args) {
 }
 
 std::string plainCell(const std::string& value) {
-    std::string out = value;
+    std::string out = forTerminal(value);  // on a terminal, control characters come out escaped
     for (char& c : out)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return out;

@@ -36,7 +36,8 @@ bool requireProgramFolder(const Args& args);
 // it does not exist yet. False, with a message on stderr, when it cannot be made.
 bool makeProgramFolder(const Args& args);
 
-// A value as one cell of a tab-separated line: TAB, CR and LF become blanks.
+// A value as one cell of a tab-separated line: TAB, CR and LF become blanks; on a terminal, other
+// control characters come out escaped.
 std::string plainCell(const std::string& value);
 
 // `value` as a JSON string; bytes that are not UTF-8 become U+FFFD.

@@ -138,19 +138,20 @@ void FormOptions::warn(const TolvikState& state, const DatabaseForm& form, int s
     }
 }
 
-bool saveCatalogue(Program& program) {
+bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, CatalogueChange&)>& change) {
     TolvikState& state = *program.state;
-    Status st = WriteDataBases(state);
+    auto writeSettings = [&](TolvikState& s) {
+        struct stat st;
+        if (::stat((s.vPathTolvik + kSettingsFileName).c_str(), &st) != 0) return Status::success();
+        return WriteIni(s, program.settings);
+    };
+    Status st = updateCatalogue(
+        state,
+        [&](TolvikState& s, CatalogueChange& what) { return change ? change(s, what) : Status::success(); },
+        writeSettings);
     if (!st) {
         std::cerr << "tolvik-cli: " << st.message << "\n";
         return false;
-    }
-    struct stat s;
-    if (::stat((state.vPathTolvik + kSettingsFileName).c_str(), &s) == 0) {
-        if (Status w = WriteIni(state, program.settings); !w) {
-            std::cerr << "tolvik-cli: " << w.message << "\n";
-            return false;
-        }
     }
     return true;
 }

@@ -1,11 +1,13 @@
 // What the database commands of tolvik-cli share: naming a database by title or file stem, the options
 // of the New and Edit forms, and saving the catalogue (with the settings file's tick strings in step).
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/common.h"
+#include "store/catalogue_update.h"
 #include "store/database_edit.h"
 
 namespace CLI {
@@ -47,8 +49,11 @@ struct FormOptions {
     void warn(const TolvikState& state, const DatabaseForm& form, int self) const;
 };
 
-// Saves the catalogue; when tolvik.ini exists, rewrites it too so its tick strings keep matching the rows.
-// Prints and returns false on failure.
-bool saveCatalogue(Program& program);
+// Saves the catalogue as a read-modify-write under the catalogue lock: the file is read again (rows
+// keep this process's ticks), `change` is applied to the rows it concerns (found by RealName), and the
+// result written; when tolvik.ini exists, it is rewritten under the same lock so its tick strings keep
+// matching the rows. Prints and returns false on failure.
+bool saveCatalogue(Program& program,
+                   const std::function<Status(TolvikState&, CatalogueChange&)>& change = {});
 
 }  // namespace tolvik::cli

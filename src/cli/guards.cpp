@@ -16,7 +16,7 @@ bool refuseCatalogueChange(const TolvikState& state) {
 }
 
 bool refuseWhileIndexing(const TolvikState& state) {
-    if (!indexRunActive(state)) return false;
+    if (!indexRunActive(state)) return false;  // a semaphore left by a run that died blocks nothing
     std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
     return true;
 }

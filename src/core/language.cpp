@@ -45,9 +45,21 @@ Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded)
     Status rs = readWholeFile(path, text);
     if (!rs) return Status::error("cannot read the language file " + path + ": " + rs.message);
     applyLanguageText(state.captions, text);
+    // "Yes" and "No" decide what the catalogue stores as a schedule: when a language makes them equal
+    // or empty, every database would read as scheduled at the next save. They keep their built-in texts.
+    Status result;
+    const std::string yes = state.captions.get("vCap4120"), no = state.captions.get("vCap4110");
+    if (yes.empty() || no.empty() || yes == no) {
+        state.captions.set("vCap4120", std::string(englishText("vCap4120")));
+        state.captions.set("vCap4110", std::string(englishText("vCap4110")));
+        result =
+            Status::error("the language file " + path + " gives \"Yes\" (vCap4120) and \"No\" (vCap4110) " +
+                          (yes == no && !yes.empty() ? "the same text" : "an empty text") +
+                          "; both keep their built-in texts");
+    }
     retranslateListRows(state);
     if (loaded) *loaded = true;
-    return Status::success();
+    return result;
 }
 
 std::vector<std::string> languageFileChoices(const TolvikState& state) {

@@ -13,6 +13,8 @@ namespace tolvik {
 // Loads state.vPathLng + name. When no regular file is there (or the name is not a plain file name),
 // nothing changes and `loaded` is false. Otherwise vLangTolvik := name first; a file that cannot be read
 // is an error with no caption changed; else its lines are applied and the list rows re-translated.
+// A file whose "Yes" and "No" captions are equal or empty is loaded all the same (`loaded` true), but
+// those two keep their built-in texts and the returned error says why.
 // The window then pushes the captions into its controls.
 Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded = nullptr);
 

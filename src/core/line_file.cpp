@@ -12,6 +12,8 @@
 #include <cstring>
 #include <random>
 
+#include "core/regular_file.h"
+
 namespace tolvik {
 
 namespace {
@@ -132,8 +134,8 @@ Status writeFileAtomic(const std::string& path, std::string_view content) {
 
 Status readWholeFile(const std::string& path, std::string& out) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::error("Cannot open " + path + ": " + errorText(errno));
+    int fd = -1;
+    if (Status s = openRegularFile(path, fd); !s) return s;  // never block on a FIFO or read a device
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

@@ -17,9 +17,14 @@ inline constexpr int64_t floorDiv(int64_t a, int64_t b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// Day number (days since 1970-01-01) of a local-seconds moment.
+// Day number (days since 1970-01-01) and second of that day of a local-seconds moment; defined for
+// every 64-bit value, without overflow.
 inline constexpr int64_t localDayNumber(int64_t localSeconds) {
     return floorDiv(localSeconds, kSecondsPerDay);
+}
+inline constexpr int64_t localSecondOfDay(int64_t localSeconds) {
+    const int64_t r = localSeconds % kSecondsPerDay;
+    return r < 0 ? r + kSecondsPerDay : r;
 }
 
 // Unix time -> local seconds (Unix time plus the zone's offset at that moment).

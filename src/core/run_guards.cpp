@@ -1,12 +1,9 @@
 #include "core/run_guards.h"
 
-#include <sys/stat.h>
+#include "core/semaphore.h"
 
 namespace tolvik {
 
-bool indexRunActive(const TolvikState& state) {
-    struct stat st;
-    return ::stat(state.semaphorePath().c_str(), &st) == 0;
-}
+bool indexRunActive(const TolvikState& state) { return semaphoreInUse(state.semaphorePath()); }
 
 }  // namespace tolvik

@@ -5,11 +5,29 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_lock.h"
+#include "core/job_folder.h"
 #include "core/scratch_folder.h"
 
 namespace tolvik {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// True when a job folder under `scratch` is locked by a running export or import.
+bool liveJobFolderIn(const std::string& scratch) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(scratch, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("import-", 0) != 0 && name.rfind("export-", 0) != 0) continue;
+        if (fileLockedByAnyone(it->path().string())) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 TolvikState::TolvikState(std::string programFolder, bool setUpFolders) {
     if (programFolder.empty() || programFolder.back() != '/') programFolder += '/';
@@ -22,6 +40,11 @@ TolvikState::TolvikState(std::string programFolder, bool setUpFolders) {
     if (!setUpFolders) return;
     std::error_code ec;
     if (!fs::exists(vPathDB, ec)) fs::create_directory(vPathDB, ec);  // one level only
+    // An export or import of tolvik-cli running now keeps its own folder in tmp/: only the rest goes.
+    if (liveJobFolderIn(vPathTmp)) {
+        for (const std::string& dead : deadJobFolders(vPathTmp)) removeFolderTree(dead);
+        return;
+    }
     clearScratchFolder(vPathTmp, ScratchClear::FilesOnly);
 }
 

@@ -1,9 +1,11 @@
 // The program's shared state: folders, separators, run flags, counters, open output files, the two
 // database lists and the captions. One object per program (and per test), passed by reference.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database_entry.h"
@@ -113,6 +115,10 @@ class TolvikState {
     }
     // Told which rows of indexList / searchList changed (see core/run_contract.h); may be null.
     ListListener* listListener = nullptr;
+    // A stop that arrives between pumps (a signal handler sets the flag this points to). The walker
+    // looks at it before every entry and pumps at once when it is set, so the pump can stop the run.
+    const volatile std::sig_atomic_t* stopSignal = nullptr;
+    bool stopSignalled() const { return stopSignal && *stopSignal != 0; }
 
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
@@ -128,6 +134,9 @@ class TolvikState {
     // the last load left out (damaged) keeps its place with an empty RealName, so that the ticks stored by
     // position in the file still reach the databases they belong to.
     std::vector<std::pair<std::string, bool>> catalogueOrder;
+    // The stored values of every row as the catalogue file held them when last read or written, by
+    // RealName: a later read-modify-write takes from the file only the rows changed there since.
+    std::unordered_map<std::string, std::string> catalogueBase;
 
     // Export and import
     // True while an export or import runs: a second start from inside its event pumps does nothing.

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/regular_file.h"
+
 namespace tolvik {
 
 namespace {
@@ -94,12 +96,15 @@ LineReader::~LineReader() { close(); }
 
 Status LineReader::open(const std::string& path) {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return Status::error("Cannot open " + path + ": " + std::strerror(errno));
+    Status opened = openRegularFile(path, fd_);
+    if (!opened) return opened;
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     buf_.resize(blockSize_);
     begin_ = end_ = 0;
     eof_ = false;
+    skipping_ = false;
+    lastWasLong_ = false;
+    longLines_ = 0;
     error_ = Status::success();
     return error_;
 }
@@ -140,12 +145,34 @@ bool LineReader::next(std::string_view& line) {
         const char* start = buf_.data() + begin_;
         const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
         if (nl) {
-            line = std::string_view(start, static_cast<size_t>(nl - start));
-            begin_ += line.size() + 1;
+            const size_t length = static_cast<size_t>(nl - start);
+            begin_ += length + 1;
+            lastWasLong_ = false;
+            if (skipping_ || length > maxLine_) {  // the end of an over-long line
+                if (!skipping_) ++longLines_;
+                skipping_ = false;
+                if (!keepPlace_) continue;
+                lastWasLong_ = true;
+                line = std::string_view();
+                return true;
+            }
+            line = std::string_view(start, length);
             return true;
         }
+        if (end_ - begin_ > maxLine_) {  // over-long: drop what is held and read on to its end
+            if (!skipping_) ++longLines_;
+            skipping_ = true;
+            begin_ = end_ = 0;
+        }
         if (eof_ || !fill()) {
-            if (begin_ < end_) {  // last line without LF
+            if (skipping_ && keepPlace_) {  // an over-long last line without LF
+                skipping_ = false;
+                begin_ = end_;
+                lastWasLong_ = true;
+                line = std::string_view();
+                return true;
+            }
+            if (begin_ < end_ && !skipping_) {  // last line without LF
                 line = std::string_view(buf_.data() + begin_, end_ - begin_);
                 begin_ = end_;
                 return true;
@@ -155,9 +182,10 @@ bool LineReader::next(std::string_view& line) {
     }
 }
 
-Status readPathFile(const std::string& path, std::vector<std::string>& folders) {
+Status readPathFile(const std::string& path, std::vector<std::string>& folders, size_t* longLines) {
     folders.clear();
     LineReader r;
+    r.keepPlaceOfLongLines(true);  // line k is folder k: an over-long line still takes its number
     Status s = r.open(path);
     if (!s) return s;
     std::string_view line, number, folder;
@@ -168,6 +196,7 @@ Status readPathFile(const std::string& path, std::vector<std::string>& folders) 
         else
             folders.emplace_back();
     }
+    if (longLines) *longLines = r.longLines();
     return r.error();
 }
 

@@ -12,6 +12,10 @@
 
 namespace tolvik {
 
+// A line of an item or path file longer than this is a damaged line: readers skip and count it, so
+// memory stays bounded whatever a file holds.
+inline constexpr size_t kMaxDatabaseLineLength = 64 * 1024;
+
 // Appends one item line (with its LF) to `out`; CR and LF in the name are dropped.
 void writeItemLine(LineFileWriter& out, int32_t folder, std::string_view name, char kind, int64_t size,
                    int64_t time);
@@ -35,36 +39,52 @@ bool splitItemLine(std::string_view line, ItemLine& out);
 bool splitPathLine(std::string_view line, std::string_view& number, std::string_view& folder);
 
 // Reads a path file into folder paths indexed by line number (the line's own number is not trusted).
-Status readPathFile(const std::string& path, std::vector<std::string>& folders);
+// An over-long line keeps its number with an empty path; `longLines`, when given, counts them.
+Status readPathFile(const std::string& path, std::vector<std::string>& folders, size_t* longLines = nullptr);
 
 // Calls `fn(line)` for every line of the item file after the header; stops early when fn returns false.
-// Lines are views into a reused buffer, valid during the call only.
+// Lines are views into a reused buffer, valid during the call only. Over-long lines are skipped and
+// counted in `longLines` when given.
 template <typename Fn>
-Status forEachItemLine(const std::string& path, Fn&& fn);
+Status forEachItemLine(const std::string& path, Fn&& fn, size_t* longLines = nullptr);
 
-// Reads a file in blocks and hands out its lines (without the LF, a trailing CR kept) as views.
+// Reads a file in blocks and hands out its lines (without the LF, a trailing CR kept) as views. Only a
+// regular file is opened (a FIFO or a device is refused). A line longer than `maxLine` is skipped and
+// counted, never held whole.
 class LineReader {
   public:
-    explicit LineReader(size_t blockSize = 1 << 20) : blockSize_(blockSize) {}
+    explicit LineReader(size_t blockSize = 1 << 20, size_t maxLine = kMaxDatabaseLineLength)
+        : blockSize_(blockSize), maxLine_(maxLine) {}
     ~LineReader();
     Status open(const std::string& path);
     // False at the end of the file or on a read error (see error()).
     bool next(std::string_view& line);
     const Status& error() const { return error_; }
+    // Lines skipped so far for being longer than the limit.
+    size_t longLines() const { return longLines_; }
+    // With `keep`, an over-long line is handed out as an empty line with lastLineWasLong() true, so
+    // line numbers stay right; without (the default), it is left out.
+    void keepPlaceOfLongLines(bool keep) { keepPlace_ = keep; }
+    bool lastLineWasLong() const { return lastWasLong_; }
     void close();
 
   private:
     bool fill();
     int fd_ = -1;
     size_t blockSize_;
+    size_t maxLine_;
     std::string buf_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
+    bool skipping_ = false;  // inside an over-long line: everything up to its LF is dropped
+    size_t longLines_ = 0;
+    bool keepPlace_ = false;
+    bool lastWasLong_ = false;
     Status error_;
 };
 
 template <typename Fn>
-Status forEachItemLine(const std::string& path, Fn&& fn) {
+Status forEachItemLine(const std::string& path, Fn&& fn, size_t* longLines) {
     LineReader r;
     Status s = r.open(path);
     if (!s) return s;
@@ -77,6 +97,7 @@ Status forEachItemLine(const std::string& path, Fn&& fn) {
         }
         if (!fn(line)) break;
     }
+    if (longLines) *longLines = r.longLines();
     return r.error();
 }
 

@@ -10,6 +10,7 @@
 #include "index/schedule.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
+#include "store/catalogue_update.h"
 #include "store/database_edit.h"
 #include "texts/caption_keys.h"
 
@@ -20,11 +21,6 @@ namespace {
 bool isDirectory(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 int64_t fileSize(const std::string& path) {
@@ -72,6 +68,12 @@ int64_t IndexRun::elapsedMillis() const {
 bool IndexRun::rowChosen(int row) const {
     if (s_.vScheduled) return s_.indexList[row].entry.ScheduledRun == "True";
     if (!chosenRows_.empty()) {
+        // By name: rows may move when another process's changes are merged in at a save.
+        if (!chosenNames_.empty()) {
+            for (const auto& n : chosenNames_)
+                if (n == s_.indexList[row].entry.RealName) return true;
+            return false;
+        }
         for (int r : chosenRows_)
             if (r == row) return true;
         return false;
@@ -86,11 +88,28 @@ IndexPress IndexRun::press() {
     if (starting) {
         if (!isDirectory(s_.vPathDB)) return IndexPress::DatabaseFolderMissing;
         if (s_.vHiloSearchStart) return IndexPress::StopSearchNotice;
+        chosenNames_.clear();
+        for (int r : chosenRows_)
+            if (r >= 0 && r < static_cast<int>(s_.indexList.size()))
+                chosenNames_.push_back(s_.indexList[r].entry.RealName);
         bool anyChosen = false;
         for (int i = 0; i < static_cast<int>(s_.indexList.size()) && !anyChosen; ++i)
             anyChosen = rowChosen(i);
         if (!anyChosen && !s_.vScheduled) return IndexPress::NothingTicked;
-        if (fileExists(s_.semaphorePath())) return IndexPress::StopIndexNotice;
+        // A semaphore left by a run that died is stale: it is removed here and blocks nothing.
+        if (semaphoreInUse(s_.semaphorePath())) return IndexPress::StopIndexNotice;
+        // Created exclusively and held for the whole run: of two runs starting at once, one refuses.
+        std::string why;
+        switch (semaphore_.acquire(s_.semaphorePath(), why)) {
+            case IndexSemaphore::Outcome::Held:
+                break;
+            case IndexSemaphore::Outcome::Busy:
+                return IndexPress::StopIndexNotice;
+            case IndexSemaphore::Outcome::Failed:
+                if (s_.vCloseFiles) problems_.clear();
+                problems_.push_back(why + "; no index run was started");
+                return IndexPress::SemaphoreFailed;
+        }
     }
 
     s_.vNameIndexDBNow.clear();
@@ -100,10 +119,8 @@ IndexPress IndexRun::press() {
             visited_.clear();
             problems_.clear();
         }
-        Status st = writeFileAtomic(s_.semaphorePath(), "\n");
-        if (!st) problems_.push_back(st.message);
     } else {
-        ::unlink(s_.semaphorePath().c_str());
+        semaphore_.release();
     }
 
     s_.pumpEvents();
@@ -111,8 +128,20 @@ IndexPress IndexRun::press() {
     if (!s_.vCloseFiles && s_.vHiloIndexStart) return IndexPress::Rearmed;
 
     indicatorLit_ = true;
-    for (int row = 0; row < static_cast<int>(s_.indexList.size()) && s_.vHiloIndexStart; ++row) {
-        if (rowChosen(row)) indexOne(row);
+    // Visit the rows as they stand now, each found again by name when its turn comes: a save merges in
+    // what other processes changed, which may move rows.
+    std::vector<std::string> order;
+    order.reserve(s_.indexList.size());
+    for (const IndexRow& r : s_.indexList) order.push_back(r.entry.RealName);
+    for (size_t i = 0; i < order.size() && s_.vHiloIndexStart; ++i) {
+        int row = -1;
+        for (int k = 0; k < static_cast<int>(s_.indexList.size()); ++k) {
+            if (s_.indexList[k].entry.RealName == order[i]) {
+                row = k;
+                break;
+            }
+        }
+        if (row >= 0 && rowChosen(row)) indexOne(row);
     }
     closing();
     return starting ? IndexPress::Ran : IndexPress::Stopped;
@@ -136,6 +165,7 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.realName = e.RealName;
     request.includeFolders = folderEntries(s_, e.Include);
     request.excludeFolders = folderEntries(s_, e.Exclude);
+    request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders) {
         if (!s_.vHiloIndexStart) break;
@@ -155,27 +185,47 @@ bool IndexRun::walkOne(int row, const WalkRequest& request, bool foldersFound, V
         return true;
     }
     if (!s_.vHiloIndexStart || !s_.vCloseFiles) return false;  // stopped while the folders were checked
-    Status st =
-        isPlainFileStem(request.realName)
-            ? walkDatabase(s_, request)
-            : Status::error("'" + request.realName + "' is not a plain file name; no file was written");
+    bool kept = false;
+    Status st = Status::error("'" + request.realName + "' is not a plain file name; no file was written");
+    if (isPlainFileStem(request.realName)) {
+        // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
+        removeStaleTemporaries(request.folder, request.realName);
+        st = walkDatabase(s_, request, &kept);
+    }
     v.stopped = !s_.vHiloIndexStart;
     if (!st) {
         v.outcome = DatabaseOutcome::WriteError;
         v.message = st.message;
+    } else if (kept) {
+        v.outcome = DatabaseOutcome::Stopped;
     }
     return true;
 }
 
 // The outcome in the row (status, counts, size, times, next start), then the catalogue saved.
 void IndexRun::recordOne(VisitedDatabase v) {
-    DatabaseEntry& e = s_.indexList[v.row].entry;
+    // A save made meanwhile (a Stop pressed inside the walk saves the catalogue) may have merged in
+    // other processes' changes: find the row again by its name.
+    int row = findRowByRealName(s_, v.realName);
+    if (row < 0) {
+        // Deleted by another process while it was walked: its new files go with it.
+        if (v.outcome == DatabaseOutcome::Completed) {
+            ::unlink((s_.vPathDB + v.realName + ".dbt").c_str());
+            ::unlink((s_.vPathDB + v.realName + ".prt").c_str());
+        }
+        return;
+    }
+    v.row = row;
+    DatabaseEntry& e = s_.indexList[static_cast<size_t>(row)].entry;
     switch (v.outcome) {
         case DatabaseOutcome::PathNotFound:
             setIndexRowStatus(s_, e, status::kPathNotFound);
             break;
         case DatabaseOutcome::WriteError:
             setIndexRowStatus(s_, e, status::kWriteError);
+            break;
+        case DatabaseOutcome::Stopped:
+            setIndexRowStatus(s_, e, status::kStopped);
             break;
         case DatabaseOutcome::Completed: {
             s_.vTimeIndexFinal = nowMillis();
@@ -196,10 +246,15 @@ void IndexRun::recordOne(VisitedDatabase v) {
             break;
         }
     }
-    advanceStartTimeAfterRun(e, nowLocalMillis());
-    notifyRowChanged(s_.listListener, ListId::Index, v.row);
+    // A stopped database keeps its schedule too: nothing was done for it, so a due run comes again.
+    if (v.outcome != DatabaseOutcome::Stopped) advanceStartTimeAfterRun(e, nowLocalMillis());
+    v.entry = e;
+    const bool filesReplaced = v.outcome == DatabaseOutcome::Completed;
+    const auto changedRow = v.row;
     visited_.push_back(std::move(v));
-    saveCatalogue();
+    saveCatalogue(&visited_.back().entry, filesReplaced);
+    notifyRowChanged(s_.listListener, ListId::Index,
+                     changedRow);  // after the save, which may refresh the row
 }
 
 void IndexRun::closing() {
@@ -210,11 +265,39 @@ void IndexRun::closing() {
     saveCatalogue();
     s_.vScheduled = false;
     s_.vHiloIndexStart = false;
-    ::unlink(s_.semaphorePath().c_str());
+    semaphore_.release();
 }
 
-void IndexRun::saveCatalogue() {
-    Status st = WriteDataBases(s_);
+void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) {
+    // A read-modify-write under the catalogue lock, held only for the save: another process's new,
+    // edited or imported databases, saved while this run walked, are kept.
+    Status st = updateCatalogue(s_, [&](TolvikState& s, CatalogueChange&) {
+        if (!recorded) return Status::success();
+        int row = findRowByRealName(s, recorded->RealName);
+        if (row < 0) {
+            // Deleted while it was walked: its row stays gone, and so do the files just written.
+            if (filesReplaced) {
+                ::unlink((s.vPathDB + recorded->RealName + ".dbt").c_str());
+                ::unlink((s.vPathDB + recorded->RealName + ".prt").c_str());
+            }
+            problems_.push_back("database \"" + recorded->Name +
+                                "\" was deleted while it was indexed; its new files were removed");
+            return Status::success();
+        }
+        DatabaseEntry& e = s.indexList[static_cast<size_t>(row)].entry;
+        e.Status = recorded->Status;
+        e.StatusCode = recorded->StatusCode;
+        e.Items = recorded->Items;
+        e.ItemsShown = recorded->ItemsShown;
+        e.SizeBytes = recorded->SizeBytes;
+        e.SizeShown = recorded->SizeShown;
+        e.TimeIndex = recorded->TimeIndex;
+        e.LastUpdate = recorded->LastUpdate;
+        e.LastUpdateShown = recorded->LastUpdateShown;
+        e.StartDate = recorded->StartDate;
+        e.StartTime = recorded->StartTime;
+        return Status::success();
+    });
     if (!st) problems_.push_back(st.message);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/semaphore.h"
 #include "core/state.h"
 #include "index/walk_database.h"
 #include "texts/caption_keys.h"
@@ -17,6 +18,8 @@ namespace tolvik {
 // Status code (and caption) of a database whose files could not be written; its old files are kept.
 inline constexpr std::string_view kStatusWriteError = status::kWriteError;
 inline constexpr std::string_view kCaptionWriteError = caption::kWriteError;
+// Status code of a database whose walk was stopped and which kept its previous files ("Stopped").
+inline constexpr std::string_view kStatusStopped = status::kStopped;
 
 // Sets an index-list row's status code and the text that follows from it in the current language.
 void setIndexRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code);
@@ -30,10 +33,13 @@ enum class IndexPress {
     StopSearchNotice,       // a search is active: show "Please, Stop Search"
     StopIndexNotice,        // the semaphore file exists without a run of ours: show "Please, Stop Index"
     DatabaseFolderMissing,  // the databases folder is gone: the caller falls back to the default one
+    SemaphoreFailed,        // the semaphore file could not be created: no run (problems() says why)
 };
 
 // How one visited database ended.
-enum class DatabaseOutcome { Completed, PathNotFound, WriteError };
+// Stopped: the run was stopped during this database's walk and the run keeps old files on a stop
+// (setStopKeepsOldFiles): its previous files, counts and schedule are kept, its status is "Stopped".
+enum class DatabaseOutcome { Completed, PathNotFound, WriteError, Stopped };
 
 struct VisitedDatabase {
     int row = -1;
@@ -41,6 +47,7 @@ struct VisitedDatabase {
     DatabaseOutcome outcome = DatabaseOutcome::Completed;
     bool stopped = false;  // the run was stopped while this database was walked
     std::string message;   // why the files could not be written
+    DatabaseEntry entry;   // the row as recorded (it may have been deleted meanwhile by another process)
 };
 
 // The texts of the four status panels of the Index tab (the item path is shown shortened by the caller).
@@ -60,6 +67,10 @@ class IndexRun {
     // Rows a hand start visits instead of the ticked ones (the command line names databases without
     // changing their ticks). Empty: the ticked rows.
     void chooseRows(std::vector<int> rows) { chosenRows_ = std::move(rows); }
+
+    // The command line's mode: a stop during a database's walk drops what was written so far, so an
+    // interrupted run never shrinks a database. The window's Stop button keeps the walked part (off).
+    void setStopKeepsOldFiles(bool keep) { stopKeepsOldFiles_ = keep; }
 
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
@@ -91,11 +102,14 @@ class IndexRun {
     bool walkOne(int row, const WalkRequest& request, bool foldersFound, VisitedDatabase& v);
     void recordOne(VisitedDatabase v);
     void closing();
-    void saveCatalogue();
+    void saveCatalogue(const DatabaseEntry* recorded = nullptr, bool filesReplaced = false);
     void resetPanels();
 
     TolvikState& s_;
     std::vector<int> chosenRows_;
+    std::vector<std::string> chosenNames_;  // RealNames of chosenRows_, fixed when the run starts
+    bool stopKeepsOldFiles_ = false;
+    IndexSemaphore semaphore_;
     std::vector<VisitedDatabase> visited_;
     std::vector<std::string> problems_;
     IndexPanels panels_;

@@ -1,6 +1,8 @@
 #include "index/walk_database.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "index/database_files.h"
 #include "index/walker.h"
@@ -19,7 +21,9 @@ Status targetIsReplaceable(const std::string& path) {
 }  // namespace
 
 Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::string& realName,
-                          const std::vector<std::string>& includeFolders) {
+                          const std::vector<std::string>& includeFolders, bool stoppedKeepsOldFiles,
+                          bool* kept) {
+    if (kept) *kept = false;
     s.vCloseFiles = false;
     Status st = s.vFInfoFiles.open(folder + realName + ".dbt");
     if (st) st = s.vFInfoPath.open(folder + realName + ".prt");
@@ -40,6 +44,13 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
         s.vNameIndexDBNow = realName;
         IndexMachine(s, root, "*");
         s.CONT_FOLDER += 1;
+    }
+    if (stoppedKeepsOldFiles && !s.vHiloIndexStart) {
+        s.vFInfoFiles.abort();
+        s.vFInfoPath.abort();
+        s.vCloseFiles = true;
+        if (kept) *kept = true;
+        return Status::success();
     }
     Status a = s.vFInfoFiles.finish();
     Status b = s.vFInfoPath.finish();
@@ -68,15 +79,47 @@ void resetWalkCounters(TolvikState& s) {
     s.vPathExclDB.clear();
 }
 
-Status walkDatabase(TolvikState& s, const WalkRequest& request) {
+Status walkDatabase(TolvikState& s, const WalkRequest& request, bool* kept) {
     resetWalkCounters(s);
     for (const std::string& ex : request.excludeFolders) {
         // A folder given with its trailing "/" is not given a second one: it must still match.
         s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
     }
-    Status st = writeDatabaseFiles(s, request.folder, request.realName, request.includeFolders);
+    Status st = writeDatabaseFiles(s, request.folder, request.realName, request.includeFolders,
+                                   request.stoppedKeepsOldFiles, kept);
     s.vPathExclDB.clear();
     return st;
+}
+
+bool isDatabaseTemporaryName(const std::string& name) {
+    // LineFileWriter's temporaries: the final name, ".", six characters from mkostemp.
+    if (name.size() < 4 + 1 + 6 + 1) return false;
+    const std::string finalName = name.substr(0, name.size() - 7);
+    if (name[name.size() - 7] != '.') return false;
+    for (const char* ext : {".dbt", ".prt"}) {
+        if (finalName.size() > 4 && finalName.compare(finalName.size() - 4, 4, ext) == 0) return true;
+    }
+    return false;
+}
+
+int removeStaleTemporaries(const std::string& folder, const std::string& realName) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    std::vector<std::string> doomed;
+    while (dirent* d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name.size() != realName.size() + 4 + 7 || name.compare(0, realName.size(), realName) != 0)
+            continue;
+        if (isDatabaseTemporaryName(name)) doomed.push_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : doomed) {
+        struct stat st;
+        std::string path = folder + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::vector<std::string> splitFolderList(const std::string& list, const std::string& separator) {

@@ -16,13 +16,17 @@ struct WalkRequest {
     std::string realName;
     std::vector<std::string> includeFolders;
     std::vector<std::string> excludeFolders;
+    // A walk stopped part-way drops what it wrote, so the database keeps its previous files (the
+    // command line's interrupted run); otherwise the walked part replaces them.
+    bool stoppedKeepsOldFiles = false;
 };
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
 // and exclusion list (vPathExclDB) from the request, and clears the exclusion list when
 // it ends. The caller only sets vHiloIndexStart (and may clear it from a pump to
-// stop the walk). Counters stay readable afterwards: vContIndex is the number of items written.
-Status walkDatabase(TolvikState& state, const WalkRequest& request);
+// stop the walk). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
+// (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
+Status walkDatabase(TolvikState& state, const WalkRequest& request, bool* kept = nullptr);
 
 // The walk's counters back to their start: vContIndex, CONT_FOLDER, STARTDIR_TEMP and vPathExclDB.
 // walkDatabase calls it first; the index run also before it checks the include folders, so its panels never
@@ -31,9 +35,20 @@ void resetWalkCounters(TolvikState& state);
 
 // Include folders are used byte for byte, with a trailing "/" added when missing. Uses the state's
 // vPathExclDB, vHiloIndexStart, pump and counters; sets vCloseFiles false while the files are open and
-// vNameIndexDBNow to `realName`. On a write error the old files stay as they were.
+// vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
+// stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
+// temporaries are dropped and `kept` is set, so the database keeps its previous files.
 Status writeDatabaseFiles(TolvikState& state, const std::string& folder, const std::string& realName,
-                          const std::vector<std::string>& includeFolders);
+                          const std::vector<std::string>& includeFolders, bool stoppedKeepsOldFiles = false,
+                          bool* kept = nullptr);
+
+// Removes temporary files of `realName`'s item and path files ("NAME.dbt.XXXXXX", "NAME.prt.XXXXXX")
+// that a run which died left in `folder`. Call only while holding the index semaphore. Returns how
+// many were removed.
+int removeStaleTemporaries(const std::string& folder, const std::string& realName);
+
+// True for the name of such a temporary: a database file name followed by "." and six characters.
+bool isDatabaseTemporaryName(const std::string& fileName);
 
 // Splits a stored folder list ("a[///]b[///]") into its folders.
 std::vector<std::string> splitFolderList(const std::string& list, const std::string& separator);

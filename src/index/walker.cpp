@@ -103,7 +103,7 @@ class Walker {
         // Folders pass.
         Level level;
         for (const Entry& e : entries_) {
-            if (!s_.vHiloIndexStart) {
+            if (stopRequested()) {
                 ::close(fd);
                 return false;
             }
@@ -150,6 +150,8 @@ class Walker {
             }
             if (n == 0) break;
             for (long off = 0; off < n;) {
+                // The stop is looked at before every entry, so a folder of a million files cannot hide it.
+                if (stopRequested()) return ListResult::Stopped;
                 auto* d = reinterpret_cast<linux_dirent64*>(dents_.data() + off);
                 off += d->d_reclen;
                 const char* name = d->d_name;
@@ -169,7 +171,6 @@ class Walker {
                 e.time = times_.convert(static_cast<int64_t>(st.st_mtim.tv_sec));
                 size_t len = std::strlen(name);
                 if (!e.folderMark) {
-                    if (!s_.vHiloIndexStart) return ListResult::Stopped;
                     std::string_view nameView(name, len);
                     if (!matchAll_ && ::fnmatch(std::string(mask_).c_str(), name, 0) != 0) continue;
                     numberFolder(folder);
@@ -183,6 +184,12 @@ class Walker {
             }
         }
         return ListResult::Done;
+    }
+
+    // A stop signalled since the last pump is turned into a stop by pumping now.
+    bool stopRequested() {
+        if (s_.stopSignalled() && s_.vHiloIndexStart) s_.pumpEvents();
+        return !s_.vHiloIndexStart;
     }
 
     void numberFolder(const std::string& folder) {

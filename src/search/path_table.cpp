@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <new>
 
+#include "core/regular_file.h"
 #include "index/database_files.h"
 
 namespace tolvik {
@@ -46,9 +47,10 @@ Status PathTable::open(const std::string& path) {
     size_ = 0;
     starts_.clear();
     lengths_.clear();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return Status::error(path + ": " + std::strerror(errno));
-    return Status::success();
+    int fd = -1;
+    Status opened = openRegularFile(path, fd);  // no FIFO, no device
+    fd_ = fd;
+    return opened;
 }
 
 Status PathTable::load(const std::string& path) {
@@ -104,8 +106,8 @@ Status PathTable::readOpened() {
         if (sep == std::string_view::npos) sep = std::string_view(b, len).find(kFieldSeparator);
         size_t end = len;
         if (end > 0 && b[end - 1] == '\r') --end;
-        // A folder longer than 4 GB is no folder.
-        const bool usable = sep != std::string_view::npos && end - sep - kSepLen <= UINT32_MAX;
+        // A line beyond the line bound is a damaged line, not a folder.
+        const bool usable = sep != std::string_view::npos && len <= kMaxDatabaseLineLength;
         starts_.push_back(usable ? pos + sep + kSepLen : kNone);
         lengths_.push_back(usable ? static_cast<uint32_t>(end - sep - kSepLen) : 0);
         pos += len + 1;

@@ -233,8 +233,8 @@ const std::string& ModifiedFormatter::dateText(int64_t day) {
 }
 
 void ModifiedFormatter::append(std::string& out, int64_t localSeconds) {
-    const int64_t day = localDayNumber(localSeconds);
-    const int64_t secs = localSeconds - day * kSecondsPerDay;
+    const int64_t day = localDayNumber(localSeconds);  // no overflow, even for the smallest 64-bit time
+    const int64_t secs = localSecondOfDay(localSeconds);
     out += dateText(day);
     if (secs == 0) return;
     out += ' ';

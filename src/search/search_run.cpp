@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "core/format.h"
+#include "core/regular_file.h"
+#include "core/semaphore.h"
 #include "index/database_files.h"
 #include "search/content_filter.h"
 #include "search/literal_finder.h"
@@ -87,10 +89,10 @@ class Runner {
             return ReadEnd::Failed;
         }
         const std::string itemPath = state_.vPathDB + realName + ".dbt";
-        int fd = ::open(itemPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            summary_.problems.push_back("database '" + title + "': item file not readable: " + itemPath +
-                                        ": " + std::strerror(errno));
+        int fd = -1;
+        if (Status opened = openRegularFile(itemPath, fd); !opened) {
+            summary_.problems.push_back("database '" + title +
+                                        "': item file not readable: " + opened.message);
             return ReadEnd::Failed;
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -100,14 +102,22 @@ class Runner {
     }
 
   private:
-    // Reads the item file in blocks of whole lines; the buffer is reused and grows only for a line
-    // longer than itself.
+    // Reads the item file in blocks of whole lines; the buffer is reused and never grows: a line longer
+    // than it is a damaged line, skipped and counted.
     ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
         if (buf_.size() < kBlock) buf_.resize(kBlock);
         size_t have = 0;
         headerSkipped_ = false;
+        skipLong_ = false;
         for (;;) {
-            if (have == buf_.size()) buf_.resize(buf_.size() * 2);
+            if (have == buf_.size()) {
+                // One unfinished line fills the whole buffer: far beyond any real line, so a damaged
+                // line, dropped up to its LF (memory stays bounded whatever the file holds).
+                if (headerSkipped_) ++summary_.skippedLines;
+                headerSkipped_ = true;
+                have = 0;
+                skipLong_ = true;
+            }
             ssize_t n = ::read(fd, buf_.data() + have, buf_.size() - have);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
@@ -117,6 +127,18 @@ class Runner {
             }
             const bool eof = n == 0;
             have += static_cast<size_t>(n);
+            if (skipLong_) {
+                const void* nl = std::memchr(buf_.data(), '\n', have);
+                if (!nl) {
+                    have = 0;
+                    if (eof) return ReadEnd::Done;
+                    continue;
+                }
+                size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - buf_.data()) + 1;
+                std::memmove(buf_.data(), buf_.data() + drop, have - drop);
+                have -= drop;
+                skipLong_ = false;
+            }
             size_t upto;  // bytes of whole lines
             if (eof) {
                 if (have == 0) return ReadEnd::Done;
@@ -175,6 +197,10 @@ class Runner {
     }
 
     void line(std::string_view l) {
+        if (l.size() > kMaxDatabaseLineLength) {
+            ++summary_.skippedLines;
+            return;
+        }
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         // Only the folder number and the name are split off every line.
         size_t first = findSeparator(l, 0);
@@ -260,6 +286,7 @@ class Runner {
 
   private:
     static constexpr size_t kBlock = 1 << 20;
+    bool skipLong_ = false;  // inside a line too long to hold: read on to its LF
     TolvikState& state_;
     const SearchOptions& opt_;
     ResultSink& sink_;
@@ -293,8 +320,7 @@ void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::s
 
 SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink) {
     SearchSummary summary;
-    struct stat st;
-    if (::stat(state.semaphorePath().c_str(), &st) == 0) {
+    if (semaphoreInUse(state.semaphorePath())) {  // a stale one (its run died) is removed
         summary.outcome = SearchOutcome::Refused;
         summary.message = state.captions.get(caption::kPleaseStopIndex);
         return summary;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/local_time.h"
 #include "core/state.h"
 #include "search/path_table.h"
 #include "search/query.h"
@@ -82,6 +83,6 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
 bool sizeFromBox(std::string_view text, int unitIndex, int64_t& bytes);
 
 // Day number of a local-seconds moment (floor division, so times before 1970 work too).
-inline int64_t dayOfLocalSeconds(int64_t t) { return t >= 0 ? t / 86400 : -((-t + 86399) / 86400); }
+inline int64_t dayOfLocalSeconds(int64_t t) { return localDayNumber(t); }
 
 }  // namespace tolvik

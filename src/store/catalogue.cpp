@@ -58,8 +58,11 @@ std::string backupName(const std::string& catalogue) {
 
 void rememberOrder(TolvikState& state) {
     state.catalogueOrder.clear();
-    for (const IndexRow& row : state.indexList)
+    state.catalogueBase.clear();
+    for (const IndexRow& row : state.indexList) {
         state.catalogueOrder.emplace_back(row.entry.RealName, hasItems(row.entry));
+        state.catalogueBase[row.entry.RealName] = catalogueStoredValues(row.entry);
+    }
 }
 
 // The count line against the blocks present. Returns how many blocks to read; a count that does not
@@ -143,6 +146,15 @@ std::optional<IndexRow> rowFromCatalogueBlock(const TolvikState& state, const Ca
 }
 
 }  // namespace
+
+std::string catalogueStoredValues(const DatabaseEntry& e) {
+    std::string out;
+    for (const std::string* v :
+         {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex, &e.LastUpdate,
+          &e.ScheduledCode, &e.Every, &e.TimeEvery, &e.StartDate, &e.StartTime, &e.RealName, &e.DiskId})
+        out.append(trimView(*v)).push_back('\n');
+    return out;
+}
 
 std::string_view catalogueValue(std::string_view line) {
     return line.size() > kCatalogueValueColumn ? trimView(line.substr(kCatalogueValueColumn))

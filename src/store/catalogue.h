@@ -71,6 +71,10 @@ Status keepDamagedCatalogue(TolvikState& state);
 // Rebuilds both lists from the file. A missing file gives empty lists and no problem.
 CatalogueLoadReport ReadDataBases(TolvikState& state);
 
+// The values of a row that the catalogue stores (trimmed, as a load gives them back), as one text:
+// equal texts mean the file holds the same row.
+std::string catalogueStoredValues(const DatabaseEntry& e);
+
 // The text WriteDataBases would write for the index list.
 std::string catalogueText(const TolvikState& state);
 

@@ -1105,6 +1105,13 @@ void TTolvikMain::handleIndexPress(IndexPress press) {
                 showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
             break;
         }
+        case IndexPress::SemaphoreFailed: {  // no run: the databases folder refused the semaphore file
+            QString text;
+            for (const std::string& p : indexRun_->problems()) text += qs(p) + QLatin1Char('\n');
+            if (!closed_) showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
+            showIndexPanels();
+            break;
+        }
         case IndexPress::Stopped:
         case IndexPress::Rearmed:
         case IndexPress::NothingTicked:

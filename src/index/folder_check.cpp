@@ -1,0 +1,131 @@
+#include "index/folder_check.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "core/job_folder.h"
+#include "core/semaphore.h"
+#include "index/walk_database.h"
+#include "store/catalogue.h"
+#include "store/catalogue_update.h"
+
+namespace tolvik {
+
+namespace {
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Files of the program itself beside the databases.
+bool isProgramFile(const std::string& name) {
+    return name == kCatalogueFileName || name == kCatalogueLockName || name == "tree.txt" ||
+           name == "semaphore" || name.rfind(std::string(kCatalogueFileName) + ".damaged-", 0) == 0;
+}
+
+// "Databases.ini.XXXXXX", "tree.txt.XXXXXX": temporaries of the program's own whole-file writes.
+bool isProgramTemporary(const std::string& name) {
+    for (const std::string& base : {std::string(kCatalogueFileName), std::string("tree.txt")})
+        if (name.size() == base.size() + 7 && name.compare(0, base.size(), base) == 0 &&
+            name[base.size()] == '.')
+            return true;
+    return false;
+}
+
+}  // namespace
+
+const char* strayKindName(StrayKind kind) {
+    switch (kind) {
+        case StrayKind::Unowned:
+            return "unowned";
+        case StrayKind::StaleTemporary:
+            return "stale temporary";
+        case StrayKind::StaleSemaphore:
+            return "stale semaphore";
+        case StrayKind::DeadJobFolder:
+            return "dead job folder";
+    }
+    return "";
+}
+
+FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
+    FolderCheck out;
+    FileLock lock;
+    if (Status s = lockCatalogue(state, lock); !s) {
+        out.problems.push_back(s.message);
+        return out;
+    }
+    TolvikState disk(state.vPathTolvik, false);
+    disk.vPathDB = state.vPathDB;
+    disk.captions = state.captions;
+    CatalogueLoadReport report = ReadDataBases(disk);
+    for (const auto& p : report.problems) out.problems.push_back(p);
+    std::set<std::string> owned;
+    for (const IndexRow& r : disk.indexList) owned.insert(r.entry.RealName);
+
+    const std::string semaphore = state.semaphorePath();
+    struct stat st;
+    if (::lstat(semaphore.c_str(), &st) == 0) {
+        // Looked at without removing: semaphoreInUse would clear a stale one on sight.
+        bool live = fileLockedByAnyone(semaphore);
+        if (live)
+            out.indexRunActive = true;
+        else
+            out.found.push_back({semaphore, StrayKind::StaleSemaphore});
+    }
+
+    DIR* dir = ::opendir(state.vPathDB.c_str());
+    if (!dir) {
+        out.problems.push_back("Cannot list " + state.vPathDB + ": " + std::strerror(errno));
+    } else {
+        std::vector<std::string> names;
+        while (dirent* d = ::readdir(dir)) {
+            std::string name = d->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (isProgramFile(name)) continue;
+            const std::string path = state.vPathDB + name;
+            if (isDatabaseTemporaryName(name) || isProgramTemporary(name)) {
+                // While a run is live, its own temporaries are being written: not ours to judge then.
+                if (!out.indexRunActive || isProgramTemporary(name))
+                    out.found.push_back({path, StrayKind::StaleTemporary});
+                continue;
+            }
+            bool databaseFile = false;
+            for (const char* ext : {".dbt", ".prt", ".dbp"}) {
+                if (endsWith(name, ext) && owned.count(name.substr(0, name.size() - 4))) databaseFile = true;
+            }
+            if (!databaseFile) out.found.push_back({path, StrayKind::Unowned});
+        }
+    }
+    for (const std::string& dead : deadJobFolders(state.vPathTmp))
+        out.found.push_back({dead, StrayKind::DeadJobFolder});
+
+    if (!fix) return out;
+    for (StrayFile& f : out.found) {
+        if (f.kind == StrayKind::DeadJobFolder) {
+            removeFolderTree(f.path);
+            f.removed = ::lstat(f.path.c_str(), &st) != 0;
+        } else if (f.kind == StrayKind::StaleSemaphore) {
+            f.removed = !semaphoreInUse(f.path);
+        } else if (::lstat(f.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            out.problems.push_back(f.path + " is a folder; it was left alone");
+        } else if (::unlink(f.path.c_str()) == 0) {
+            f.removed = true;
+        } else {
+            out.problems.push_back("Cannot remove " + f.path + ": " + std::strerror(errno));
+        }
+    }
+    return out;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,97 @@
+#include "store/catalogue_update.h"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tolvik {
+
+Status lockCatalogue(const TolvikState& state, FileLock& lock) {
+    struct stat st;
+    if (::stat(state.vPathDB.c_str(), &st) != 0) ::mkdir(state.vPathDB.c_str(), 0777);  // one level only
+    return lock.lock(state.vPathDB + kCatalogueLockName);
+}
+
+CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
+    TolvikState disk(state.vPathTolvik, false);
+    disk.vPathDB = state.vPathDB;
+    disk.vSeparatorFields = state.vSeparatorFields;
+    disk.captions = state.captions;
+    CatalogueLoadReport report = ReadDataBases(disk);
+
+    std::unordered_multimap<std::string, size_t> byName;
+    for (size_t i = 0; i < disk.indexList.size(); ++i) byName.emplace(disk.indexList[i].entry.RealName, i);
+    std::vector<bool> used(disk.indexList.size(), false);
+
+    // Rows this process saw in the file when it last read or wrote it: one of those missing now was
+    // deleted meanwhile. A row it never saw in the file (not saved yet) is its own and stays.
+    std::unordered_set<std::string> seen;
+    for (const auto& [name, hasItems] : state.catalogueOrder) seen.insert(name);
+
+    std::vector<IndexRow> merged;
+    merged.reserve(disk.indexList.size() + state.indexList.size());
+    for (IndexRow& mine : state.indexList) {
+        auto [first, last] = byName.equal_range(mine.entry.RealName);
+        bool found = false;
+        for (auto it = first; it != last && !found; ++it) {
+            if (used[it->second]) continue;
+            used[it->second] = true;
+            found = true;
+            // Nobody changed the row in the file since this process last read or wrote it: this
+            // process's row stands as it is, its own changes not saved yet included.
+            auto base = state.catalogueBase.find(mine.entry.RealName);
+            if (base != state.catalogueBase.end() &&
+                base->second == catalogueStoredValues(disk.indexList[it->second].entry)) {
+                merged.push_back(std::move(mine));
+                continue;
+            }
+            IndexRow row = std::move(disk.indexList[it->second]);
+            row.ticked = mine.ticked;
+            row.entry.Number = std::move(mine.entry.Number);
+            row.entry.Status = std::move(mine.entry.Status);
+            row.entry.StatusCode = std::move(mine.entry.StatusCode);
+            row.entry.ScheduledRun = std::move(mine.entry.ScheduledRun);
+            merged.push_back(std::move(row));
+        }
+        // A row the file lost was deleted meanwhile, unless the file was damaged (a block the load
+        // could not read is kept beside it, and this process's row stays) or the row was never saved.
+        if (!found && (report.damaged() || !seen.count(mine.entry.RealName)))
+            merged.push_back(std::move(mine));
+    }
+    for (size_t i = 0; i < disk.indexList.size(); ++i) {
+        if (used[i]) continue;
+        IndexRow row = std::move(disk.indexList[i]);
+        row.entry.Number = std::to_string(merged.size() + 1);
+        merged.push_back(std::move(row));
+    }
+    state.indexList = std::move(merged);
+    // The next save keeps the file as it is now, should it be damaged, not as this process first saw it.
+    state.catalogueDamagedPath = std::move(disk.catalogueDamagedPath);
+    state.catalogueDamagedText = std::move(disk.catalogueDamagedText);
+    return report;
+}
+
+Status updateCatalogue(TolvikState& state,
+                       const std::function<Status(TolvikState&, CatalogueChange&)>& change,
+                       const std::function<Status(TolvikState&)>& afterSave) {
+    FileLock lock;
+    if (Status s = lockCatalogue(state, lock); !s) return s;
+    refreshFromCatalogue(state);
+    CatalogueChange what;
+    if (Status s = change(state, what); !s) return s;
+    if (what.save) {
+        if (Status s = WriteDataBases(state); !s) return s;
+    }
+    if (afterSave) return afterSave(state);
+    return Status::success();
+}
+
+int findRowByRealName(const TolvikState& state, const std::string& realName) {
+    for (size_t i = 0; i < state.indexList.size(); ++i)
+        if (state.indexList[i].entry.RealName == realName) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace tolvik

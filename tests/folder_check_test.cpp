@@ -1,0 +1,77 @@
+#include "index/folder_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/job_folder.h"
+#include "core/semaphore.h"
+#include "store/catalogue.h"
+#include "support/archive_fixtures.h"
+
+namespace tolvik {
+namespace {
+
+using namespace tolvik::test;
+
+TEST(FolderCheck, FindsAndRemovesWhatDeadRunsLeftButNothingOwned) {
+    TempDir home;
+    TolvikState state{home.path()};
+    addDatabase(state, sampleEntry("alpha", "aaaaaaaaaaaaa"));
+    ASSERT_TRUE(WriteDataBases(state));
+    const std::string db = state.vPathDB;
+    writeFile(db + "aaaaaaaaaaaaa.dbt.Xy12Zq", "half");
+    writeFile(db + "Databases.ini.Ab34Cd", "half");
+    writeFile(db + "zzzzzzzzzzzzz.dbt", "nobody's");
+    writeFile(db + "semaphore", "\n");
+    makeDirs(state.vPathTmp + "import-AbCdEf");
+    writeFile(db + "Databases.ini.damaged-20260101-000000", "kept");
+
+    auto kinds = [](const FolderCheck& c) {
+        std::vector<std::pair<std::string, StrayKind>> out;
+        for (const auto& f : c.found)
+            out.emplace_back(f.path.substr(f.path.rfind('/', f.path.size() - 2) + 1), f.kind);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::pair<std::string, StrayKind>> expected = {
+        {"Databases.ini.Ab34Cd", StrayKind::StaleTemporary},
+        {"aaaaaaaaaaaaa.dbt.Xy12Zq", StrayKind::StaleTemporary},
+        {"import-AbCdEf/", StrayKind::DeadJobFolder},
+        {"semaphore", StrayKind::StaleSemaphore},
+        {"zzzzzzzzzzzzz.dbt", StrayKind::Unowned},
+    };
+    FolderCheck look = checkDatabasesFolder(state, false);
+    EXPECT_EQ(kinds(look), expected);
+    EXPECT_TRUE(exists(db + "semaphore")) << "looking removes nothing";
+
+    FolderCheck fix = checkDatabasesFolder(state, true);
+    for (const auto& f : fix.found) EXPECT_TRUE(f.removed) << f.path;
+    EXPECT_TRUE(checkDatabasesFolder(state, false).found.empty());
+    for (const char* owned :
+         {"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "Databases.ini", "Databases.ini.damaged-20260101-000000"})
+        EXPECT_TRUE(exists(db + owned)) << owned;
+}
+
+// While a live run holds the semaphore, neither it nor the temporaries it may be writing are touched.
+TEST(FolderCheck, ALiveRunsFilesAreLeftAlone) {
+    TempDir home;
+    TolvikState state{home.path()};
+    addDatabase(state, sampleEntry("alpha", "aaaaaaaaaaaaa"));
+    ASSERT_TRUE(WriteDataBases(state));
+    IndexSemaphore run;
+    std::string why;
+    ASSERT_EQ(run.acquire(state.semaphorePath(), why), IndexSemaphore::Outcome::Held);
+    writeFile(state.vPathDB + "aaaaaaaaaaaaa.dbt.Xy12Zq", "being written");
+    JobFolder job;
+    ASSERT_TRUE(job.create(state.vPathTmp, "export"));
+    FolderCheck fix = checkDatabasesFolder(state, true);
+    EXPECT_TRUE(fix.indexRunActive);
+    EXPECT_TRUE(fix.found.empty());
+    EXPECT_TRUE(exists(state.semaphorePath()));
+    EXPECT_TRUE(exists(state.vPathDB + "aaaaaaaaaaaaa.dbt.Xy12Zq"));
+    EXPECT_TRUE(exists(job.path()));
+}
+
+}  // namespace
+}  // namespace tolvik
