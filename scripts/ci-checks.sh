@@ -43,7 +43,7 @@ cmake --build "$build" -j"$jobs"
 step "unit tests under the sanitizers"
 export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd "$build" && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure)
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --timeout 300 --output-on-failure)
 
 step "fuzz targets, ${fuzz_seconds} s each on their seeds"
 failed=()
