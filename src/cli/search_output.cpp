@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "cli/common.h"
 #include "core/format.h"
 
 namespace tolvik::cli {
@@ -67,50 +68,6 @@ void putTsvCell(std::string& out, std::string_view s) {
         from = i + 1;
     }
     out.append(s.data() + from, s.size() - from);
-}
-
-// JSON string; bytes that are not UTF-8 become U+FFFD.
-void putJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-            bool ok = len > 0 && i + len <= n && c <= 0xF4;
-            for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-            if (ok && len == 3) {
-                unsigned second = p[i + 1];
-                ok = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second > 0x9F);
-            }
-            if (ok && len == 4) {
-                unsigned second = p[i + 1];
-                ok = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second > 0x8F);
-            }
-            if (ok) {
-                out.append(s.data() + i, len);
-                i += len;
-            } else {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            }
-        }
-    }
-    out += '"';
 }
 
 void putNumber(std::string& out, int64_t v) {
@@ -197,28 +154,28 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
     std::string text;
     for (size_t i = 0; i < n && out.ok(); ++i) {
         b += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
-        putJsonString(b, table.name(i));
+        appendJsonString(b, table.name(i));
         b += ", \"Folder\": ";
-        putJsonString(b, table.folder(i));
+        appendJsonString(b, table.folder(i));
         b += ", \"Extension\": ";
-        putJsonString(b, table.extension(i));
+        appendJsonString(b, table.extension(i));
         b += ", \"Size\": ";
         text.clear();
         putSize(text, table, i, decimal);
-        putJsonString(b, text);
+        appendJsonString(b, text);
         b += ", \"Modified\": ";
         text.clear();
         modified.append(text, table.modifiedSeconds(i));
-        putJsonString(b, text);
+        appendJsonString(b, text);
         b += ", \"Database\": ";
-        putJsonString(b, table.database(i));
+        appendJsonString(b, table.database(i));
         b += ", \"RawSize\": ";
         putNumber(b, table.sizeBytes(i));
         b += ", \"RawModified\": ";
         putNumber(b, table.modifiedSeconds(i));
         b += ", \"TypeFile\": ";
         const char k = table.kind(i);
-        putJsonString(b, std::string_view(&k, 1));
+        appendJsonString(b, std::string_view(&k, 1));
         b += '}';
         out.maybeFlush();
     }
