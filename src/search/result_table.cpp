@@ -12,18 +12,27 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kChunk = 1 << 20;
+constexpr size_t kChunk = kHugePage;
 constexpr std::string_view kNoExtensionKey = ".~~~";
 
 bool blank(std::string_view s) { return trimView(s).empty(); }
 
 bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 
-// True when `raw` is what std::to_chars writes for `value`: then the text need not be kept.
+// True when `raw` is what std::to_chars writes for `value`: then the text need not be kept. Told
+// without writing the number: digits without a leading zero (and no "-0") that read as the value.
 bool plainDecimal(std::string_view raw, int64_t value) {
-    NumberText buf;
-    auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return std::string_view(buf.data(), static_cast<size_t>(p - buf.data())) == raw;
+    const bool negative = !raw.empty() && raw[0] == '-';
+    const std::string_view digits = raw.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 19) return false;  // 19 digits hold every 64-bit value
+    if (digits[0] == '0' && (digits.size() > 1 || negative)) return false;
+    uint64_t magnitude = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    }
+    const uint64_t expected = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return negative == (value < 0) && magnitude == expected;
 }
 
 std::string_view decimal(int64_t value, NumberText& buf) {
@@ -261,7 +270,7 @@ size_t ResultTable::bytes() const {
 
 void ResultTable::sort(Column column, bool descending) {
     if (rows_.size() < 2) return;
-    std::vector<uint32_t> rank(rows_.size());
+    PageArray<uint32_t> rank(rows_.size());
     uint32_t ranks = 0;
     switch (column) {
         case Column::Extension: {
@@ -312,7 +321,7 @@ void ResultTable::sort(Column column, bool descending) {
         }
         case Column::Name: {
             // Compact keys: the folded first 8 bytes decide most comparisons without touching the names.
-            std::vector<uint64_t> key(rows_.size());
+            PageArray<uint64_t> key(rows_.size());
             for (size_t i = 0; i < rows_.size(); ++i) key[i] = foldedPrefix(name(i));
             for (uint32_t i = 0; i < rows_.size(); ++i) rank[i] = i;
             std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
@@ -344,7 +353,7 @@ void ResultTable::sort(Column column, bool descending) {
     placeByRank(rank, ranks);
 }
 
-void ResultTable::placeByRank(std::vector<uint32_t>& rank, uint32_t ranks) {
+void ResultTable::placeByRank(PageArray<uint32_t>& rank, uint32_t ranks) {
     std::vector<uint32_t> next(static_cast<size_t>(ranks) + 1, 0);
     for (uint32_t r : rank) ++next[r + 1];
     for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
@@ -359,7 +368,7 @@ void ResultTable::placeByRank(std::vector<uint32_t>& rank, uint32_t ranks) {
     }
 }
 
-void ResultTable::permute(std::vector<uint32_t>& order) {
+void ResultTable::permute(PageArray<uint32_t>& order) {
     constexpr uint32_t kDone = UINT32_MAX;
     for (size_t start = 0; start < order.size(); ++start) {
         if (order[start] == kDone || order[start] == start) {

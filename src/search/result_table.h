@@ -36,38 +36,6 @@ inline constexpr int kColumnCount = 11;
 // Room for a 64-bit number written in decimal.
 using NumberText = std::array<char, 24>;
 
-// A growing array in fixed blocks: adding never moves or copies what it holds, and it never holds
-// more than one block beyond its size.
-template <typename T, size_t kBits>
-class BlockList {
-  public:
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i >> kBits].data())[i & kMask]; }
-    const T& operator[](size_t i) const {
-        return reinterpret_cast<const T*>(blocks_[i >> kBits].data())[i & kMask];
-    }
-    T& back() { return (*this)[size_ - 1]; }
-    const T& back() const { return (*this)[size_ - 1]; }
-    void push_back(const T& v) {
-        if ((size_ >> kBits) == blocks_.size()) blocks_.emplace_back(sizeof(T) * (kMask + 1));
-        (*this)[size_++] = v;
-    }
-    void clear() {
-        blocks_.clear();
-        size_ = 0;
-    }
-    size_t bytes() const {
-        return blocks_.size() * sizeof(T) * (kMask + 1) + blocks_.capacity() * sizeof(PageBlock);
-    }
-
-  private:
-    static_assert(std::is_trivially_copyable_v<T>);
-    static constexpr size_t kMask = (size_t(1) << kBits) - 1;
-    std::vector<PageBlock> blocks_;
-    size_t size_ = 0;
-};
-
 class ResultTable : public ResultSink {
   public:
     explicit ResultTable(const Captions& captions);
@@ -140,14 +108,14 @@ class ResultTable : public ResultSink {
     std::string_view keyOf(const Row& r) const;
     // Sorts by a rank per row (equal ranks keep their order) in one counting pass: `rank` is turned
     // into the destination of each row and consumed.
-    void placeByRank(std::vector<uint32_t>& rank, uint32_t ranks);
+    void placeByRank(PageArray<uint32_t>& rank, uint32_t ranks);
     // Reorders the rows by `order` (order[k] = old row of new row k) in place, following its cycles.
-    void permute(std::vector<uint32_t>& order);
+    void permute(PageArray<uint32_t>& order);
 
-    BlockList<Row, 15> rows_;  // 32,768 rows (1 MB) per block
+    BlockList<Row> rows_;  // 65,536 rows (2 MB) per block
     std::vector<PageBlock> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0, arenaBytes_ = 0;
-    BlockList<FolderRef, 15> folders_;  // one per run of rows in the same folder of the same database
+    BlockList<FolderRef> folders_;  // one per run of rows in the same folder of the same database
     std::vector<Source> sources_;
     const void* lastPaths_ = nullptr;
     size_t lastSearchRow_ = SIZE_MAX;
@@ -158,7 +126,7 @@ class ResultTable : public ResultSink {
 // Sorts row numbers (4 bytes each), then moves the rows once: no second copy of the table.
 template <typename Less>
 void ResultTable::sortRows(Less&& less) {
-    std::vector<uint32_t> order(rows_.size());
+    PageArray<uint32_t> order(rows_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     // Ties broken by the row number keep the sort stable without a merge buffer.
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {

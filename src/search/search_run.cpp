@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "index/database_files.h"
 #include "search/content_filter.h"
 #include "search/literal_finder.h"
+#include "search/page_block.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -102,15 +104,18 @@ class Runner {
     }
 
   private:
-    // Reads the item file in blocks of whole lines; the buffer is reused and never grows: a line longer
-    // than it is a damaged line, skipped and counted.
+    // Reads the item file in windows of whole lines; the buffer is reused and never grows: a line longer
+    // than it is a damaged line, skipped and counted. A window small enough to stay in the processor's
+    // cache is scanned where read() has just put it.
     ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
-        if (buf_.size() < kBlock) buf_.resize(kBlock);
+        // One huge page, + 1 byte beyond the window for the LF of a last line without one.
+        if (!buf_.data()) buf_ = PageBlock(std::max(kBlock + 1, kHugePage));
+        char* const buf = buf_.data();
         size_t have = 0;
         headerSkipped_ = false;
         skipLong_ = false;
         for (;;) {
-            if (have == buf_.size()) {
+            if (have == kBlock) {
                 // One unfinished line fills the whole buffer: far beyond any real line, so a damaged
                 // line, dropped up to its LF (memory stays bounded whatever the file holds).
                 if (headerSkipped_) ++summary_.skippedLines;
@@ -118,7 +123,7 @@ class Runner {
                 have = 0;
                 skipLong_ = true;
             }
-            ssize_t n = ::read(fd, buf_.data() + have, buf_.size() - have);
+            ssize_t n = ::read(fd, buf + have, kBlock - have);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 summary_.problems.push_back("database '" + title + "': read error in " + itemPath + ": " +
@@ -128,34 +133,31 @@ class Runner {
             const bool eof = n == 0;
             have += static_cast<size_t>(n);
             if (skipLong_) {
-                const void* nl = std::memchr(buf_.data(), '\n', have);
+                const void* nl = std::memchr(buf, '\n', have);
                 if (!nl) {
                     have = 0;
                     if (eof) return ReadEnd::Done;
                     continue;
                 }
-                size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - buf_.data()) + 1;
-                std::memmove(buf_.data(), buf_.data() + drop, have - drop);
+                size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - buf) + 1;
+                std::memmove(buf, buf + drop, have - drop);
                 have -= drop;
                 skipLong_ = false;
             }
             size_t upto;  // bytes of whole lines
             if (eof) {
                 if (have == 0) return ReadEnd::Done;
-                if (buf_[have - 1] != '\n') {  // a last line without LF
-                    if (have == buf_.size()) buf_.resize(buf_.size() + 1);
-                    buf_[have++] = '\n';
-                }
+                if (buf[have - 1] != '\n') buf[have++] = '\n';  // a last line without LF
                 upto = have;
             } else {
-                const void* last = memrchr(buf_.data(), '\n', have);
+                const void* last = memrchr(buf, '\n', have);
                 if (!last) continue;
-                upto = static_cast<size_t>(static_cast<const char*>(last) - buf_.data()) + 1;
+                upto = static_cast<size_t>(static_cast<const char*>(last) - buf) + 1;
             }
-            ReadEnd r = scanBlock(buf_.data(), upto);
+            ReadEnd r = scanBlock(buf, upto);
             if (r != ReadEnd::Done) return r;
             if (eof) return ReadEnd::Done;
-            std::memmove(buf_.data(), buf_.data() + upto, have - upto);
+            std::memmove(buf, buf + upto, have - upto);
             have -= upto;
             maybePump();
         }
@@ -285,7 +287,7 @@ class Runner {
     int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
 
   private:
-    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kBlock = size_t(256) << 10;
     bool skipLong_ = false;  // inside a line too long to hold: read on to its LF
     TolvikState& state_;
     const SearchOptions& opt_;
@@ -297,7 +299,7 @@ class Runner {
     std::shared_ptr<const PathTable> paths_;
     PathTable* pathsToRead_ = nullptr;  // the same table, read on first need
     bool pathsFailed_ = false;
-    std::string buf_;
+    PageBlock buf_;
     std::string contentPath_;
     bool headerSkipped_ = false;
     size_t row_ = 0;
