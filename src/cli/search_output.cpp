@@ -1,31 +1,49 @@
 #include "cli/search_output.h"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "cli/common.h"
 #include "core/format.h"
+#include "search/page_block.h"
 
 namespace tolvik::cli {
 
 namespace {
 
-constexpr size_t kFlushAt = 1 << 17;
+constexpr size_t kFlushAt = 1 << 20;  // one write() per MB
 
-// One buffer in front of a file descriptor; a failed write stops all later ones.
+// One buffer in front of a file descriptor, written into directly: a caller asks for room, writes, and
+// says where it ended. A failed write stops all later ones.
 class Output {
   public:
-    explicit Output(int fd) : fd_(fd) { buf_.reserve(kFlushAt + 4096); }
-    std::string& buf() { return buf_; }
+    explicit Output(int fd) : fd_(fd), block_(2 * kFlushAt) {}
+    // Room for n more bytes (written out first when the buffer cannot take them).
+    char* room(size_t n) {
+        if (used_ + n > block_.size()) {
+            flush();
+            if (n > block_.size()) block_ = PageBlock(n);  // a cell far beyond any real one
+        }
+        return block_.data() + used_;
+    }
+    void commit(char* end) { used_ = static_cast<size_t>(end - block_.data()); }
+    void put(std::string_view s) {
+        char* p = room(s.size());
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+        used_ += s.size();
+    }
+    void put(char c) { *room(1) = c, ++used_; }
     void maybeFlush() {
-        if (buf_.size() >= kFlushAt) flush();
+        if (used_ >= kFlushAt) flush();
     }
     bool flush() {
-        const char* p = buf_.data();
-        size_t left = buf_.size();
+        const char* p = block_.data();
+        size_t left = used_;
         while (ok_ && left > 0) {
             ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
@@ -36,7 +54,7 @@ class Output {
             p += n;
             left -= static_cast<size_t>(n);
         }
-        buf_.clear();
+        used_ = 0;
         return ok_;
     }
     bool ok() const { return ok_; }
@@ -44,30 +62,49 @@ class Output {
   private:
     int fd_;
     bool ok_ = true;
-    std::string buf_;
+    PageBlock block_;
+    size_t used_ = 0;
 };
 
-// Bytes that a tsv cell writes escaped.
-struct TsvSpecial {
-    bool table[256] = {};
-    constexpr TsvSpecial() {
-        table[static_cast<unsigned char>('\\')] = table[static_cast<unsigned char>('\t')] = true;
-        table[static_cast<unsigned char>('\r')] = table[static_cast<unsigned char>('\n')] = true;
-    }
-};
-constexpr TsvSpecial kTsvSpecial{};
+inline char tsvEscape(char c) { return c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n'; }
 
-void putTsvCell(std::string& out, std::string_view s) {
-    size_t from = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (!kTsvSpecial.table[static_cast<unsigned char>(c)]) continue;
-        out.append(s.data() + from, i - from);
-        out += '\\';
-        out += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n';
-        from = i + 1;
+inline bool tsvSpecial(char c) { return c == '\\' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A tsv cell: \ TAB CR LF written as \\ \t \r \n. Sixteen bytes are looked at at once: names and folders
+// almost never hold one of them.
+void putTsvCell(Output& out, std::string_view s) {
+    char* p = out.room(2 * s.size());
+    const char* q = s.data();
+    const char* const end = q + s.size();
+    const __m128i backslash = _mm_set1_epi8('\\'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    while (end - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, tab)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            p += 16;
+            q += 16;
+            continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+        std::memcpy(p, q, k);
+        p += k;
+        *p++ = '\\';
+        *p++ = tsvEscape(q[k]);
+        q += k + 1;
     }
-    out.append(s.data() + from, s.size() - from);
+    for (; q < end; ++q) {
+        if (tsvSpecial(*q)) {
+            *p++ = '\\';
+            *p++ = tsvEscape(*q);
+        } else {
+            *p++ = *q;
+        }
+    }
+    out.commit(p);
 }
 
 void putNumber(std::string& out, int64_t v) {
@@ -101,13 +138,19 @@ bool parseOutputFormat(std::string_view name, OutputFormat& format) {
 
 bool writeResults(const ResultTable& table, OutputFormat format, bool header, int fd) {
     Output out(fd);
-    std::string& b = out.buf();
     const size_t n = table.size();
     if (format == OutputFormat::Paths) {
         for (size_t i = 0; i < n && out.ok(); ++i) {
-            b += table.folder(i);
-            b += table.name(i);
-            b += '\n';
+            table.prefetch(i + 16, 0);
+            table.prefetch(i + 8, 1);
+            const std::string_view folder = table.folder(i), name = table.name(i);
+            char* p = out.room(folder.size() + name.size() + 1);
+            if (!folder.empty()) std::memcpy(p, folder.data(), folder.size());
+            p += folder.size();
+            if (!name.empty()) std::memcpy(p, name.data(), name.size());
+            p += name.size();
+            *p++ = '\n';
+            out.commit(p);
             out.maybeFlush();
         }
         return out.flush();
@@ -116,70 +159,73 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
     const std::string& decimal = NumberSeparators::system().decimal;
     ModifiedFormatter modified;
     NumberText numberBuf;
+    std::string text;
     if (format == OutputFormat::Tsv) {
         if (header)
-            b += "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n";
+            out.put("Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n");
         for (size_t i = 0; i < n && out.ok(); ++i) {
-            putTsvCell(b, table.name(i));
-            b += '\t';
-            putTsvCell(b, table.folder(i));
-            b += '\t';
-            putTsvCell(b, table.extension(i));
-            b += '\t';
-            putSize(b, table, i, decimal);  // digits, separator, unit: nothing to escape
-            b += '\t';
-            const size_t at = b.size();
-            modified.append(b, table.modifiedSeconds(i));
-            if (b.find_first_of("\\\t\r\n", at) != std::string::npos) {  // a locale's odd text
-                std::string text = b.substr(at);
-                b.resize(at);
-                putTsvCell(b, text);
-            }
-            b += '\t';
-            putTsvCell(b, table.database(i));
-            b += '\t';
-            putTsvCell(b, table.rawSize(i, numberBuf));
-            b += '\t';
-            putTsvCell(b, table.rawModified(i, numberBuf));
-            b += '\t';
+            table.prefetch(i + 16, 0);
+            table.prefetch(i + 8, 1);
+            putTsvCell(out, table.name(i));
+            out.put('\t');
+            putTsvCell(out, table.folder(i));
+            out.put('\t');
+            putTsvCell(out, table.extension(i));
+            out.put('\t');
+            text.clear();
+            putSize(text, table, i, decimal);  // digits, separator, unit: nothing to escape
+            out.put(text);
+            out.put('\t');
+            text.clear();
+            modified.append(text, table.modifiedSeconds(i));
+            putTsvCell(out, text);  // a locale's odd text
+            out.put('\t');
+            putTsvCell(out, table.database(i));
+            out.put('\t');
+            putTsvCell(out, table.rawSize(i, numberBuf));
+            out.put('\t');
+            putTsvCell(out, table.rawModified(i, numberBuf));
+            out.put('\t');
             const char kind = table.kind(i);
-            putTsvCell(b, std::string_view(&kind, 1));
-            b += '\n';
+            putTsvCell(out, std::string_view(&kind, 1));
+            out.put('\n');
             out.maybeFlush();
         }
         return out.flush();
     }
 
-    b += '[';
-    std::string text;
+    out.put('[');
+    std::string row;
     for (size_t i = 0; i < n && out.ok(); ++i) {
-        b += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
-        appendJsonString(b, table.name(i));
-        b += ", \"Folder\": ";
-        appendJsonString(b, table.folder(i));
-        b += ", \"Extension\": ";
-        appendJsonString(b, table.extension(i));
-        b += ", \"Size\": ";
+        row.clear();
+        row += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
+        appendJsonString(row, table.name(i));
+        row += ", \"Folder\": ";
+        appendJsonString(row, table.folder(i));
+        row += ", \"Extension\": ";
+        appendJsonString(row, table.extension(i));
+        row += ", \"Size\": ";
         text.clear();
         putSize(text, table, i, decimal);
-        appendJsonString(b, text);
-        b += ", \"Modified\": ";
+        appendJsonString(row, text);
+        row += ", \"Modified\": ";
         text.clear();
         modified.append(text, table.modifiedSeconds(i));
-        appendJsonString(b, text);
-        b += ", \"Database\": ";
-        appendJsonString(b, table.database(i));
-        b += ", \"RawSize\": ";
-        putNumber(b, table.sizeBytes(i));
-        b += ", \"RawModified\": ";
-        putNumber(b, table.modifiedSeconds(i));
-        b += ", \"TypeFile\": ";
+        appendJsonString(row, text);
+        row += ", \"Database\": ";
+        appendJsonString(row, table.database(i));
+        row += ", \"RawSize\": ";
+        putNumber(row, table.sizeBytes(i));
+        row += ", \"RawModified\": ";
+        putNumber(row, table.modifiedSeconds(i));
+        row += ", \"TypeFile\": ";
         const char k = table.kind(i);
-        appendJsonString(b, std::string_view(&k, 1));
-        b += '}';
+        appendJsonString(row, std::string_view(&k, 1));
+        row += '}';
+        out.put(row);
         out.maybeFlush();
     }
-    b += n ? "\n]\n" : "]\n";
+    out.put(n ? "\n]\n" : "]\n");
     return out.flush();
 }
 

@@ -41,6 +41,17 @@ class PathTable {
         return true;
     }
     size_t lines() const { return starts_.size(); }
+    // Asks the processor to fetch line k's table entry (`stage` 0) or its text (`stage` 1, once the
+    // entry is in cache): for readers that will look up folders in an order of their own.
+    void prefetch(size_t k, int stage) const {
+        if (k >= starts_.size()) return;
+        if (stage == 0) {
+            __builtin_prefetch(&starts_[k]);
+            __builtin_prefetch(&lengths_[k]);
+        } else if (starts_[k] != kNone) {
+            __builtin_prefetch(text_.data() + starts_[k]);
+        }
+    }
     // Bytes held: the text and the line table.
     size_t bytes() const {
         return text_.capacityBytes() + starts_.capacityBytes() + lengths_.capacityBytes();

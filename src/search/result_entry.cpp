@@ -104,6 +104,116 @@ ModifiedFormatter::ModifiedFormatter() : ModifiedFormatter(QLocale::system()) {}
 ModifiedFormatter::ModifiedFormatter(const QLocale& locale) : locale_(locale), days_(4096) {
     timeFormat_ = timeFormatWithoutZone(locale_);  // the stored moment has no zone
     fast_ = compileTime();
+    fastDate_ = compileDate();
+}
+
+namespace {
+
+// Year, month and day of a day number (day 0 is 1970-01-01), proleptic Gregorian.
+void civilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+}  // namespace
+
+// The short date format in pieces (d, dd, M, MM, yy, yyyy, quoted and other literal text), checked
+// against the locale on days that tell every piece apart; names of days or months, other letters or
+// digits, or any difference leave the dates to the locale.
+bool ModifiedFormatter::compileDate() {
+    if (locale_.zeroDigit() != QLatin1String("0")) return false;
+    const QString f = locale_.dateFormat(QLocale::ShortFormat);
+    auto literal = [this](const QString& text) {
+        if (!datePieces_.empty() && datePieces_.back().kind == Piece::Text)
+            datePieces_.back().text += text.toStdString();
+        else
+            datePieces_.push_back({Piece::Text, false, text.toStdString()});
+    };
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f[i];
+        qsizetype run = 1;
+        while (i + run < f.size() && f[i + run] == c) ++run;
+        if (c == QLatin1Char('\'')) {
+            if (run >= 2 && run % 2 == 0) {
+                literal(QString(static_cast<int>(run / 2), QLatin1Char('\'')));
+                i += run;
+                continue;
+            }
+            qsizetype end = f.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0 || (end + 1 < f.size() && f[end + 1] == QLatin1Char('\''))) return false;
+            literal(f.mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        Piece p;
+        p.kind = Piece::Text;
+        if (c == QLatin1Char('d') && run <= 2) {
+            p.kind = Piece::Day;
+        } else if (c == QLatin1Char('M') && run <= 2) {
+            p.kind = Piece::Month;
+        } else if (c == QLatin1Char('y') && (run == 2 || run == 4)) {
+            p.kind = run == 2 ? Piece::Year2 : Piece::Year4;
+        } else if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c.isDigit()) {
+            return false;  // names, or a field this formatter does not write
+        } else {
+            literal(QString(run, c));
+            i += run;
+            continue;
+        }
+        p.pad = run >= 2;
+        datePieces_.push_back(p);
+        i += run;
+    }
+    // The check: one- and two-digit days and months, years of every kind in range.
+    const QDate epoch(1970, 1, 1);
+    for (int y : {1000, 1909, 1969, 2000, 2010, 9999}) {
+        for (int m : {1, 9, 10, 12}) {
+            for (int d : {1, 9, 10, 28}) {
+                const QDate date(y, m, d);
+                std::string mine;
+                if (!appendDate(mine, epoch.daysTo(date))) return false;
+                if (mine != locale_.toString(date, QLocale::ShortFormat).toStdString()) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ModifiedFormatter::appendDate(std::string& out, int64_t day) const {
+    int64_t y;
+    int m, d;
+    civilFromDays(day, y, m, d);
+    if (y < 1000 || y > 9999) return false;
+    for (const Piece& p : datePieces_) {
+        switch (p.kind) {
+            case Piece::Text:
+                out += p.text;
+                break;
+            case Piece::Day:
+                appendTwo(out, d, p.pad);
+                break;
+            case Piece::Month:
+                appendTwo(out, m, p.pad);
+                break;
+            case Piece::Year2:
+                appendTwo(out, static_cast<int>(y % 100), true);
+                break;
+            case Piece::Year4:
+                appendDigits(out, static_cast<uint64_t>(y));
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
 }
 
 // Reads the time format into pieces (h, hh, H, HH, m, mm, s, ss, AP, ap, A, a, quoted and other
@@ -219,6 +329,8 @@ void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const 
                 }
                 break;
             }
+            default:  // date pieces: never in a time format
+                break;
         }
     }
 }
@@ -226,7 +338,10 @@ void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const 
 const std::string& ModifiedFormatter::dateText(int64_t day) {
     DaySlot& slot = days_[static_cast<uint64_t>(day) & (days_.size() - 1)];
     if (slot.day != day) {
-        slot.text = locale_.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat).toStdString();
+        slot.text.clear();
+        if (!fastDate_ || !appendDate(slot.text, day)) {
+            slot.text = locale_.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat).toStdString();
+        }
         slot.day = day;
     }
     return slot.text;

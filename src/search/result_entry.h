@@ -39,8 +39,8 @@ void sortByExtensionKey(std::vector<ResultEntry>& rows);
 void appendSizeText(std::string& out, int64_t bytes, std::string_view decimalSeparator);
 
 // Formats a local-seconds moment as the list shows it, without any zone conversion: the locale's short
-// date (one text per day, cached) and long time format (written by arithmetic when the format is one
-// it checked itself against, else by the locale); the date alone at midnight.
+// date (one text per day, cached) and long time format, each written by arithmetic when its format is
+// one it checked itself against, else by the locale; the date alone at midnight.
 class ModifiedFormatter {
   public:
     ModifiedFormatter();  // the system locale
@@ -52,19 +52,22 @@ class ModifiedFormatter {
 
   private:
     struct Piece {
-        enum Kind : uint8_t { Text, Hour24, Hour12, Minute, Second, AmPm } kind;
+        enum Kind : uint8_t { Text, Hour24, Hour12, Minute, Second, AmPm, Day, Month, Year2, Year4 } kind;
         bool pad = false;    // numbers: two digits
         std::string text;    // Text: the literal
         bool upper = false;  // AmPm: upper case, else lower case
     };
     bool compileTime();
     void appendTime(std::string& out, int h, int m, int s) const;
+    bool compileDate();
+    // False when the date is one the arithmetic does not write (a year outside 1000-9999).
+    bool appendDate(std::string& out, int64_t day) const;
     const std::string& dateText(int64_t day);
 
     QLocale locale_;
     QString timeFormat_;
-    bool fast_ = false;
-    std::vector<Piece> pieces_;
+    bool fast_ = false, fastDate_ = false;
+    std::vector<Piece> pieces_, datePieces_;
     std::string am_, pm_;
     struct DaySlot {
         int64_t day = INT64_MIN;

@@ -186,6 +186,14 @@ std::string_view ResultTable::folder(size_t i) const {
     return out;
 }
 
+void ResultTable::prefetch(size_t i, int stage) const {
+    if (i >= rows_.size()) return;
+    const Row& r = row(i);
+    const FolderRef& f = folders_[r.folder];
+    if (stage == 0) __builtin_prefetch(r.rec);
+    sources_[f.source].paths->prefetch(f.number, stage);
+}
+
 std::string_view ResultTable::keyOf(const Row& r) const {
     if (isFolderKind(r.rec[0]))
         return blank(folderExtension_) ? kNoExtensionKey : std::string_view(folderExtension_);
@@ -209,7 +217,10 @@ std::string ResultTable::sizeText(size_t i) const {
     return out;
 }
 
-std::string ResultTable::modifiedText(size_t i) const { return modified_.format(row(i).time); }
+std::string ResultTable::modifiedText(size_t i) const {
+    if (!modified_) modified_ = std::make_unique<ModifiedFormatter>();
+    return modified_->format(row(i).time);
+}
 
 std::string ResultTable::cellText(size_t i, Column column) const {
     NumberText buf;

@@ -50,6 +50,10 @@ class ResultTable : public ResultSink {
 
     std::string_view name(size_t i) const { return {row(i).rec + kHeader, row(i).nameLen}; }
     std::string_view folder(size_t i) const;
+    // For a reader that goes through the rows in order, so that the name and folder of each row come
+    // from cache (after a sort they lie anywhere in memory): while at row i, stage 0 for row i + 16 (its
+    // name and path-table entry), stage 1 for row i + 8 (its folder text, found through that entry).
+    void prefetch(size_t i, int stage) const;
     std::string_view extension(size_t i) const;
     std::string_view extensionKey(size_t i) const;
     std::string_view database(size_t i) const { return sources_[folders_[row(i).folder].source].title; }
@@ -120,7 +124,7 @@ class ResultTable : public ResultSink {
     const void* lastPaths_ = nullptr;
     size_t lastSearchRow_ = SIZE_MAX;
     std::string folderExtension_;
-    mutable ModifiedFormatter modified_;
+    mutable std::unique_ptr<ModifiedFormatter> modified_;  // made at the first date asked for
 };
 
 // Sorts row numbers (4 bytes each), then moves the rows once: no second copy of the table.
