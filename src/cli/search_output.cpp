@@ -68,43 +68,58 @@ class Output {
 
 inline char tsvEscape(char c) { return c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n'; }
 
-inline bool tsvSpecial(char c) { return c == '\\' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A tsv cell: \ TAB CR LF written as \\ \t \r \n. Sixteen bytes are looked at at once: names and folders
-// almost never hold one of them.
-void putTsvCell(Output& out, std::string_view s) {
-    char* p = out.room(2 * s.size());
-    const char* q = s.data();
-    const char* const end = q + s.size();
+// Sixteen bytes at q, escaped for a tsv cell into p (room for 32): the end of what was written, and in
+// `used` how many of the sixteen bytes it took (all, or up to and with the first one escaped).
+inline char* escape16(char* p, const char* q, unsigned valid, unsigned& used) {
     const __m128i backslash = _mm_set1_epi8('\\'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
                   lf = _mm_set1_epi8('\n');
-    while (end - q >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, tab)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-            p += 16;
-            q += 16;
-            continue;
-        }
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-        std::memcpy(p, q, k);
-        p += k;
-        *p++ = '\\';
-        *p++ = tsvEscape(q[k]);
-        q += k + 1;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, tab)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & ((1u << valid) - 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    if (mask == 0) {
+        used = valid;
+        return p + valid;
     }
-    for (; q < end; ++q) {
-        if (tsvSpecial(*q)) {
-            *p++ = '\\';
-            *p++ = tsvEscape(*q);
-        } else {
-            *p++ = *q;
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+    p[k] = '\\';
+    p[k + 1] = tsvEscape(q[k]);
+    used = k + 1;
+    return p + k + 2;
+}
+
+// A tsv cell: \ TAB CR LF written as \\ \t \r \n, sixteen bytes looked at at once (names and folders
+// almost never hold one of them).
+void putTsvCell(Output& out, std::string_view s) {
+    char* p = out.room(2 * s.size() + 32);
+    const char* q = s.data();
+    size_t left = s.size();
+    unsigned used;
+    while (left >= 16) {
+        p = escape16(p, q, 16, used);
+        q += used;
+        left -= used;
+    }
+    if (left > 0) {
+        // The last bytes go through a copy of their own: reading on past the text could cross into a
+        // page that is not there.
+        char tail[32] = {};  // each look reads sixteen bytes from a place among the first sixteen
+        std::memcpy(tail, q, left);
+        const char* t = tail;
+        while (left > 0) {
+            p = escape16(p, t, static_cast<unsigned>(left), used);
+            t += used;
+            left -= used;
         }
     }
     out.commit(p);
+}
+
+// A number in decimal: nothing in it to escape.
+void putDecimal(Output& out, int64_t v) {
+    char* p = out.room(24);
+    out.commit(std::to_chars(p, p + 24, v).ptr);
 }
 
 void putNumber(std::string& out, int64_t v) {
@@ -116,7 +131,7 @@ void putNumber(std::string& out, int64_t v) {
 // The Size cell: "0 Bytes" for a stored "0", else the FormatSize text.
 void putSize(std::string& out, const ResultTable& t, size_t i, std::string_view decimal) {
     NumberText buf;
-    if (t.rawSize(i, buf) == "0")
+    if (t.rawSizePlain(i) ? t.sizeBytes(i) == 0 : t.rawSize(i, buf) == "0")
         out += "0 Bytes";
     else
         appendSizeText(out, t.sizeBytes(i), decimal);
@@ -182,9 +197,15 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
             out.put('\t');
             putTsvCell(out, table.database(i));
             out.put('\t');
-            putTsvCell(out, table.rawSize(i, numberBuf));
+            if (table.rawSizePlain(i))
+                putDecimal(out, table.sizeBytes(i));
+            else
+                putTsvCell(out, table.rawSize(i, numberBuf));
             out.put('\t');
-            putTsvCell(out, table.rawModified(i, numberBuf));
+            if (table.rawModifiedPlain(i))
+                putDecimal(out, table.modifiedSeconds(i));
+            else
+                putTsvCell(out, table.rawModified(i, numberBuf));
             out.put('\t');
             const char kind = table.kind(i);
             putTsvCell(out, std::string_view(&kind, 1));

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+#include <cstring>
 
 #include "core/local_time.h"
 #include "search/wildcard.h"
@@ -10,10 +11,13 @@
 namespace tolvik {
 
 std::string_view fileExtension(std::string_view name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    size_t bs = name.rfind('\\');
-    if (bs != std::string_view::npos && (bs > dot || bs + 1 == dot)) return {};
+    if (name.empty()) return {};
+    const void* found = memrchr(name.data(), '.', name.size());
+    if (!found) return {};
+    const size_t dot = static_cast<size_t>(static_cast<const char*>(found) - name.data());
+    if (dot == 0 || name[dot - 1] == '\\') return {};
+    // A "\" after the dot: the last "\" has no "." after it.
+    if (std::memchr(name.data() + dot + 1, '\\', name.size() - dot - 1)) return {};
     return name.substr(dot);
 }
 
@@ -303,29 +307,41 @@ bool ModifiedFormatter::compileTime() {
 }
 
 void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const {
+    // Written in place: the longest text the pieces can make is room enough.
+    size_t room = 0;
+    for (const Piece& p : pieces_) room += p.kind == Piece::Text ? p.text.size() : 2;
+    room += std::max(am_.size(), pm_.size());
+    const size_t at = out.size();
+    out.resize(at + room);
+    char* q = out.data() + at;
+    auto two = [&q](int v, bool pad) {
+        if (pad || v >= 10) *q++ = static_cast<char>('0' + v / 10);
+        *q++ = static_cast<char>('0' + v % 10);
+    };
     for (const Piece& p : pieces_) {
         switch (p.kind) {
             case Piece::Text:
-                out += p.text;
+                std::memcpy(q, p.text.data(), p.text.size());
+                q += p.text.size();
                 break;
             case Piece::Hour24:
-                appendTwo(out, h, p.pad);
+                two(h, p.pad);
                 break;
             case Piece::Hour12:
-                appendTwo(out, h % 12 == 0 ? 12 : h % 12, p.pad);
+                two(h % 12 == 0 ? 12 : h % 12, p.pad);
                 break;
             case Piece::Minute:
-                appendTwo(out, m, p.pad);
+                two(m, p.pad);
                 break;
             case Piece::Second:
-                appendTwo(out, s, p.pad);
+                two(s, p.pad);
                 break;
             case Piece::AmPm: {
                 const std::string& t = h < 12 ? am_ : pm_;
                 for (char c : t) {
                     if (p.upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
                     if (!p.upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-                    out += c;
+                    *q++ = c;
                 }
                 break;
             }
@@ -333,6 +349,7 @@ void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const 
                 break;
         }
     }
+    out.resize(static_cast<size_t>(q - out.data()));
 }
 
 const std::string& ModifiedFormatter::dateText(int64_t day) {

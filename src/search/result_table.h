@@ -64,6 +64,10 @@ class ResultTable : public ResultSink {
     // plain decimal form of the number (nearly always, so it is not kept).
     std::string_view rawSize(size_t i, NumberText& buf) const;
     std::string_view rawModified(size_t i, NumberText& buf) const;
+    // True when the raw text is the plain decimal form of sizeBytes(i) (resp. modifiedSeconds(i)), so a
+    // writer may print the number itself.
+    bool rawSizePlain(size_t i) const { return !(static_cast<uint8_t>(row(i).rec[1]) & kOddSize); }
+    bool rawModifiedPlain(size_t i) const { return !(static_cast<uint8_t>(row(i).rec[1]) & kOddTime); }
     std::string sizeText(size_t i) const;      // "0 Bytes" for a raw "0", else FormatSize
     std::string modifiedText(size_t i) const;  // short date and long time, the date alone at midnight
 
