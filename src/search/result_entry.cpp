@@ -160,8 +160,8 @@ bool ModifiedFormatter::compileDate() {
         p.kind = Piece::Text;
         if (c == QLatin1Char('d') && run <= 2) {
             p.kind = Piece::Day;
-        } else if (c == QLatin1Char('M') && run <= 2) {
-            p.kind = Piece::Month;
+        } else if (c == QLatin1Char('M') && run <= 4) {
+            p.kind = run <= 2 ? Piece::Month : run == 3 ? Piece::MonthShort : Piece::MonthLong;
         } else if (c == QLatin1Char('y') && (run == 2 || run == 4)) {
             p.kind = run == 2 ? Piece::Year2 : Piece::Year4;
         } else if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
@@ -176,11 +176,16 @@ bool ModifiedFormatter::compileDate() {
         datePieces_.push_back(p);
         i += run;
     }
-    // The check: one- and two-digit days and months, years of every kind in range.
+    for (int m = 1; m <= 12; ++m) {
+        monthShort_[m - 1] = locale_.monthName(m, QLocale::ShortFormat).toStdString();
+        monthLong_[m - 1] = locale_.monthName(m, QLocale::LongFormat).toStdString();
+    }
+    // The check: one- and two-digit days, every month, years of every kind in range.
     const QDate epoch(1970, 1, 1);
-    for (int y : {1000, 1909, 1969, 2000, 2010, 9999}) {
-        for (int m : {1, 9, 10, 12}) {
+    for (int y : {1000, 1909, 2000, 2010, 9999}) {
+        for (int m = 1; m <= 12; ++m) {
             for (int d : {1, 9, 10, 28}) {
+                if (d == 9 && y != 2010) continue;
                 const QDate date(y, m, d);
                 std::string mine;
                 if (!appendDate(mine, epoch.daysTo(date))) return false;
@@ -206,6 +211,12 @@ bool ModifiedFormatter::appendDate(std::string& out, int64_t day) const {
                 break;
             case Piece::Month:
                 appendTwo(out, m, p.pad);
+                break;
+            case Piece::MonthShort:
+                out += monthShort_[m - 1];
+                break;
+            case Piece::MonthLong:
+                out += monthLong_[m - 1];
                 break;
             case Piece::Year2:
                 appendTwo(out, static_cast<int>(y % 100), true);

@@ -49,10 +49,25 @@ class ModifiedFormatter {
     void append(std::string& out, int64_t localSeconds);
     // True when the time of day is written by arithmetic.
     bool fastTime() const { return fast_; }
+    // True when the date is written by arithmetic (years 1000 to 9999; others by the locale).
+    bool fastDate() const { return fastDate_; }
 
   private:
     struct Piece {
-        enum Kind : uint8_t { Text, Hour24, Hour12, Minute, Second, AmPm, Day, Month, Year2, Year4 } kind;
+        enum Kind : uint8_t {
+            Text,
+            Hour24,
+            Hour12,
+            Minute,
+            Second,
+            AmPm,
+            Day,
+            Month,
+            MonthShort,
+            MonthLong,
+            Year2,
+            Year4
+        } kind;
         bool pad = false;    // numbers: two digits
         std::string text;    // Text: the literal
         bool upper = false;  // AmPm: upper case, else lower case
@@ -69,6 +84,7 @@ class ModifiedFormatter {
     bool fast_ = false, fastDate_ = false;
     std::vector<Piece> pieces_, datePieces_;
     std::string am_, pm_;
+    std::string monthShort_[12], monthLong_[12];
     struct DaySlot {
         int64_t day = INT64_MIN;
         std::string text;

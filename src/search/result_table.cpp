@@ -127,8 +127,8 @@ void ResultTable::add(const FoundItem& item) {
     if (folders_.empty() || folders_.back().source != source || folders_.back().number != number)
         folders_.push_back({source, number});
 
-    const bool oddSize = !plainDecimal(item.rawSize, item.size);
-    const bool oddTime = !plainDecimal(item.rawTime, item.time);
+    const bool oddSize = item.plainSize >= 0 ? item.plainSize == 0 : !plainDecimal(item.rawSize, item.size);
+    const bool oddTime = item.plainTime >= 0 ? item.plainTime == 0 : !plainDecimal(item.rawTime, item.time);
     size_t need = kHeader + item.name.size();
     if (oddSize) need += 4 + item.rawSize.size();
     if (oddTime) need += 4 + item.rawTime.size();
