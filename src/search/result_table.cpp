@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/format.h"
 #include "search/wildcard.h"
@@ -288,22 +287,43 @@ void ResultTable::sort(Column column, bool descending) {
             // A result holds few distinct extension keys: rank the distinct keys, then place the rows
             // by rank in one counting pass instead of comparing row against row.
             std::vector<std::string_view> keys;  // distinct keys, equal under ASCII folding counted once
-            std::unordered_multimap<uint64_t, uint32_t> byPrefix;
-            for (size_t i = 0; i < rows_.size(); ++i) {
-                std::string_view k = keyOf(row(i));
-                const uint64_t prefix = foldedPrefix(k);
+            // Open addressing on the folded 8-byte prefix; keys sharing a prefix sit in later slots.
+            struct Slot {
+                uint64_t prefix = 0;
                 uint32_t id = UINT32_MAX;
-                auto [lo, hi] = byPrefix.equal_range(prefix);
-                for (auto it = lo; it != hi; ++it) {
-                    if (compareFoldedText(k, keys[it->second]) == 0) {
-                        id = it->second;
+            };
+            std::vector<Slot> slots(64);
+            unsigned bits = 6;
+            auto home = [&bits](uint64_t prefix) {
+                return static_cast<size_t>((prefix * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+            };
+            for (size_t i = 0; i < rows_.size(); ++i) {
+                const std::string_view k = keyOf(row(i));
+                const uint64_t prefix = foldedPrefix(k);
+                const size_t mask = slots.size() - 1;
+                size_t at = home(prefix);
+                uint32_t id = UINT32_MAX;
+                for (; slots[at].id != UINT32_MAX; at = (at + 1) & mask) {
+                    if (slots[at].prefix == prefix && compareFoldedText(k, keys[slots[at].id]) == 0) {
+                        id = slots[at].id;
                         break;
                     }
                 }
                 if (id == UINT32_MAX) {
                     id = static_cast<uint32_t>(keys.size());
                     keys.push_back(k);
-                    byPrefix.emplace(prefix, id);
+                    slots[at] = {prefix, id};
+                    if (keys.size() * 2 > slots.size()) {  // keep it at most half full
+                        std::vector<Slot> old(slots.size() * 2);
+                        old.swap(slots);
+                        ++bits;
+                        for (const Slot& o : old) {
+                            if (o.id == UINT32_MAX) continue;
+                            size_t to = home(o.prefix);
+                            while (slots[to].id != UINT32_MAX) to = (to + 1) & (slots.size() - 1);
+                            slots[to] = o;
+                        }
+                    }
                 }
                 rank[i] = id;
             }

@@ -79,6 +79,21 @@ bool parseDecimal(std::string_view s, int64_t& out, bool& plain) {
     return true;
 }
 
+// The fields of an item line whose first two separators are already found, as splitItemLine cuts them.
+inline bool splitRest(std::string_view l, size_t first, size_t second, ItemLine& out) {
+    const size_t kindPos = second + kSepLen;
+    const size_t sizePos = kindPos + 1 + kSepLen;
+    if (sizePos > l.size()) return false;
+    const size_t third = findSeparator(l, sizePos);
+    if (third == std::string_view::npos) return false;
+    out.folder = l.substr(0, first);
+    out.name = l.substr(first + kSepLen, second - first - kSepLen);
+    out.kind = l[kindPos];
+    out.size = l.substr(sizePos, third - sizePos);
+    out.time = l.substr(third + kSepLen);
+    return true;
+}
+
 bool plainFileStem(const std::string& s) {
     return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
            s.find('\0') == std::string::npos;
@@ -256,7 +271,7 @@ class Runner {
         }
         int64_t folderValue = 0;
         bool plainFolder = false, plainSize = false, plainTime = false;
-        if (!splitItemLine(l, item) || !parseDecimal(item.folder, folderValue, plainFolder) ||
+        if (!splitRest(l, first, second, item) || !parseDecimal(item.folder, folderValue, plainFolder) ||
             folderValue < 0 || (!item.folder.empty() && item.folder[0] == '-') ||
             !parseDecimal(item.size, size, plainSize) || !parseDecimal(item.time, time, plainTime) ||
             !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
