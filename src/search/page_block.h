@@ -17,6 +17,10 @@ namespace tolvik {
 
 inline constexpr size_t kHugePage = size_t(2) << 20;
 
+// Asks the processor to fetch the cache line at p. Written as an instruction of its own: the compiler
+// drops a __builtin_prefetch whose address it sees no later use of.
+inline void prefetchLine(const void* p) { asm volatile("prefetcht0 (%0)" : : "r"(p)); }
+
 class PageBlock {
   public:
     PageBlock() = default;

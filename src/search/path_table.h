@@ -46,10 +46,10 @@ class PathTable {
     void prefetch(size_t k, int stage) const {
         if (k >= starts_.size()) return;
         if (stage == 0) {
-            __builtin_prefetch(&starts_[k]);
-            __builtin_prefetch(&lengths_[k]);
+            prefetchLine(&starts_[k]);
+            prefetchLine(&lengths_[k]);
         } else if (starts_[k] != kNone) {
-            __builtin_prefetch(text_.data() + starts_[k]);
+            prefetchLine(text_.data() + starts_[k]);
         }
     }
     // Bytes held: the text and the line table.

@@ -189,7 +189,7 @@ void ResultTable::prefetch(size_t i, int stage) const {
     if (i >= rows_.size()) return;
     const Row& r = row(i);
     const FolderRef& f = folders_[r.folder];
-    if (stage == 0) __builtin_prefetch(r.rec);
+    if (stage == 0) prefetchLine(r.rec);
     sources_[f.source].paths->prefetch(f.number, stage);
 }
 
@@ -393,6 +393,10 @@ void ResultTable::placeByRank(PageArray<uint32_t>& rank, uint32_t ranks) {
     for (size_t start = 0; start < rows_.size(); ++start) {
         while (rank[start] != start) {
             const uint32_t to = rank[start];
+            // The next step goes to rank[to]: have its row and rank on the way meanwhile.
+            const uint32_t next = rank[to];
+            prefetchLine(&row(next));
+            prefetchLine(&rank[next]);
             std::swap(row(start), row(to));
             std::swap(rank[start], rank[to]);
         }
