@@ -116,10 +116,49 @@ void putTsvCell(Output& out, std::string_view s) {
     out.commit(p);
 }
 
+// The same escapes into a string of its own, for a cell written again and again.
+std::string tsvEscaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '\t' || c == '\r' || c == '\n') {
+            out += '\\';
+            out += tsvEscape(c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A number in decimal: nothing in it to escape.
 void putDecimal(Output& out, int64_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char* p = out.room(24);
-    out.commit(std::to_chars(p, p + 24, v).ptr);
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    char buf[20];
+    char* b = buf + sizeof buf;
+    while (u >= 100) {  // two digits a step
+        const unsigned r = static_cast<unsigned>(u % 100);
+        u /= 100;
+        *--b = kPairs[2 * r + 1];
+        *--b = kPairs[2 * r];
+    }
+    if (u >= 10) {
+        *--b = kPairs[2 * u + 1];
+        *--b = kPairs[2 * u];
+    } else {
+        *--b = static_cast<char>('0' + u);
+    }
+    const size_t n = static_cast<size_t>(buf + sizeof buf - b);
+    std::memcpy(p, b, n);
+    out.commit(p + n);
 }
 
 void putNumber(std::string& out, int64_t v) {
@@ -175,6 +214,8 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
     ModifiedFormatter modified;
     NumberText numberBuf;
     std::string text;
+    std::string_view lastTitle;
+    std::string titleCell;
     if (format == OutputFormat::Tsv) {
         if (header)
             out.put("Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n");
@@ -195,7 +236,12 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
             modified.append(text, table.modifiedSeconds(i));
             putTsvCell(out, text);  // a locale's odd text
             out.put('\t');
-            putTsvCell(out, table.database(i));
+            const std::string_view title = table.database(i);  // the same for long runs of rows
+            if (title.data() != lastTitle.data() || title.size() != lastTitle.size()) {
+                lastTitle = title;
+                titleCell = tsvEscaped(title);
+            }
+            out.put(titleCell);
             out.put('\t');
             if (table.rawSizePlain(i))
                 putDecimal(out, table.sizeBytes(i));
@@ -208,7 +254,10 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
                 putTsvCell(out, table.rawModified(i, numberBuf));
             out.put('\t');
             const char kind = table.kind(i);
-            putTsvCell(out, std::string_view(&kind, 1));
+            if (kind == '\\' || kind == '\t' || kind == '\r' || kind == '\n')
+                putTsvCell(out, std::string_view(&kind, 1));
+            else
+                out.put(kind);
             out.put('\n');
             out.maybeFlush();
         }

@@ -318,13 +318,15 @@ bool ModifiedFormatter::compileTime() {
 }
 
 void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const {
-    // Written in place: the longest text the pieces can make is room enough.
+    // Written into a buffer on the stack when the longest text the pieces can make fits there.
     size_t room = 0;
     for (const Piece& p : pieces_) room += p.kind == Piece::Text ? p.text.size() : 2;
     room += std::max(am_.size(), pm_.size());
+    char local[128];
     const size_t at = out.size();
-    out.resize(at + room);
-    char* q = out.data() + at;
+    if (room > sizeof local) out.resize(at + room);
+    char* const begin = room > sizeof local ? out.data() + at : local;
+    char* q = begin;
     auto two = [&q](int v, bool pad) {
         if (pad || v >= 10) *q++ = static_cast<char>('0' + v / 10);
         *q++ = static_cast<char>('0' + v % 10);
@@ -360,7 +362,10 @@ void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const 
                 break;
         }
     }
-    out.resize(static_cast<size_t>(q - out.data()));
+    if (begin == local)
+        out.append(local, static_cast<size_t>(q - local));
+    else
+        out.resize(at + static_cast<size_t>(q - begin));
 }
 
 const std::string& ModifiedFormatter::dateText(int64_t day) {
