@@ -176,7 +176,7 @@ int IndexCommand::run(const Args& args) {
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
-    std::cout.flush();
+    failed = !outputWritten() || failed;
     for (const auto& problem : run.problems())
         std::cerr << "tolvik-cli: " << forTerminal(problem, stderr) << "\n";
     if (pump.stopped()) {

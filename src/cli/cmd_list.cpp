@@ -73,8 +73,8 @@ class ListCommand : public Command {
                 out += '\n';
             }
         }
-        std::cout << out << std::flush;
-        if (!std::cout) return kExitFailure;
+        std::cout << out;
+        if (!outputWritten()) return kExitFailure;
         return p.report.damaged() ? kExitFailure : kExitOk;
     }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -103,6 +104,15 @@ void appendShown(std::string& out, std::string_view text) {
 }
 
 }  // namespace
+
+bool outputWritten() {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) return true;
+    std::cerr << "tolvik-cli: cannot write the output"
+              << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    return false;
+}
 
 bool writeShown(int fd, const std::function<bool(int)>& write) {
     if (::isatty(fd) != 1) return write(fd);

@@ -47,6 +47,10 @@ std::string plainCell(const std::string& value);
 // write failed.
 bool writeShown(int fd, const std::function<bool(int)>& write);
 
+// Flushes stdout; false, after saying why on stderr, when what was printed there could not all be
+// written (a full disk, a closed pipe), so the command does not report success.
+bool outputWritten();
+
 // `value` as a JSON string; bytes that are not UTF-8 become U+FFFD.
 void appendJsonString(std::string& out, std::string_view value);
 
