@@ -23,6 +23,7 @@
 
 #include "core/instance_name.h"
 #include "core/local_time.h"
+#include "core/semaphore.h"
 #include "index/index_run.h"
 #include "store/catalogue.h"
 #include "store/database_edit.h"
@@ -134,6 +135,21 @@ TEST(MainWindowStartUp, AppliesSettingsTicksAndLanguageAndRemovesTheSemaphore) {
     EXPECT_EQ(win.w.indexModel()->rowCount(), 2);
     EXPECT_EQ(win.w.searchModel()->rowCount(), 2);
     EXPECT_TRUE(fx.notices.empty());
+}
+
+// Issue: the window's start-up and close removed the semaphore of a live `tolvik-cli index` run.
+TEST(MainWindowStartUp, KeepsTheSemaphoreOfALiveIndexRun) {
+    Fixture fx;
+    fx.catalogue({"a"}, true);
+    IndexSemaphore live;  // held here as a running tolvik-cli index holds it
+    std::string why;
+    ASSERT_EQ(live.acquire(fx.home / "databases/semaphore", why), IndexSemaphore::Outcome::Held) << why;
+    {
+        Window win(fx.home.path());
+        EXPECT_TRUE(exists(fx.home / "databases/semaphore"));
+        win.w.close();
+    }
+    EXPECT_TRUE(exists(fx.home / "databases/semaphore"));
 }
 
 TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {

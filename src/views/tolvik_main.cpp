@@ -35,6 +35,7 @@
 #include "core/format.h"
 #include "core/language.h"
 #include "core/local_time.h"
+#include "core/run_guards.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
@@ -869,7 +870,7 @@ void TTolvikMain::startUp() {
         for (const std::string& p : report.problems) text += QLatin1Char('\n') + qs(p);
         showNotice(this, {NoticeKind::Warning, windowTitle(), text});
     }
-    ::unlink(state_.semaphorePath().c_str());
+    indexRunActive(state_);        // removes a stale semaphore; never one a live tolvik-cli index holds
     fallBackToDefaultDatabases();  // the settings named a databases folder that is gone
 }
 
@@ -999,7 +1000,7 @@ void TTolvikMain::FormCloseQuery() {
 void TTolvikMain::FormClose() {
     if (Status st = WriteIni(); !st) showNotice(this, {NoticeKind::Warning, windowTitle(), qs(st.message)});
     ::unlink((state_.vPathDB + "tree.txt").c_str());
-    ::unlink(state_.semaphorePath().c_str());
+    indexRunActive(state_);  // removes a stale semaphore; never one a live tolvik-cli index holds
     TrayIcon->hide();
 }
 
