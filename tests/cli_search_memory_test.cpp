@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -21,21 +22,7 @@ struct Measured {
 
 // Runs tolvik-cli with stdout to a file; the peak resident memory of that process alone.
 Measured runMeasured(const std::vector<std::string>& args, const std::string& outPath) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv;
-        std::string exe = TOLVIK_CLI_PATH;
-        argv.push_back(exe.data());
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
+    pid_t pid = test::startCli(args, outPath, "/dev/null");
     int status = 0;
     struct rusage ru {};
     ::wait4(pid, &status, 0, &ru);
