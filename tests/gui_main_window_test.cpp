@@ -382,6 +382,25 @@ TEST(MainWindowSearch, DateAndSizeControlsFilterAndPastedNonDigitsStartNothing) 
     EXPECT_EQ(win.w.EditSize02->text(), QStringLiteral("12 KB"));  // kept for the user to mend
 }
 
+// A selection total longer than its panel widens the panel, as a longer caption does.
+TEST(MainWindowSearch, SelectionTotalsWidenTheirPanels) {
+    Fixture fx;
+    fx.catalogue({"alpha"}, true);
+    Window win(fx.home.path());
+    win.w.show();
+    QApplication::processEvents();
+    win.w.BitBtnAllDBClick();
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    win.w.BitBtnSearchClick();
+    ASSERT_GT(win.w.resultsView()->results()->rowCount(), 2);
+    win.w.resultsView()->selectAll();
+    QApplication::processEvents();
+    QLabel* size = win.w.PanelSizeFiles;
+    EXPECT_TRUE(size->text().startsWith(QStringLiteral(" Size: "))) << size->text().toStdString();
+    EXPECT_GE(size->width(), size->fontMetrics().horizontalAdvance(size->text()));
+    EXPECT_LE(size->geometry().right(), win.w.PanelTimeFiles->geometry().left());
+}
+
 TEST(MainWindowIndexRun, ScheduledRowStartsOnOneTimerTick) {
     Fixture fx;
     fx.catalogue({"alpha", "beta"}, false);

@@ -420,8 +420,10 @@ void TTolvikMain::buildSearchTab() {
     PanelTimeFiles = statusPanel(PanelStatusFiles, "PanelTimeFiles");
     results_->attachStatusPanels(PanelSelectedFiles, PanelSizeFiles);
     // The selection rewrites two panels: a longer text widens its panel as a longer caption does.
-    connect(results_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { layoutPanels(); });
+    // Queued: it runs once the list has written the panels, whatever the order of the connections.
+    connect(
+        results_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { layoutPanels(); },
+        Qt::QueuedConnection);
     PanelProgressFiles = statusPanel(PanelStatusFiles, "PanelProgressFiles");
     PanelStatusFiles->installEventFilter(this);
     results->addWidget(PanelStatusFiles);
