@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -33,6 +35,7 @@
 #include "store/catalogue.h"
 #include "store/database_edit.h"
 #include "support/test_support.h"
+#include "texts/captions.h"
 #include "views/database_list_models.h"
 #include "views/grid_lines.h"
 #include "views/hover_help.h"
@@ -566,6 +569,40 @@ TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
               QStringLiteral("No"));
     win.w.changeLanguage("Missing.txt");  // nothing happens
     EXPECT_EQ(win.state.vLangTolvik, "Test.txt");
+}
+
+// Every accessible name and description, and every button's text, comes from the captions: under a
+// language that marks each caption with its key, none is left in the built-in English.
+TEST(MainWindowLanguage, AccessibleNamesAndButtonTextsAllComeFromTheCaptions) {
+    Fixture fx;
+    fx.catalogue({"a"}, true);
+    makeDirs(fx.home / "lang");
+    std::string marked;
+    for (std::string_view key : Captions::keys())
+        marked += std::string(key) + "= @" + std::string(key) + ";\n";
+    writeFile(fx.home / "lang/Marked.txt", marked);
+    Window win(fx.home.path());
+    win.w.changeLanguage("Marked.txt");
+    const QString mark = QStringLiteral("@");
+    for (QWidget* w : win.w.findChildren<QWidget*>()) {
+        if (qobject_cast<QTabBar*>(w->parentWidget())) continue;  // the tab bar's own scroll arrows
+        SCOPED_TRACE(w->objectName().toStdString() + " (" + w->metaObject()->className() + ")");
+        if (!w->accessibleName().isEmpty())
+            EXPECT_TRUE(w->accessibleName().startsWith(mark)) << w->accessibleName().toStdString();
+        if (!w->accessibleDescription().isEmpty())
+            EXPECT_TRUE(w->accessibleDescription().startsWith(mark))
+                << w->accessibleDescription().toStdString();
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+            EXPECT_TRUE(b->text().startsWith(mark)) << b->text().toStdString();
+    }
+    // The lists are all named (their headers and a combo box's own pop-up list aside).
+    for (QAbstractItemView* v : win.w.findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QHeaderView*>(v)) continue;
+        if (qobject_cast<QComboBox*>(v->parentWidget() ? v->parentWidget()->parentWidget() : nullptr))
+            continue;
+        SCOPED_TRACE(std::string(v->metaObject()->className()) + " " + v->objectName().toStdString());
+        EXPECT_FALSE(v->accessibleName().isEmpty());
+    }
 }
 
 TEST(MainWindowClose, WritesSettingsAndRemovesScratchFiles) {
