@@ -177,6 +177,10 @@ TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {
     writeFile(fx.home / "tolvik.ini", ini({"00001040:" + (fx.home / "gone/")}));
     Window win(fx.home.path());
     ASSERT_EQ(fx.count(NoticeKind::DatabasePathError), 1u);
+    // The notice carries the folder; the path-error window words the message around it, once.
+    for (const Notice& n : fx.notices)
+        if (n.kind == NoticeKind::DatabasePathError)
+            EXPECT_EQ(n.text, QString::fromStdString(fx.home / "databases/"));
     EXPECT_EQ(win.state.vPathDB, fx.home / "databases/");
     EXPECT_EQ(win.state.indexList.size(), 1u);  // loaded from the default folder
     ASSERT_TRUE(win.w.WriteIni().ok);

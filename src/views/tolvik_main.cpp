@@ -888,8 +888,9 @@ void TTolvikMain::fallBackToDefaultDatabases() {
     if (!fb.fellBack && fb.problem.empty()) return;
     settings_.pathDB = state_.vPathDB;
     if (fb.showNotice)
+        // The notice names the folder now in use; its window words the message around it.
         showNotice(this, {NoticeKind::DatabasePathError, QString::fromLatin1(kDatabaseFolderNoticeTitle),
-                          qs(databaseFolderNotice(state_))});
+                          qs(state_.vPathDB)});
     QString text = qs(fb.problem);
     for (const std::string& p : fb.report.problems) text += QLatin1Char('\n') + qs(p);
     if (!text.trimmed().isEmpty()) showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
