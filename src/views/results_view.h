@@ -32,7 +32,7 @@ class ResultsView : public QTreeView {
     void captionsChanged();
     // Horizontal and vertical grid lines (on from the start).
     void setGridLines(bool on);
-    bool gridLines() const { return gridLines_; }
+    bool gridLines() const;
 
     // Handlers.
     void VSTSelectFilesINFOHeaderClick(int column);
@@ -67,7 +67,6 @@ class ResultsView : public QTreeView {
     ResultsModel* model_;
     QPointer<QLabel> selectedPanel_, sizePanel_;
     std::function<void()> changePath_;
-    bool gridLines_ = true;
 };
 
 }  // namespace tolvik
