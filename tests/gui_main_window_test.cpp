@@ -178,9 +178,11 @@ TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {
     Window win(fx.home.path());
     ASSERT_EQ(fx.count(NoticeKind::DatabasePathError), 1u);
     // The notice carries the folder; the path-error window words the message around it, once.
-    for (const Notice& n : fx.notices)
-        if (n.kind == NoticeKind::DatabasePathError)
+    for (const Notice& n : fx.notices) {
+        if (n.kind == NoticeKind::DatabasePathError) {
             EXPECT_EQ(n.text, QString::fromStdString(fx.home / "databases/"));
+        }
+    }
     EXPECT_EQ(win.state.vPathDB, fx.home / "databases/");
     EXPECT_EQ(win.state.indexList.size(), 1u);  // loaded from the default folder
     ASSERT_TRUE(win.w.WriteIni().ok);
@@ -591,13 +593,16 @@ TEST(MainWindowLanguage, AccessibleNamesAndButtonTextsAllComeFromTheCaptions) {
     for (QWidget* w : win.w.findChildren<QWidget*>()) {
         if (qobject_cast<QTabBar*>(w->parentWidget())) continue;  // the tab bar's own scroll arrows
         SCOPED_TRACE(w->objectName().toStdString() + " (" + w->metaObject()->className() + ")");
-        if (!w->accessibleName().isEmpty())
+        if (!w->accessibleName().isEmpty()) {
             EXPECT_TRUE(w->accessibleName().startsWith(mark)) << w->accessibleName().toStdString();
-        if (!w->accessibleDescription().isEmpty())
+        }
+        if (!w->accessibleDescription().isEmpty()) {
             EXPECT_TRUE(w->accessibleDescription().startsWith(mark))
                 << w->accessibleDescription().toStdString();
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
             EXPECT_TRUE(b->text().startsWith(mark)) << b->text().toStdString();
+        }
     }
     // The lists are all named (their headers and a combo box's own pop-up list aside).
     for (QAbstractItemView* v : win.w.findChildren<QAbstractItemView*>()) {
