@@ -32,6 +32,7 @@
 #include "dialogs/main_window_dialogs.h"
 #include "dialogs/setup_dialog.h"
 #include "index/index_run.h"
+#include "search/result_entry.h"
 #include "store/catalogue.h"
 #include "store/database_edit.h"
 #include "support/test_support.h"
@@ -146,6 +147,27 @@ TEST(MainWindowStartUp, AppliesSettingsTicksAndLanguageAndRemovesTheSemaphore) {
     EXPECT_EQ(win.w.indexModel()->rowCount(), 2);
     EXPECT_EQ(win.w.searchModel()->rowCount(), 2);
     EXPECT_TRUE(fx.notices.empty());
+}
+
+// The Modified column holds a whole date and time while its width is the default one; a width the user
+// chose (any other stored value) stays as it is.
+TEST(MainWindowStartUp, ModifiedColumnShowsWholeDatesUnlessTheUserChoseAWidth) {
+    const int modified = static_cast<int>(Column::Modified);
+    for (const char* stored : {"", "00000140:150", "00000140:60"}) {
+        SCOPED_TRACE(stored);
+        Fixture fx;
+        fx.catalogue({"alpha"}, true);
+        writeFile(fx.home / "tolvik.ini", ini({"00000020:12", stored}));  // the largest font size
+        Window win(fx.home.path());
+        QHeaderView* h = win.w.resultsView()->header();
+        ModifiedFormatter format;
+        const QString widest = QString::fromStdString(format.format(1790204338));  // 23 Sep 2026 22:58:58
+        if (std::string_view(stored) == "00000140:60") {
+            EXPECT_EQ(h->sectionSize(modified), 60);
+        } else {
+            EXPECT_GT(h->sectionSize(modified), win.w.resultsView()->fontMetrics().horizontalAdvance(widest));
+        }
+    }
 }
 
 // A semaphore file that a live index run holds (tolvik-cli index, here this process) is never taken for

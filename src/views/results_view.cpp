@@ -1,12 +1,14 @@
 #include "views/results_view.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/state.h"
 #include "views/file_launcher.h"
@@ -26,6 +28,19 @@ constexpr int kFirstHidden = static_cast<int>(Column::RawSize);
 const char* const kOpenManyTitle = "Open more than 10 Items ?";
 const char* const kOpenManyText = "No More than 10 Items can be Opened !";
 
+// Width that shows a whole date and time of the system's format: the widest of a late day of each month
+// at a late hour, plus the cell's margins.
+int modifiedWidthFor(const QFontMetrics& fm) {
+    ModifiedFormatter format;
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const int64_t moment =
+            QDateTime(QDate(2026, month, 28), QTime(22, 58, 58), Qt::UTC).toSecsSinceEpoch();
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(format.format(moment))));
+    }
+    return widest + 2 * fm.averageCharWidth() + 8;
+}
+
 QString caption(const TolvikState& s, const char* key) { return QString::fromStdString(s.captions.get(key)); }
 
 // The open-many notice TOpen10Main: centred on the window, fixed size, one "Ok".
@@ -43,6 +58,8 @@ bool presentOpenMany(QWidget* parent, const Notice& notice) {
 }
 
 }  // namespace
+
+int ResultsView::modifiedColumnWidth() const { return modifiedWidthFor(fontMetrics()); }
 
 ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     : QTreeView(parent), state_(state), model_(new ResultsModel(state, this)) {
@@ -80,6 +97,7 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
         else
             h->resizeSection(c, kInitialWidths[c]);
     }
+
     connect(h, &QHeaderView::sectionResized, this, [h](int logical, int, int size) {
         if (logical == 0 && (size < kNumberMin || size > kNumberMax))
             h->resizeSection(0, std::clamp(size, kNumberMin, kNumberMax));

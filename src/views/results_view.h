@@ -33,6 +33,8 @@ class ResultsView : public QTreeView {
     // Horizontal and vertical grid lines (on from the start).
     void setGridLines(bool on);
     bool gridLines() const;
+    // Width of the Modified column that shows a whole date and time in the system's format.
+    int modifiedColumnWidth() const;
 
     // Handlers.
     void VSTSelectFilesINFOHeaderClick(int column);

@@ -955,7 +955,13 @@ void TTolvikMain::applyColumnLayouts() {
             h->moveSection(h->visualIndex(column), to);
         }
     };
-    apply(VSTSelectFilesINFO, settings_.results, [](int i) { return i + 1; });
+    // The default width of the Modified column is too narrow for a whole date and time in many locales:
+    // while it holds the default, the column shows whole dates; a width the user chose stays.
+    auto results = settings_.results;
+    const size_t modified = static_cast<size_t>(Column::Modified) - 1;
+    if (results.widths[modified] == Settings{}.results.widths[modified])
+        results.widths[modified] = std::max(results.widths[modified], results_->modifiedColumnWidth());
+    apply(VSTSelectFilesINFO, results, [](int i) { return i + 1; });
     apply(VSTSearchDB, settings_.selectDb, [](int i) { return i + 1; });
     apply(VSTIndexDB, settings_.indexDb, [](int i) { return i < 9 ? i + 2 : kIndexDiskIdColumn; });
 }
