@@ -90,6 +90,7 @@ TEST(CliOptions, CommandLinesGiveTheirExitStatusAndText) {
          "",
          "no/such/home does not exist"},
         {{"--home", missing, "tick", "Docs"}, 2, "", "no/such/home does not exist"},
+        {{"--home", h.dir / "databases/Databases.ini", "list"}, 2, "", "Databases.ini is not a folder"},
         // Searching an empty program folder names the folder it looked in.
         {{"--home", h.dir / "tree", "search", "a"}, 1, "", "tree/databases/"},
         // tick / untick need a database.

@@ -52,8 +52,10 @@ bool requireProgramFolder(const Args& args) {
     if (args.home.empty()) return true;
     std::error_code ec;
     if (std::filesystem::is_directory(args.home, ec)) return true;
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(args.home, ec));
     std::cerr << "tolvik-cli: the program folder " << args.home
-              << " does not exist (--home names the folder that holds tolvik.ini and databases/)\n";
+              << (present ? " is not a folder" : " does not exist")
+              << " (--home names the folder that holds tolvik.ini and databases/)\n";
     return false;
 }
 
