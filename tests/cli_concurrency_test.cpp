@@ -82,6 +82,18 @@ struct Home {
         EXPECT_EQ(check.status, 0) << check.out << check.err;
         EXPECT_FALSE(exists(dir / "tmp")) << "a scratch folder was left behind";
     }
+    // Titles of the ticked databases, as `list` reads them from the files.
+    std::set<std::string> ticked() const {
+        std::set<std::string> out;
+        const std::string json = cli({"list", "--format", "json"}).out, key = "\"Title\": \"";
+        for (size_t at = 0; (at = json.find(key, at)) != std::string::npos;) {
+            at += key.size();
+            const size_t end = json.find('"', at), eol = json.find('\n', at);
+            if (json.substr(at, eol - at).find("\"Ticked\": true") != std::string::npos)
+                out.insert(json.substr(at, end - at));
+        }
+        return out;
+    }
     std::string tree(const std::string& name, int files) const {
         std::string root = dir / name;
         makeDirs(root + "/sub");
@@ -187,6 +199,27 @@ TEST(CliConcurrency, IndexAndIndex) {
             EXPECT_TRUE(r->status == 0 || r->err.find("Please, Stop Index") != std::string::npos) << r->err;
         EXPECT_TRUE(a.status == 0 || b.status == 0);
         h.expectConsistent();
+        if (HasFailure()) break;
+    }
+}
+
+// Issue: a tick set by one command was undone by another command that saved the catalogue meanwhile.
+TEST(CliConcurrency, TicksSetMeanwhileStay) {
+    Home h;
+    std::string t = h.tree("t", 3);
+    ASSERT_EQ(h.cli({"new", "--no-tick", "--title", "A", "--include", t}).status, 0);
+    ASSERT_EQ(h.cli({"new", "--no-tick", "--title", "B", "--include", t}).status, 0);
+    writeFile(h.dir / "tolvik.ini", "");  // ticks are kept in the settings file as well
+    for (int i = 0; i < kRounds; ++i) {
+        SCOPED_TRACE(i);
+        const std::string added = "N" + std::to_string(i);
+        auto [a, b] = h.both({"tick", "A"}, {"tick", "B"});
+        ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
+        EXPECT_EQ(h.ticked(), (std::set<std::string>{"A", "B"}));
+        auto [untick, made] = h.both({"untick", "A"}, {"new", "--title", added, "--include", t});
+        ASSERT_EQ(untick.status + made.status, 0) << untick.err << made.err;
+        EXPECT_EQ(h.ticked(), (std::set<std::string>{"B", added}));
+        ASSERT_EQ(h.cli({"untick", "--all"}).status, 0);
         if (HasFailure()) break;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {
@@ -89,6 +90,7 @@ TEST(CliOptions, CommandLinesGiveTheirExitStatusAndText) {
          "",
          "no/such/home does not exist"},
         {{"--home", missing, "tick", "Docs"}, 2, "", "no/such/home does not exist"},
+        {{"--home", h.dir / "databases/Databases.ini", "list"}, 2, "", "Databases.ini is not a folder"},
         // Searching an empty program folder names the folder it looked in.
         {{"--home", h.dir / "tree", "search", "a"}, 1, "", "tree/databases/"},
         // tick / untick need a database.
@@ -203,6 +205,21 @@ TEST(CliOptions, IndexPrintsTheRawFieldsOfListAndHeadersNameTheColumns) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile");
     EXPECT_EQ(splitTabs(lines[1])[0], "b.txt");
+}
+
+// Issue: `index` with its output on a full disk said nothing and exited 0, as if all had been reported.
+TEST(CliOptions, OutputThatCannotBeWrittenIsAFailure) {
+    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    Indexed h;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"index"}, {"list"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> all{"--home", h.dir.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_t pid = startCli(all, "/dev/full", h.dir / "err");
+        EXPECT_EQ(waitExit(pid), 1);
+        EXPECT_NE(readFile(h.dir / "err").find("cannot write the output"), std::string::npos)
+            << readFile(h.dir / "err");
+    }
 }
 
 }  // namespace

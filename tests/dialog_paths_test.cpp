@@ -8,10 +8,14 @@
 #include <set>
 
 #include "dialogs/change_path_dialog.h"
+#include "dialogs/main_window_dialogs.h"
 #include "dialogs/path_error_dialog.h"
 #include "dialogs/tolvik_dialogs.h"
 #include "search/result_entry.h"
 #include "support/dialog_testing.h"
+#include "views/results_model.h"
+#include "views/results_view.h"
+#include "views/tolvik_main.h"
 
 namespace tolvik::test {
 namespace {
@@ -84,6 +88,86 @@ TEST(ChangePath, DialogChangesOnlyTheSelectedRowsAndKeepsItsFields) {
     dialogs.BitBtnChangePathClick();
     results.clear();
     dialogs.BitBtnChangePathClick();
+}
+
+// From the results list's menu in the window: two of five rows found in two databases change, the
+// others, the database titles and the database files do not; a changed row opens and sorts by its new
+// folder, and can be changed again.
+TEST(ChangePath, FromTheResultsMenuChangesTwoOfFiveRows) {
+    DialogFixture f;
+    TolvikState& s = *f.state;
+    const std::string vol = s.vPathDB + "aaaaaaaaaaaaa", usb = s.vPathDB + "bbbbbbbbbbbbb";
+    const std::string volPaths = "0[///]/media/usb/\n1[///]/media/usb/docs/\n";
+    writeFile(vol + ".prt", volPaths);
+    writeFile(vol + ".dbt",
+              ";Databases - NOT EDIT - v.2020\n1[///]a.txt[///]a[///]1[///]1700000000\n"
+              "1[///]b.txt[///]a[///]1[///]1700000000\n0[///]c.txt[///]a[///]1[///]1700000000\n");
+    writeFile(usb + ".prt", "0[///]/media/usb/\n");
+    writeFile(usb + ".dbt",
+              ";Databases - NOT EDIT - v.2020\n0[///]d.txt[///]a[///]1[///]1700000000\n"
+              "0[///]e.txt[///]a[///]1[///]1700000000\n");
+    for (const char* name : {"Vol", "Usb"}) {
+        SearchRow row;
+        row.ticked = true;
+        row.entry.Name = name;
+        row.entry.NameRealHide = std::string(13, name[0] == 'V' ? 'a' : 'b');
+        s.searchList.push_back(row);
+    }
+    TTolvikMain window(s);
+    new MainWindowDialogs(window);
+    ResultsView* view = window.resultsView();
+    ResultsModel& m = *view->results();
+    SearchOptions o;
+    o.query = "*.txt";
+    ResultsModel::Fill sink(m);
+    ASSERT_EQ(runSearch(s, o, sink).outcome, SearchOutcome::Finished);
+    ASSERT_EQ(m.rowCount(), 5);
+    auto folders = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out.push_back(m.cellText(r, 1).toStdString() + " " + m.cellText(r, 2).toStdString() + " " +
+                          m.cellText(r, 6).toStdString());
+        return out;
+    };
+    ASSERT_EQ(folders(), (std::vector<std::string>{"a.txt /media/usb/docs/ Vol", "b.txt /media/usb/docs/ Vol",
+                                                   "c.txt /media/usb/ Vol", "d.txt /media/usb/ Usb",
+                                                   "e.txt /media/usb/ Usb"}));
+    auto select = [&](std::initializer_list<int> rows) {
+        view->selectionModel()->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(m.index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    auto answer = [](const char* from, const char* to) {
+        onNextModal([from, to](QWidget* w) {
+            EXPECT_EQ(w->objectName(), QStringLiteral("TChangePathMain"));
+            w->findChild<QLineEdit*>(QStringLiteral("PathOriginal"))->setText(QString::fromUtf8(from));
+            w->findChild<QLineEdit*>(QStringLiteral("PathReplace"))->setText(QString::fromUtf8(to));
+            w->findChild<QPushButton*>(QStringLiteral("BitBtnOk"))->click();
+        });
+    };
+    ASSERT_TRUE(view->MenuItemPath->isEnabled());
+    select({1, 3});
+    answer(" /media/usb/ ", "/run/media/me/USB/");
+    view->MenuItemPath->trigger();
+    EXPECT_EQ(folders(),
+              (std::vector<std::string>{"a.txt /media/usb/docs/ Vol", "b.txt /run/media/me/USB/docs/ Vol",
+                                        "c.txt /media/usb/ Vol", "d.txt /run/media/me/USB/ Usb",
+                                        "e.txt /media/usb/ Usb"}));
+    EXPECT_EQ(m.filePath(1), QStringLiteral("/run/media/me/USB/docs/b.txt"));
+    EXPECT_EQ(readFile(vol + ".prt"), volPaths);  // the databases stay as they were indexed
+
+    // Sorting by folder uses the new texts; a changed row changes again.
+    ASSERT_TRUE(m.headerClicked(2));
+    EXPECT_EQ(folders(), (std::vector<std::string>{
+                             "c.txt /media/usb/ Vol", "e.txt /media/usb/ Usb", "a.txt /media/usb/docs/ Vol",
+                             "d.txt /run/media/me/USB/ Usb", "b.txt /run/media/me/USB/docs/ Vol"}));
+    select({4, 0});
+    answer("USB", "Stick");
+    view->MenuItemPath->trigger();
+    EXPECT_EQ(m.cellText(4, 2), QStringLiteral("/run/media/me/Stick/docs/"));
+    EXPECT_EQ(m.cellText(0, 2), QStringLiteral("/media/usb/"));  // not found: left as it was
+    EXPECT_EQ(m.cellText(4, 6), QStringLiteral("Vol"));
 }
 
 TEST(DatabasePathError, NoticeNamesTheDefaultFolder) {

@@ -1,9 +1,12 @@
 // The main window, offscreen, each test in its own program folder; notices are answered by a responder.
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,22 +18,32 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/instance_name.h"
 #include "core/local_time.h"
+#include "core/semaphore.h"
+#include "dialogs/main_window_dialogs.h"
+#include "dialogs/setup_dialog.h"
 #include "index/index_run.h"
+#include "search/result_entry.h"
 #include "store/catalogue.h"
 #include "store/database_edit.h"
 #include "support/test_support.h"
+#include "texts/captions.h"
 #include "views/database_list_models.h"
+#include "views/grid_lines.h"
 #include "views/hover_help.h"
 #include "views/notices.h"
 #include "views/panel_layout.h"
+#include "views/results_model.h"
+#include "views/results_view.h"
 #include "views/roll_out_panel.h"
 #include "views/tolvik_main.h"
 #include "views/tree_preview.h"
@@ -136,12 +149,62 @@ TEST(MainWindowStartUp, AppliesSettingsTicksAndLanguageAndRemovesTheSemaphore) {
     EXPECT_TRUE(fx.notices.empty());
 }
 
+// The Modified column holds a whole date and time while its width is the default one; a width the user
+// chose (any other stored value) stays as it is.
+TEST(MainWindowStartUp, ModifiedColumnShowsWholeDatesUnlessTheUserChoseAWidth) {
+    const int modified = static_cast<int>(Column::Modified);
+    for (const char* stored : {"", "00000140:150", "00000140:60"}) {
+        SCOPED_TRACE(stored);
+        Fixture fx;
+        fx.catalogue({"alpha"}, true);
+        writeFile(fx.home / "tolvik.ini", ini({"00000020:12", stored}));  // the largest font size
+        Window win(fx.home.path());
+        QHeaderView* h = win.w.resultsView()->header();
+        ModifiedFormatter format;
+        const QString widest = QString::fromStdString(format.format(1790204338));  // 23 Sep 2026 22:58:58
+        if (std::string_view(stored) == "00000140:60") {
+            EXPECT_EQ(h->sectionSize(modified), 60);
+        } else {
+            EXPECT_GT(h->sectionSize(modified), win.w.resultsView()->fontMetrics().horizontalAdvance(widest));
+        }
+    }
+}
+
+// A semaphore file that a live index run holds (tolvik-cli index, here this process) is never taken for
+// stale: not at start-up, not at close; searching is refused while it is there.
+TEST(MainWindowStartUp, KeepsASemaphoreALiveIndexRunHolds) {
+    Fixture fx;
+    fx.catalogue({"alpha"}, true, true);
+    IndexSemaphore held;
+    std::string why;
+    ASSERT_EQ(held.acquire(fx.home / "databases/semaphore", why), IndexSemaphore::Outcome::Held) << why;
+    {
+        Window win(fx.home.path());
+        EXPECT_TRUE(exists(fx.home / "databases/semaphore"));
+        win.w.BitBtnAllDBClick();
+        win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+        win.w.BitBtnSearchClick();
+        EXPECT_EQ(fx.count(NoticeKind::StopIndex), 1u);
+        EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 0);
+        win.w.close();
+        EXPECT_TRUE(exists(fx.home / "databases/semaphore"));
+    }
+    held.release();
+    EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
+}
+
 TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {
     Fixture fx;
     fx.catalogue({"alpha"}, false);
     writeFile(fx.home / "tolvik.ini", ini({"00001040:" + (fx.home / "gone/")}));
     Window win(fx.home.path());
     ASSERT_EQ(fx.count(NoticeKind::DatabasePathError), 1u);
+    // The notice carries the folder; the path-error window words the message around it, once.
+    for (const Notice& n : fx.notices) {
+        if (n.kind == NoticeKind::DatabasePathError) {
+            EXPECT_EQ(n.text, QString::fromStdString(fx.home / "databases/"));
+        }
+    }
     EXPECT_EQ(win.state.vPathDB, fx.home / "databases/");
     EXPECT_EQ(win.state.indexList.size(), 1u);  // loaded from the default folder
     ASSERT_TRUE(win.w.WriteIni().ok);
@@ -271,6 +334,104 @@ TEST(MainWindowSearch, SecondPressInsideThePumpStops) {
     EXPECT_EQ(fx.count(NoticeKind::StopSearch), 1u);
 }
 
+// The date and size controls filter the results; a size box holding pasted non-digits starts nothing.
+TEST(MainWindowSearch, DateAndSizeControlsFilterAndPastedNonDigitsStartNothing) {
+    Fixture fx;
+    const std::string root = fx.home / "files";
+    makeDirs(root);
+    writeFile(root + "/small.bin", std::string(10, 'x'));
+    writeFile(root + "/mid.bin", std::string(3000, 'x'));
+    writeFile(root + "/big.bin", std::string(50000, 'x'));
+    writeFile(root + "/old.bin", std::string(3000, 'x'));
+    struct tm june = {};
+    june.tm_year = 2005 - 1900;
+    june.tm_mon = 5;
+    june.tm_mday = 15;
+    june.tm_hour = 12;
+    june.tm_isdst = -1;
+    const struct utimbuf t = {mktime(&june), mktime(&june)};
+    ASSERT_EQ(::utime((root + "/old.bin").c_str(), &t), 0);
+    {
+        TolvikState s(fx.home.path());
+        DatabaseForm f = newDatabaseForm(nowLocalSeconds());
+        f.title = "files";
+        f.includeText = root;
+        int row = -1;
+        ASSERT_TRUE(newDatabase(s, f, {}, nowLocalSeconds(), true, row).ok);
+        IndexRun run(s);
+        ASSERT_EQ(run.press(), IndexPress::Ran);
+        ASSERT_TRUE(WriteDataBases(s).ok);
+    }
+    Window win(fx.home.path());
+    win.w.BitBtnAllDBClick();
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*.bin"));
+    auto found = [&] {
+        win.w.BitBtnSearchClick();
+        const ResultsModel& m = *win.w.resultsView()->results();
+        std::set<std::string> names;
+        for (int r = 0; r < m.rowCount(); ++r) names.insert(m.cellText(r, 1).toStdString());
+        return names;
+    };
+    using Names = std::set<std::string>;
+    EXPECT_EQ(found(), (Names{"small.bin", "mid.bin", "big.bin", "old.bin"}));
+
+    win.w.CheckSize->setChecked(true);
+    EXPECT_TRUE(win.w.EditSize01->isEnabled());
+    win.w.EditSize01->setText(QStringLiteral("10"));  // swapped range: 10 KB down to 1 KB
+    win.w.EditSize02->setText(QStringLiteral("1"));
+    win.w.ComboSize01->setCurrentIndex(1);
+    win.w.ComboSize02->setCurrentIndex(1);
+    EXPECT_EQ(found(), (Names{"mid.bin", "old.bin"}));
+    win.w.EditSize01->setText(QString());  // an empty box counts as 0 and shows it
+    win.w.EditSize02->setText(QStringLiteral("10"));
+    win.w.ComboSize02->setCurrentIndex(0);
+    EXPECT_EQ(found(), (Names{"small.bin"}));
+    EXPECT_EQ(win.w.EditSize01->text(), QStringLiteral("0"));
+    win.w.CheckSize->setChecked(false);
+
+    win.w.CheckDate->setChecked(true);
+    EXPECT_TRUE(win.w.DateTimePicker01->isEnabled());
+    win.w.DateTimePicker01->setDate(QDate(2005, 6, 30));  // swapped too
+    win.w.DateTimePicker02->setDate(QDate(2005, 6, 15));
+    EXPECT_EQ(found(), (Names{"old.bin"}));
+    win.w.DateTimePicker01->setDate(QDate(2005, 6, 16));  // the day after to the end of the month
+    win.w.DateTimePicker02->setDate(QDate(2005, 6, 30));
+    EXPECT_EQ(found(), Names{});
+    win.w.CheckDate->setChecked(false);
+
+    // Typing lets only digits in; a paste goes around that. No run starts, the notice says why.
+    EXPECT_EQ(found(), (Names{"small.bin", "mid.bin", "big.bin", "old.bin"}));
+    win.w.CheckSize->setChecked(true);
+    win.w.EditSize02->setText(QStringLiteral("12 KB"));
+    fx.notices.clear();
+    EXPECT_EQ(found(), (Names{"small.bin", "mid.bin", "big.bin", "old.bin"}));  // the last run's rows stay
+    ASSERT_EQ(fx.notices.size(), 1u);
+    EXPECT_EQ(fx.notices[0].text, QStringLiteral("Type only digits in the size boxes"));
+    EXPECT_FALSE(win.state.vHiloSearchStart);
+    EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Search"));
+    EXPECT_FALSE(win.w.ProgressBarSearch->lit());
+    EXPECT_EQ(win.w.EditSize02->text(), QStringLiteral("12 KB"));  // kept for the user to mend
+}
+
+// A selection total longer than its panel widens the panel, as a longer caption does.
+TEST(MainWindowSearch, SelectionTotalsWidenTheirPanels) {
+    Fixture fx;
+    fx.catalogue({"alpha"}, true);
+    Window win(fx.home.path());
+    win.w.show();
+    QApplication::processEvents();
+    win.w.BitBtnAllDBClick();
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    win.w.BitBtnSearchClick();
+    ASSERT_GT(win.w.resultsView()->results()->rowCount(), 2);
+    win.w.resultsView()->selectAll();
+    QApplication::processEvents();
+    QLabel* size = win.w.PanelSizeFiles;
+    EXPECT_TRUE(size->text().startsWith(QStringLiteral(" Size: "))) << size->text().toStdString();
+    EXPECT_GE(size->width(), size->fontMetrics().horizontalAdvance(size->text()));
+    EXPECT_LE(size->geometry().right(), win.w.PanelTimeFiles->geometry().left());
+}
+
 TEST(MainWindowIndexRun, ScheduledRowStartsOnOneTimerTick) {
     Fixture fx;
     fx.catalogue({"alpha", "beta"}, false);
@@ -373,13 +534,51 @@ TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
     EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Off"));
 }
 
+// The grid-line option reaches the four lists: from the settings file at start-up, then from the
+// settings dialog's check box; and the lines are really drawn.
+TEST(MainWindowLists, GridLinesFollowTheSettingOnTheFourLists) {
+    Fixture fx;
+    fx.catalogue({"a"}, true);
+    writeFile(fx.home / "tolvik.ini", ini({"00001020:f"}));
+    Window win(fx.home.path());
+    QAbstractItemView* const lists[] = {win.w.VSTIndexDB, win.w.VSTSearchDB, win.w.VSTSelectFilesINFO,
+                                        win.w.VSTreeView};
+    for (QAbstractItemView* v : lists) EXPECT_FALSE(gridLinesShown(v)) << v->objectName().toStdString();
+    EXPECT_FALSE(gridLinesShown(win.w.TreeViewDB));  // the folder tree has none
+
+    win.w.resize(1000, 600);
+    win.w.show();
+    win.w.PageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QRect cell = win.w.VSTIndexDB->visualRect(win.w.indexModel()->index(0, 3));
+    ASSERT_TRUE(cell.isValid());
+    const QPoint bottom(cell.center().x(), cell.bottom()), right(cell.right(), cell.center().y());
+    const QImage without = win.w.VSTIndexDB->viewport()->grab().toImage();
+
+    auto* dialogs = new MainWindowDialogs(win.w);
+    auto* grid = dialogs->dialogs().setupDialog().findChild<QCheckBox*>(QStringLiteral("CheckBoxGrid"));
+    ASSERT_NE(grid, nullptr);
+    grid->setChecked(false);
+    grid->click();
+    for (QAbstractItemView* v : lists) EXPECT_TRUE(gridLinesShown(v)) << v->objectName().toStdString();
+    EXPECT_TRUE(win.w.settings().gridLines);
+    const QImage with = win.w.VSTIndexDB->viewport()->grab().toImage();
+    EXPECT_NE(with.pixel(bottom), without.pixel(bottom));
+    EXPECT_NE(with.pixel(right), without.pixel(right));
+    grid->click();
+    for (QAbstractItemView* v : lists) EXPECT_FALSE(gridLinesShown(v)) << v->objectName().toStdString();
+    ASSERT_TRUE(win.w.WriteIni().ok);
+    EXPECT_NE(readFile(fx.home / "tolvik.ini").find("00001020:f\n"), std::string::npos);
+}
+
 TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
     Fixture fx;
     fx.catalogue({"a"}, false, true);
     makeDirs(fx.home / "lang");
     writeFile(fx.home / "lang/Test.txt",
               "vCap0010= Buscar;\nvCap4000= En cola;\nvCap1050= Indexar;\nvCap1305= Apagado;\n"
-              "vCap0400= Bases;\nvHlp1050= Ayuda indice;\nvCap4120= Si;\n");
+              "vCap0400= Bases;\nvHlp1050= Ayuda indice;\nvCap4120= Si;\nvCap1090= Listas;\n"
+              "vCap1460= Contenido;\nvCap1430= Tamano;\n");
     Window win(fx.home.path());
     win.w.ComboTypeYourSearch->setEditText(QStringLiteral("typed"));
     win.w.changeLanguage("Test.txt");
@@ -387,6 +586,9 @@ TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
     EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Indexar"));
     EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Apagado"));
     EXPECT_EQ(win.w.VSTSearchDB->accessibleName(), QStringLiteral("Bases"));
+    EXPECT_EQ(win.w.VSTIndexDB->accessibleName(), QStringLiteral("Listas"));
+    EXPECT_EQ(win.w.VSTreeView->accessibleName(), QStringLiteral("Contenido"));
+    EXPECT_EQ(win.w.VSTreeView->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Tamano"));
     EXPECT_EQ(win.w.BitBtnIndexDB->accessibleDescription(), QStringLiteral("Ayuda indice"));
     EXPECT_EQ(win.w.ComboTypeYourSearch->currentText(), QStringLiteral("Type Your Search"));
     EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 2), Qt::DisplayRole).toString(),
@@ -395,6 +597,43 @@ TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
               QStringLiteral("No"));
     win.w.changeLanguage("Missing.txt");  // nothing happens
     EXPECT_EQ(win.state.vLangTolvik, "Test.txt");
+}
+
+// Every accessible name and description, and every button's text, comes from the captions: under a
+// language that marks each caption with its key, none is left in the built-in English.
+TEST(MainWindowLanguage, AccessibleNamesAndButtonTextsAllComeFromTheCaptions) {
+    Fixture fx;
+    fx.catalogue({"a"}, true);
+    makeDirs(fx.home / "lang");
+    std::string marked;
+    for (std::string_view key : Captions::keys())
+        marked += std::string(key) + "= @" + std::string(key) + ";\n";
+    writeFile(fx.home / "lang/Marked.txt", marked);
+    Window win(fx.home.path());
+    win.w.changeLanguage("Marked.txt");
+    const QString mark = QStringLiteral("@");
+    for (QWidget* w : win.w.findChildren<QWidget*>()) {
+        if (qobject_cast<QTabBar*>(w->parentWidget())) continue;  // the tab bar's own scroll arrows
+        SCOPED_TRACE(w->objectName().toStdString() + " (" + w->metaObject()->className() + ")");
+        if (!w->accessibleName().isEmpty()) {
+            EXPECT_TRUE(w->accessibleName().startsWith(mark)) << w->accessibleName().toStdString();
+        }
+        if (!w->accessibleDescription().isEmpty()) {
+            EXPECT_TRUE(w->accessibleDescription().startsWith(mark))
+                << w->accessibleDescription().toStdString();
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+            EXPECT_TRUE(b->text().startsWith(mark)) << b->text().toStdString();
+        }
+    }
+    // The lists are all named (their headers and a combo box's own pop-up list aside).
+    for (QAbstractItemView* v : win.w.findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QHeaderView*>(v)) continue;
+        if (qobject_cast<QComboBox*>(v->parentWidget() ? v->parentWidget()->parentWidget() : nullptr))
+            continue;
+        SCOPED_TRACE(std::string(v->metaObject()->className()) + " " + v->objectName().toStdString());
+        EXPECT_FALSE(v->accessibleName().isEmpty());
+    }
 }
 
 TEST(MainWindowClose, WritesSettingsAndRemovesScratchFiles) {

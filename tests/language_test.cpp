@@ -18,8 +18,9 @@ using test::writeFile;
 
 TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     const auto& keys = Captions::keys();
-    EXPECT_EQ(keys.size(),
-              215u);  // the caption table, plus the write-error status and the results list's name
+    // The caption table, plus the write-error status, the names of three lists, two size-box notices,
+    // the damaged-catalogue notice and the name of the import and export logs.
+    EXPECT_EQ(keys.size(), 221u);
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;

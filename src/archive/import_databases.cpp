@@ -84,7 +84,8 @@ std::string countThatDoesNotRead(const DatabaseEntry& e) {
 // One import run: the steps in order, with the first fault remembered.
 class ImportRun {
   public:
-    ImportRun(TolvikState& state, const ArchiveSink& sink) : state_(state), sink_(sink) {}
+    ImportRun(TolvikState& state, const ArchiveSink& sink, TicksFrom ticks)
+        : state_(state), sink_(sink), ticks_(ticks) {}
 
     Status run(const std::string& archiveFile) {
         archiveProgress(sink_, 1);
@@ -97,7 +98,7 @@ class ImportRun {
         // given the same file names.
         Status s = lockCatalogue(state_, catalogueLock_);
         if (s) {
-            refreshFromCatalogue(state_);
+            refreshFromCatalogue(state_, ticks_);
             clearDeadImports();
             s = job_.create(state_.vPathTmp, "import");
         }
@@ -469,6 +470,7 @@ class ImportRun {
 
     TolvikState& state_;
     const ArchiveSink& sink_;
+    TicksFrom ticks_;
     FileLock catalogueLock_;
     JobFolder job_;
     std::string tmp_;  // where the archive is unpacked: a folder in the job folder, ending with "/"
@@ -557,10 +559,11 @@ bool convertV5ItemLine(std::string_view line, std::string_view separator, std::s
     return true;
 }
 
-Status importArchive(TolvikState& state, const std::string& archiveFile, const ArchiveSink& sink) {
+Status importArchive(TolvikState& state, const std::string& archiveFile, const ArchiveSink& sink,
+                     TicksFrom ticks) {
     if (state.archiveJobActive) return Status::success();
     state.archiveJobActive = true;
-    Status s = ImportRun(state, sink).run(archiveFile);
+    Status s = ImportRun(state, sink, ticks).run(archiveFile);
     state.archiveJobActive = false;
     return s;
 }

@@ -11,6 +11,7 @@
 #include "core/database_entry.h"
 #include "core/result.h"
 #include "core/state.h"
+#include "store/catalogue_update.h"
 
 namespace tolvik {
 
@@ -41,6 +42,8 @@ bool convertV5ItemLine(std::string_view line, std::string_view separator, std::s
 // that would not fit in the free space of the databases folder's file system, or packs more tightly
 // than any database file, ends the import. A database whose files could not all be placed is left
 // out. Files an import that died had placed, and that no row owns, are removed by the next import.
-Status importArchive(TolvikState& state, const std::string& archiveFile, const ArchiveSink& sink);
+// `ticks`: whose ticks the catalogue read again keeps (the command line takes those of the files).
+Status importArchive(TolvikState& state, const std::string& archiveFile, const ArchiveSink& sink,
+                     TicksFrom ticks = TicksFrom::Process);
 
 }  // namespace tolvik

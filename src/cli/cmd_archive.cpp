@@ -10,13 +10,15 @@
 #include "cli/database_args.h"
 #include "cli/guards.h"
 #include "core/state.h"
+#include "core/terminal_text.h"
 
 namespace tolvik::cli {
 namespace {
 
 ArchiveSink printingSink() {
     ArchiveSink sink;
-    sink.logLine = [](const std::string& line) { std::cout << line << std::endl; };
+    // Log lines name databases and files of an archive: shown, not obeyed, on a terminal.
+    sink.logLine = [](const std::string& line) { std::cout << forTerminal(line) << std::endl; };
     return sink;
 }
 
@@ -57,7 +59,7 @@ class ExportCommand : public Command {
         std::cout << exportGreeting(state) << std::endl;
         Status s = exportDatabases(state, rows, target_, printingSink());
         if (!s) {
-            std::cerr << "tolvik-cli: export failed: " << s.message << "\n";
+            std::cerr << "tolvik-cli: export failed: " << forTerminal(s.message, stderr) << "\n";
             return kExitFailure;
         }
         return kExitOk;
@@ -92,9 +94,10 @@ class ImportCommand : public Command {
         if (refuseCatalogueChange(state)) return kExitFailure;
 
         std::cout << importGreeting(state) << std::endl;
-        Status s = importArchive(state, archive_, printingSink());
+        Status s = importArchive(state, archive_, printingSink(), TicksFrom::Files);
         if (!s) {
-            std::cerr << "tolvik-cli: import finished with errors: " << s.message << "\n";
+            std::cerr << "tolvik-cli: import finished with errors: " << forTerminal(s.message, stderr)
+                      << "\n";
             return kExitFailure;
         }
         return kExitOk;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "cli/database_args.h"
@@ -197,16 +198,23 @@ class TickCommand : public Command {
         auto p = openForChange(args);
         if (!p) return kExitFailure;
         TolvikState& state = *p->state;
-        std::vector<int> rows;
+        std::vector<std::string> names;
         for (const auto& name : dbs_) {
             int row = findDatabase(state, name);
             if (row < 0) return kExitUsage;
-            rows.push_back(row);
+            names.push_back(state.indexList[static_cast<size_t>(row)].entry.RealName);
         }
-        if (all_)
-            for (auto& r : state.indexList) r.ticked = Tick;
-        for (int row : rows) state.indexList[static_cast<size_t>(row)].ticked = Tick;
-        return saveCatalogue(*p) ? kExitOk : kExitFailure;
+        // Applied under the lock to the ticks as they are then: another command's ticks stay.
+        return saveCatalogue(
+                   *p,
+                   [&](TolvikState& s, CatalogueChange&) {
+                       for (auto& r : s.indexList)
+                           if (all_ || std::find(names.begin(), names.end(), r.entry.RealName) != names.end())
+                               r.ticked = Tick;
+                       return Status::success();
+                   })
+                   ? kExitOk
+                   : kExitFailure;
     }
 
   private:

@@ -90,10 +90,10 @@ class IndexCommand : public Command {
             "and moves their starts into the future: */5 * * * * tolvik-cli index --due\n"
             "Prints one line per database, fields separated by TAB: Title, Status, Items, Size (bytes),\n"
             "Duration (seconds); a live progress line goes to stderr when it is a terminal. Ctrl-C or\n"
-            "SIGTERM stops the run as the Stop button does: databases finished before stay recorded, the\n"
-            "one in progress keeps its previous files and counts and reads \"Stopped\" (exit status 130\n"
-            "for SIGINT, 143 for SIGTERM). Exit status 1 when a database could not be indexed or nothing\n"
-            "is ticked.");
+            "SIGTERM stops the run and, unlike the window's Stop button, never shrinks a database:\n"
+            "databases finished before stay recorded, the one in progress keeps its previous files and\n"
+            "counts and reads \"Stopped\" (exit status 130 for SIGINT, 143 for SIGTERM). Exit status 1\n"
+            "when a database could not be indexed or nothing is ticked.");
     }
     int run(const Args& args) override;
 
@@ -119,9 +119,15 @@ int IndexCommand::run(const Args& args) {
         if (row < 0) return kExitUsage;
         rows.push_back(row);
     }
+    // The ticked databases are chosen now: ticks other commands change during the run (each save takes
+    // the ticks from the files) change the next run, not this one.
+    if (names_.empty() && !due_)
+        for (size_t i = 0; i < state.indexList.size(); ++i)
+            if (state.indexList[i].ticked) rows.push_back(static_cast<int>(i));
     run.chooseRows(rows);
     // An interrupted run never shrinks a database: the one in progress keeps its previous files.
     run.setStopKeepsOldFiles(true);
+    run.setTicksFromFiles(true);
 
     InterruptGuard interrupt;
     CliPump pump(state, run);
@@ -167,11 +173,12 @@ int IndexCommand::run(const Args& args) {
         std::cout << plainCell(e.Name) << '\t' << plainCell(e.Status) << '\t' << plainCell(e.Items) << '\t'
                   << plainCell(e.SizeBytes) << '\t' << DurationToSeconds(e.TimeIndex) << '\n';
         if (v.outcome == DatabaseOutcome::WriteError)
-            std::cerr << "tolvik-cli: " << e.Name << ": " << v.message << "\n";
+            std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
-    std::cout.flush();
-    for (const auto& problem : run.problems()) std::cerr << "tolvik-cli: " << problem << "\n";
+    failed = !outputWritten() || failed;
+    for (const auto& problem : run.problems())
+        std::cerr << "tolvik-cli: " << forTerminal(problem, stderr) << "\n";
     if (pump.stopped()) {
         std::cerr << "tolvik-cli: index run stopped; the database in progress keeps its previous files\n";
         return pump.exitStatus();

@@ -19,9 +19,10 @@ class ListCommand : public Command {
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
         app.footer(
             "tsv columns: Number, Title, Items, Size (bytes), Duration (of the last index run, as shown),\n"
-            "LastUpdate (as shown), Scheduled (Yes/No in the chosen language), Stem (file stem), Status.\n"
+            "LastUpdate (end of the last index run, or when the database was made, as shown), Scheduled\n"
+            "(Yes/No in the chosen language), Stem (file stem), Status (Queued when ticked, else empty).\n"
             "json: an array of objects with Number, Title, Items, Size, DurationSeconds, LastUpdate (local\n"
-            "seconds, 0 when never indexed), Scheduled (true/false), Ticked (true/false), Stem, Status;\n"
+            "seconds), Scheduled (true/false), Ticked (true/false), Stem, Status;\n"
             "numbers as numbers. A damaged catalogue: its faults on stderr, the databases that could be\n"
             "read on stdout, exit status 1.");
     }
@@ -72,8 +73,8 @@ class ListCommand : public Command {
                 out += '\n';
             }
         }
-        std::cout << out << std::flush;
-        if (!std::cout) return kExitFailure;
+        std::cout << out;
+        if (!outputWritten()) return kExitFailure;
         return p.report.damaged() ? kExitFailure : kExitOk;
     }
 

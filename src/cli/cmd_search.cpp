@@ -260,7 +260,7 @@ class SearchCommand : public Command {
     static bool write(const ResultTable& results, const SearchRequest& r) {
         OutputFormat format = OutputFormat::Tsv;
         parseOutputFormat(r.format, format);
-        return writeResults(results, format, r.header, STDOUT_FILENO);
+        return writeShown(STDOUT_FILENO, [&](int fd) { return writeResults(results, format, r.header, fd); });
     }
 
     bool given(const char* option) const { return app_->count(option) > 0; }

@@ -1,5 +1,10 @@
 #include "cli/common.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -37,7 +42,8 @@ Program loadProgram(const Args& args, bool setUpFolders) {
         state.vPathDB = state.defaultPathDB();
     }
     p.report = ReadDataBases(state);
-    for (const auto& line : p.report.problems) std::cerr << "tolvik-cli: " << line << "\n";
+    for (const auto& line : p.report.problems)
+        std::cerr << "tolvik-cli: " << forTerminal(line, stderr) << "\n";
     readINICheckDB(state);
     return p;
 }
@@ -46,8 +52,10 @@ bool requireProgramFolder(const Args& args) {
     if (args.home.empty()) return true;
     std::error_code ec;
     if (std::filesystem::is_directory(args.home, ec)) return true;
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(args.home, ec));
     std::cerr << "tolvik-cli: the program folder " << args.home
-              << " does not exist (--home names the folder that holds tolvik.ini and databases/)\n";
+              << (present ? " is not a folder" : " does not exist")
+              << " (--home names the folder that holds tolvik.ini and databases/)\n";
     return false;
 }
 
@@ -65,6 +73,75 @@ std::string plainCell(const std::string& value) {
     for (char& c : out)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return out;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* p, size_t left) {
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Appends `text` with its control characters escaped, TAB and LF kept (they lay out the lines).
+void appendShown(std::string& out, std::string_view text) {
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 =
+            c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        if (!c1 && (c == '\t' || c == '\n' || (c >= 0x20 && c != 0x7F))) continue;
+        out.append(text.substr(from, i - from));
+        const size_t len = c1 ? 2 : 1;
+        out += escapeControlCharacters(text.substr(i, len));
+        i += len - 1;
+        from = i + 1;
+    }
+    out.append(text.substr(from));
+}
+
+}  // namespace
+
+bool outputWritten() {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) return true;
+    std::cerr << "tolvik-cli: cannot write the output"
+              << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    return false;
+}
+
+bool writeShown(int fd, const std::function<bool(int)>& write) {
+    if (::isatty(fd) != 1) return write(fd);
+    int scratch = ::memfd_create("tolvik-output", MFD_CLOEXEC);
+    if (scratch < 0) return false;
+    bool ok = write(scratch) && ::lseek(scratch, 0, SEEK_SET) == 0;
+    std::string in(1 << 16, '\0'), out;
+    size_t carried = 0;  // a first byte of a two-byte control character kept for the next read
+    while (ok) {
+        ssize_t n = ::read(scratch, in.data() + carried, in.size() - carried);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        size_t have = carried + static_cast<size_t>(n);
+        carried = static_cast<unsigned char>(in[have - 1]) == 0xC2 ? 1 : 0;
+        out.clear();
+        appendShown(out, std::string_view(in.data(), have - carried));
+        ok = writeAll(fd, out.data(), out.size());
+        if (carried) in[0] = '\xC2';
+    }
+    if (ok && carried) {
+        out.clear();
+        appendShown(out, std::string_view(in.data(), carried));
+        ok = writeAll(fd, out.data(), out.size());
+    }
+    ::close(scratch);
+    return ok;
 }
 
 void appendJsonString(std::string& out, std::string_view s) {

@@ -2,6 +2,7 @@
 // captions, settings file, catalogue, stored ticks; and the small output helpers the commands share.
 // Problems found on the way are printed on stderr.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,16 @@ bool makeProgramFolder(const Args& args);
 // A value as one cell of a tab-separated line: TAB, CR and LF become blanks; on a terminal, other
 // control characters come out escaped.
 std::string plainCell(const std::string& value);
+
+// Runs `write` on `fd`; when `fd` is a terminal, `write` fills a scratch file instead, which is then
+// copied to `fd` with every control character but TAB and LF shown escaped ("\033", "\r" …), so names
+// cannot move the cursor or recolour the screen. Pipes and files get the bytes unchanged. False when a
+// write failed.
+bool writeShown(int fd, const std::function<bool(int)>& write);
+
+// Flushes stdout; false, after saying why on stderr, when what was printed there could not all be
+// written (a full disk, a closed pipe), so the command does not report success.
+bool outputWritten();
 
 // `value` as a JSON string; bytes that are not UTF-8 become U+FFFD.
 void appendJsonString(std::string& out, std::string_view value);

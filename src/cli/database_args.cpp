@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "core/local_time.h"
+#include "core/terminal_text.h"
 #include "core/text.h"
 #include "store/database_lookup.h"
 
@@ -16,7 +17,9 @@ namespace tolvik::cli {
 
 int findDatabase(const TolvikState& state, const std::string& name) {
     DatabaseLookup found = tolvik::findDatabase(state.indexList, name);
-    if (!found) std::cerr << "tolvik-cli: " << found.error << " (tolvik-cli list shows titles and stems)\n";
+    if (!found)
+        std::cerr << "tolvik-cli: " << forTerminal(found.error, stderr)
+                  << " (tolvik-cli list shows titles and stems)\n";
     return found.row;
 }
 
@@ -148,9 +151,9 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
     Status st = updateCatalogue(
         state,
         [&](TolvikState& s, CatalogueChange& what) { return change ? change(s, what) : Status::success(); },
-        writeSettings);
+        writeSettings, TicksFrom::Files);  // each command changes only the ticks it names
     if (!st) {
-        std::cerr << "tolvik-cli: " << st.message << "\n";
+        std::cerr << "tolvik-cli: " << forTerminal(st.message, stderr) << "\n";
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "core/local_time.h"
+#include "core/terminal_text.h"
 
 namespace tolvik::cli {
 
@@ -40,9 +41,10 @@ void ProgressLine::show(const std::string& head, const std::string& tail) {
     if (!live_) return;
     last_ = nowMillis();
     size_t width = terminalWidth() - 1;
-    std::string line = head;
+    // Names come from the disk and from catalogues: their control characters are shown, not obeyed.
+    std::string line = escapeControlCharacters(head);
     if (line.size() < width)
-        line += elideMiddle(tail, width - line.size());
+        line += elideMiddle(escapeControlCharacters(tail), width - line.size());
     else
         line = elideMiddle(line, width);
     std::cerr << "\r\033[K" << line << std::flush;

@@ -119,7 +119,7 @@ TAboutMain::TAboutMain(const QString& homePage, QWidget* parent) : QDialog(paren
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(programIcon().pixmap(128, 128));
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setAccessibleName(QStringLiteral("Tolvik logo"));
+    Image1->setAccessibleName(QStringLiteral("Tolvik"));  // the name, in every language
     LabelTolvik = new QLabel(QStringLiteral("Tolvik"), this);
     LabelTolvik->setObjectName(QStringLiteral("LabelTolvik"));
     QFont nameFont = LabelTolvik->font();
@@ -130,7 +130,7 @@ TAboutMain::TAboutMain(const QString& homePage, QWidget* parent) : QDialog(paren
     LabelVersion = new QLabel(this);
     LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
     LabelVersion->setAlignment(Qt::AlignCenter);
-    LabelVersion->setWordWrap(true);
+    LabelVersion->setWordWrap(false);  // the title on one line: the column widens to it
     LabelWebTolvik = new QLabel(this);
     setUpHomePageLink(LabelWebTolvik, homePage);
     LabelFreeware = new QLabel(QStringLiteral("Freeware"), this);

@@ -16,40 +16,11 @@
 #include "archive/export_databases.h"
 #include "core/format.h"
 #include "dialogs/dialog_texts.h"
+#include "store/database_lists.h"
 
 namespace tolvik {
 
 namespace {
-
-// Field k of an entry, in the order of the index list's columns.
-const std::string& field(const DatabaseEntry& e, int k) {
-    const std::string* fields[] = {&e.Number,          &e.Status,         &e.Name,       &e.IncludeShown,
-                                   &e.ExcludeShown,    &e.ItemsShown,     &e.SizeShown,  &e.TimeIndex,
-                                   &e.LastUpdateShown, &e.ScheduledShown, &e.Every,      &e.TimeEvery,
-                                   &e.StartDate,       &e.StartTime,      &e.RealName,   &e.SizeBytes,
-                                   &e.Include,         &e.Exclude,        &e.LastUpdate, &e.DiskId,
-                                   &e.Items,           &e.ScheduledRun,   &e.StatusCode, &e.ScheduledCode};
-    static const std::string none;
-    return k >= 0 && k < 24 ? *fields[k] : none;
-}
-
-int foldedCompare(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-int numberCompare(const std::string& a, const std::string& b) {
-    int64_t x = 0, y = 0;
-    if (!parseInt64(a, x)) x = 0;
-    if (!parseInt64(b, y)) y = 0;
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
 
 // Visible columns and their widths; every other column is hidden.
 constexpr std::pair<int, int> kVisibleWidths[] = {{2, 150}, {3, 150}, {4, 150}, {5, 150},  {6, 100},
@@ -93,7 +64,7 @@ QVariant ExportListModel::data(const QModelIndex& index, int role) const {
     const IndexRow& r = rows_[static_cast<size_t>(index.row())];
     if (index.column() == 0 && role == Qt::CheckStateRole) return r.ticked ? Qt::Checked : Qt::Unchecked;
     if (index.column() > 0 && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
-        return qtext(field(r.entry, index.column() - 1));
+        return qtext(indexCellText(r.entry, index.column()));
     return {};
 }
 
@@ -125,32 +96,7 @@ QVariant ExportListModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 int ExportListModel::compareRows(const DatabaseEntry& a, const DatabaseEntry& b, int column) {
-    switch (column) {
-        case 2:
-            return foldedCompare(a.Status, b.Status);
-        case 3:
-            return foldedCompare(a.Name, b.Name);
-        case 4:
-            return foldedCompare(a.IncludeShown, b.IncludeShown);
-        case 5:
-            return foldedCompare(a.ExcludeShown, b.ExcludeShown);
-        case 6:
-            return numberCompare(a.Items, b.Items);
-        case 7:
-            return numberCompare(a.SizeBytes, b.SizeBytes);
-        case 8: {
-            const int32_t x = DurationToSeconds(a.TimeIndex), y = DurationToSeconds(b.TimeIndex);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case 9:
-            return numberCompare(a.LastUpdate, b.LastUpdate);
-        case 10:
-            return foldedCompare(a.ScheduledShown, b.ScheduledShown);
-        case 20:
-            return foldedCompare(a.DiskId, b.DiskId);
-        default:
-            return 0;
-    }
+    return compareIndexRows(a, b, column);  // the index list's own comparisons
 }
 
 void ExportListModel::sort(int column, Qt::SortOrder order) {
@@ -258,8 +204,13 @@ void TExportDBMain::retranslate() {
     BitBtnOk->setText(captionText(s_, "vCap4490"));
     BitBtnCancel->setText(captionText(s_, "vCap4480"));
     VSTExportDB->setAccessibleName(captionText(s_, "vHlp1040"));
-    MemoLog->setAccessibleName(captionText(s_, "vCap4490") + QStringLiteral(" log"));
+    MemoLog->setAccessibleName(captionText(s_, "vCap4485"));
     model_->retranslate();
+    // A title longer than its column (another language) widens the column.
+    QHeaderView* h = VSTExportDB->header();
+    for (int c = 1; c < h->count(); ++c)
+        if (!h->isSectionHidden(c) && h->sectionSize(c) < h->sectionSizeHint(c))
+            h->resizeSection(c, h->sectionSizeHint(c));
 }
 
 void TExportDBMain::setIndexRows(const std::vector<IndexRow>& indexList) {

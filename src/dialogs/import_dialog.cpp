@@ -68,7 +68,7 @@ void TImporDBMain::retranslate() {
     setWindowTitle(captionText(s_, "vHlp1030"));
     BitBtnSelectDB->setText(captionText(s_, "vCap4470"));
     BitBtnClose->setText(captionText(s_, "vCap4480"));
-    MemoLog->setAccessibleName(captionText(s_, "vHlp1030"));
+    MemoLog->setAccessibleName(captionText(s_, "vCap4485"));
     ProgressBarImport->setAccessibleName(captionText(s_, "vHlp1030"));
 }
 

@@ -10,16 +10,12 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/setup_dialog.h"
 #include "views/notices.h"
+#include "views/results_model.h"
+#include "views/results_view.h"
 #include "views/tolvik_main.h"
 #include "views/tree_preview.h"
 
 namespace tolvik {
-
-namespace {
-
-constexpr int kResultsFolderColumn = 2;  // "Folder" of the results list
-
-}  // namespace
 
 MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     : QObject(&window), host_(window.state(), &window), dialogs_(host_) {
@@ -39,28 +35,16 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     host_.clearTreePreview = [w] {
         if (w->treePreview()) w->treePreview()->clear();
     };
-    host_.clearResults = [w] {
-        QAbstractItemModel* m = w->VSTSelectFilesINFO->model();
-        if (m && m->rowCount() > 0) m->removeRows(0, m->rowCount());
+    ResultsView* results = w->resultsView();
+    host_.clearResults = [results] { results->results()->clear(); };
+    host_.resultRowCount = [results] { return results->results()->rowCount(); };
+    host_.selectedResultCount = [results] {
+        return static_cast<int>(
+            selectionTotals(results->results()->table(), results->selectionModel()->selection()).rows);
     };
-    host_.resultRowCount = [w] {
-        return w->VSTSelectFilesINFO->model() ? w->VSTSelectFilesINFO->model()->rowCount() : 0;
-    };
-    host_.selectedResultCount = [w] {
-        QItemSelectionModel* sel = w->VSTSelectFilesINFO->selectionModel();
-        return sel ? static_cast<int>(sel->selectedRows().size()) : 0;
-    };
-    host_.rewriteSelectedResultFolders = [w](const FolderRewrite& rewrite) {
-        QAbstractItemModel* m = w->VSTSelectFilesINFO->model();
-        QItemSelectionModel* sel = w->VSTSelectFilesINFO->selectionModel();
-        if (!m || !sel) return;
-        QModelIndexList rows = sel->selectedRows();
-        std::sort(rows.begin(), rows.end(),
-                  [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-        for (const QModelIndex& r : rows) {
-            const QModelIndex cell = m->index(r.row(), kResultsFolderColumn);
-            m->setData(cell, qtext(rewrite(utf8(cell.data().toString()))));
-        }
+    host_.rewriteSelectedResultFolders = [results](const FolderRewrite& rewrite) {
+        results->results()->rewriteFolders(selectedRowsTopDown(results->selectionModel()->selection()),
+                                           rewrite);
     };
     host_.writeSettings = [w] {
         if (Status st = w->WriteIni(); !st)
@@ -72,16 +56,14 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
         if (size > 0) f.setPointSize(size);
         w->setFont(f);
     };
-    host_.setGridLines = [w](bool on) { w->settings().gridLines = on; };
-    host_.setShowIcons = [w](bool on) {
-        w->settings().showIcons = on;
-        w->VSTSelectFilesINFO->viewport()->update();
-    };
+    host_.setGridLines = [w](bool on) { w->setGridLines(on); };
+    host_.setShowIcons = [w](bool on) { w->setShowIcons(on); };
     host_.repaintResults = [w] {
         w->settings().originalIcons = w->state().CreateIconOK;
         w->VSTSelectFilesINFO->viewport()->update();
     };
     host_.languageChanged = [w] { w->pushCaptions(); };
+    results->setChangePathHandler([this] { dialogs_.BitBtnChangePathClick(); });
 
     connect(w->BitBtnNewDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnNewDBClick(); });
     connect(w->BitBtnEditDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnEditDBClick(); });

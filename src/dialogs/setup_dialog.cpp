@@ -188,7 +188,7 @@ void TSetupMain::fillLists() {
     ComboLanguage->clear();
     for (const std::string& name : languageFileChoices(s_)) ComboLanguage->addItem(qtext(name));
     const int current = ComboLanguage->findText(qtext(s_.vLangTolvik));
-    ComboLanguage->setCurrentIndex(current >= 0 ? current : 0);
+    ComboLanguage->setCurrentIndex(current);  // none shown when the language in force has no file here
     EditDBPath->setText(qtext(s_.vPathDB));
 }
 

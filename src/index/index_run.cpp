@@ -271,33 +271,36 @@ void IndexRun::closing() {
 void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) {
     // A read-modify-write under the catalogue lock, held only for the save: another process's new,
     // edited or imported databases, saved while this run walked, are kept.
-    Status st = updateCatalogue(s_, [&](TolvikState& s, CatalogueChange&) {
-        if (!recorded) return Status::success();
-        int row = findRowByRealName(s, recorded->RealName);
-        if (row < 0) {
-            // Deleted while it was walked: its row stays gone, and so do the files just written.
-            if (filesReplaced) {
-                ::unlink((s.vPathDB + recorded->RealName + ".dbt").c_str());
-                ::unlink((s.vPathDB + recorded->RealName + ".prt").c_str());
+    Status st = updateCatalogue(
+        s_,
+        [&](TolvikState& s, CatalogueChange&) {
+            if (!recorded) return Status::success();
+            int row = findRowByRealName(s, recorded->RealName);
+            if (row < 0) {
+                // Deleted while it was walked: its row stays gone, and so do the files just written.
+                if (filesReplaced) {
+                    ::unlink((s.vPathDB + recorded->RealName + ".dbt").c_str());
+                    ::unlink((s.vPathDB + recorded->RealName + ".prt").c_str());
+                }
+                problems_.push_back("database \"" + recorded->Name +
+                                    "\" was deleted while it was indexed; its new files were removed");
+                return Status::success();
             }
-            problems_.push_back("database \"" + recorded->Name +
-                                "\" was deleted while it was indexed; its new files were removed");
+            DatabaseEntry& e = s.indexList[static_cast<size_t>(row)].entry;
+            e.Status = recorded->Status;
+            e.StatusCode = recorded->StatusCode;
+            e.Items = recorded->Items;
+            e.ItemsShown = recorded->ItemsShown;
+            e.SizeBytes = recorded->SizeBytes;
+            e.SizeShown = recorded->SizeShown;
+            e.TimeIndex = recorded->TimeIndex;
+            e.LastUpdate = recorded->LastUpdate;
+            e.LastUpdateShown = recorded->LastUpdateShown;
+            e.StartDate = recorded->StartDate;
+            e.StartTime = recorded->StartTime;
             return Status::success();
-        }
-        DatabaseEntry& e = s.indexList[static_cast<size_t>(row)].entry;
-        e.Status = recorded->Status;
-        e.StatusCode = recorded->StatusCode;
-        e.Items = recorded->Items;
-        e.ItemsShown = recorded->ItemsShown;
-        e.SizeBytes = recorded->SizeBytes;
-        e.SizeShown = recorded->SizeShown;
-        e.TimeIndex = recorded->TimeIndex;
-        e.LastUpdate = recorded->LastUpdate;
-        e.LastUpdateShown = recorded->LastUpdateShown;
-        e.StartDate = recorded->StartDate;
-        e.StartTime = recorded->StartTime;
-        return Status::success();
-    });
+        },
+        {}, ticksFromFiles_ ? TicksFrom::Files : TicksFrom::Process);
     if (!st) problems_.push_back(st.message);
 }
 

@@ -72,6 +72,10 @@ class IndexRun {
     // interrupted run never shrinks a database. The window's Stop button keeps the walked part (off).
     void setStopKeepsOldFiles(bool keep) { stopKeepsOldFiles_ = keep; }
 
+    // The command line's mode: each save after a database takes the ticks from the files as they are
+    // then (ticks other commands set during the run stay). The window's own ticks are the master (off).
+    void setTicksFromFiles(bool fromFiles) { ticksFromFiles_ = fromFiles; }
+
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
     // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
@@ -109,6 +113,7 @@ class IndexRun {
     std::vector<int> chosenRows_;
     std::vector<std::string> chosenNames_;  // RealNames of chosenRows_, fixed when the run starts
     bool stopKeepsOldFiles_ = false;
+    bool ticksFromFiles_ = false;
     IndexSemaphore semaphore_;
     std::vector<VisitedDatabase> visited_;
     std::vector<std::string> problems_;

@@ -278,6 +278,28 @@ size_t ResultTable::bytes() const {
     return n;
 }
 
+void ResultTable::setFolder(size_t i, const std::string& folder) {
+    // Changed folders go to a path table of their own beside their database's, under the same title.
+    const uint32_t from = folders_[row(i).folder].source;
+    if (sources_[from].rewritten == UINT32_MAX) {
+        Source s;
+        s.title = sources_[from].title;
+        s.own = std::make_shared<PathTable>();
+        s.paths = s.own;
+        s.rewritten = static_cast<uint32_t>(sources_.size());  // a row changed twice stays in it
+        sources_[from].rewritten = s.rewritten;
+        sources_.push_back(std::move(s));
+        lastSearchRow_ = SIZE_MAX;  // a later add never joins this source
+    }
+    const uint32_t to = sources_[from].rewritten;
+    PathTable& paths = *sources_[to].own;
+    std::string_view last;
+    const bool same = paths.lines() > 0 && paths.folder(paths.lines() - 1, last) && last == folder;
+    const uint32_t number = same ? static_cast<uint32_t>(paths.lines() - 1) : paths.append(folder);
+    if (folders_.back().source != to || folders_.back().number != number) folders_.push_back({to, number});
+    row(i).folder = static_cast<uint32_t>(folders_.size() - 1);
+}
+
 void ResultTable::sort(Column column, bool descending) {
     if (rows_.size() < 2) return;
     PageArray<uint32_t> rank(rows_.size());

@@ -85,6 +85,9 @@ class ResultTable : public ResultSink {
     template <typename Less>
     void sortRows(Less&& less);
 
+    // Gives row i the folder text `folder` (the change-path dialog); the database files are untouched.
+    void setFolder(size_t i, const std::string& folder);
+
     // Bytes held by the table (rows, arena, folder and path tables): what a search keeps in memory.
     size_t bytes() const;
 
@@ -107,7 +110,8 @@ class ResultTable : public ResultSink {
     struct Source {
         std::shared_ptr<const PathTable> paths;
         std::string title;
-        std::shared_ptr<PathTable> own;  // the same table when this table fills it itself
+        std::shared_ptr<PathTable> own;   // the same table when this table fills it itself
+        uint32_t rewritten = UINT32_MAX;  // the source holding this one's changed folders (setFolder)
     };
     const Row& row(size_t i) const { return rows_[i]; }
     Row& row(size_t i) { return rows_[i]; }

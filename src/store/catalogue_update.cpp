@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "store/settings.h"
+
 namespace tolvik {
 
 Status lockCatalogue(const TolvikState& state, FileLock& lock) {
@@ -14,12 +16,14 @@ Status lockCatalogue(const TolvikState& state, FileLock& lock) {
     return lock.lock(state.vPathDB + kCatalogueLockName);
 }
 
-CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
+CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks) {
+    const bool fromFiles = ticks == TicksFrom::Files;
     TolvikState disk(state.vPathTolvik, false);
     disk.vPathDB = state.vPathDB;
     disk.vSeparatorFields = state.vSeparatorFields;
     disk.captions = state.captions;
     CatalogueLoadReport report = ReadDataBases(disk);
+    if (fromFiles) readINICheckDB(disk);  // the ticks as a fresh start would see them
 
     std::unordered_multimap<std::string, size_t> byName;
     for (size_t i = 0; i < disk.indexList.size(); ++i) byName.emplace(disk.indexList[i].entry.RealName, i);
@@ -42,13 +46,15 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
             // Nobody changed the row in the file since this process last read or wrote it: this
             // process's row stands as it is, its own changes not saved yet included.
             auto base = state.catalogueBase.find(mine.entry.RealName);
+            const bool tickOnDisk = disk.indexList[it->second].ticked;
             if (base != state.catalogueBase.end() &&
                 base->second == catalogueStoredValues(disk.indexList[it->second].entry)) {
+                if (fromFiles) mine.ticked = tickOnDisk;
                 merged.push_back(std::move(mine));
                 continue;
             }
             IndexRow row = std::move(disk.indexList[it->second]);
-            row.ticked = mine.ticked;
+            row.ticked = fromFiles ? tickOnDisk : mine.ticked;
             row.entry.Number = std::move(mine.entry.Number);
             row.entry.Status = std::move(mine.entry.Status);
             row.entry.StatusCode = std::move(mine.entry.StatusCode);
@@ -75,10 +81,10 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state) {
 
 Status updateCatalogue(TolvikState& state,
                        const std::function<Status(TolvikState&, CatalogueChange&)>& change,
-                       const std::function<Status(TolvikState&)>& afterSave) {
+                       const std::function<Status(TolvikState&)>& afterSave, TicksFrom ticks) {
     FileLock lock;
     if (Status s = lockCatalogue(state, lock); !s) return s;
-    refreshFromCatalogue(state);
+    refreshFromCatalogue(state, ticks);
     CatalogueChange what;
     if (Status s = change(state, what); !s) return s;
     if (what.save) {

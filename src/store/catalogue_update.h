@@ -19,14 +19,19 @@ inline constexpr const char* kCatalogueLockName = "Databases.lock";
 // another holder to finish.
 Status lockCatalogue(const TolvikState& state, FileLock& lock);
 
+// Whose ticks a refresh keeps. Process: this process's (the window program, whose list on screen is the
+// master copy). Files: those of the catalogue and settings file as they are then (the command line, whose
+// commands each change only the ticks they name), so that ticks set meanwhile are never undone.
+enum class TicksFrom { Process, Files };
+
 // To be called with the lock held: brings the state's index list up to date with the file. Rows keep
-// the state's order, ticks, status texts, due marks and numbers. A row the file holds unchanged since
-// this process last read or wrote it stays exactly as this process has it; one changed there takes its
-// stored values from the file. Rows the file gained (another process's new or imported databases) are
-// appended; rows it lost (deleted meanwhile: they were in the file when this process last read or
-// wrote it) are dropped, while rows never saved, or missing from a damaged file, stay. What the load
-// found wrong is returned, as ReadDataBases reports it.
-CatalogueLoadReport refreshFromCatalogue(TolvikState& state);
+// the state's order, ticks (see TicksFrom), status texts, due marks and numbers. A row the file holds
+// unchanged since this process last read or wrote it stays exactly as this process has it; one changed there
+// takes its stored values from the file. Rows the file gained (another process's new or imported databases)
+// are appended; rows it lost (deleted meanwhile: they were in the file when this process last read or wrote
+// it) are dropped, while rows never saved, or missing from a damaged file, stay. What the load found wrong is
+// returned, as ReadDataBases reports it.
+CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks = TicksFrom::Process);
 
 // What a change does besides editing the rows: `save` false when it has removed the catalogue file
 // itself (the last database deleted) and nothing is to be written.
@@ -40,7 +45,8 @@ struct CatalogueChange {
 // unlocks. An error from `change` writes nothing.
 Status updateCatalogue(TolvikState& state,
                        const std::function<Status(TolvikState&, CatalogueChange&)>& change,
-                       const std::function<Status(TolvikState&)>& afterSave = {});
+                       const std::function<Status(TolvikState&)>& afterSave = {},
+                       TicksFrom ticks = TicksFrom::Process);
 
 // Row of the database whose file stem is `realName`, or -1.
 int findRowByRealName(const TolvikState& state, const std::string& realName);

@@ -1,19 +1,12 @@
 #include "views/folder_list_model.h"
 
-#include <unordered_map>
-
 #include "core/format.h"
 #include "search/file_icon_index.h"
 #include "texts/captions.h"
-#include "views/file_icons.h"
 
 namespace tolvik {
 
 namespace {
-
-QString fromBytes(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Caption key of each column's title; hidden columns have fixed titles.
 const char* const kTitleKeys[kFolderColumnCount] = {nullptr,    "vCap1400", "vCap1410", "vCap1420",
@@ -21,11 +14,18 @@ const char* const kTitleKeys[kFolderColumnCount] = {nullptr,    "vCap1400", "vCa
                                                     nullptr,    nullptr,    nullptr};
 const char* const kFixedTitles[kFolderColumnCount] = {
     "", "", "", "", "", "", "", "Size (Hide)", "Extension (Hide)", "TypeFile (Hide)", "ModifiedHide"};
+constexpr uint32_t bit(FolderColumn c) { return 1u << static_cast<int>(c); }
+const FileColumns kColumns = {kFolderColumnCount,
+                              kTitleKeys,
+                              kFixedTitles,
+                              static_cast<int>(FolderColumn::Icon),
+                              bit(FolderColumn::Size),
+                              bit(FolderColumn::Name)};
 
 }  // namespace
 
 FolderListModel::FolderListModel(const Captions& captions, QObject* parent)
-    : QAbstractTableModel(parent), captions_(captions) {}
+    : FileTableModel(captions, kColumns, parent) {}
 
 FolderListModel::~FolderListModel() = default;
 
@@ -39,35 +39,31 @@ int FolderListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !listing_ ? 0 : static_cast<int>(listing_->size());
 }
 
-int FolderListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kFolderColumnCount;
-}
-
 QString FolderListModel::cellText(int row, int column) const {
     if (!listing_ || row < 0 || static_cast<size_t>(row) >= listing_->size()) return {};
     const FolderEntry& e = (*listing_)[static_cast<size_t>(row)];
     switch (static_cast<FolderColumn>(column)) {
         case FolderColumn::Name:
-            return fromBytes(e.name);
+            return textOf(e.name);
         case FolderColumn::Folder:
-            return fromBytes(listing_->folder());
+            return textOf(listing_->folder());
         case FolderColumn::Extension:
-            return fromBytes(e.extension);
+            return textOf(e.extension);
         case FolderColumn::Size:
             return e.size == "0" ? QStringLiteral("0 Bytes")
                                  : QString::fromStdString(FormatSize(e.sizeBytes));
         case FolderColumn::Modified:
             return QString::fromStdString(modified_.format(e.timeSeconds));
         case FolderColumn::Database:
-            return fromBytes(listing_->database());
+            return textOf(listing_->database());
         case FolderColumn::SizeHidden:
-            return fromBytes(e.size);
+            return textOf(e.size);
         case FolderColumn::ExtensionHidden:
-            return fromBytes(e.extensionKey);
+            return textOf(e.extensionKey);
         case FolderColumn::TypeFileHidden:
             return QString(QLatin1Char(e.kind));
         case FolderColumn::ModifiedHidden:
-            return fromBytes(e.time);
+            return textOf(e.time);
         case FolderColumn::Icon:
         default:
             return {};
@@ -80,30 +76,8 @@ int FolderListModel::iconIndex(int row) const {
     return fileIconIndex(e.kind, e.extensionKey, FileIconTable::TreePreview);
 }
 
-QVariant FolderListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return cellText(index.row(), index.column());
-    if (role == Qt::DecorationRole && index.column() == static_cast<int>(FolderColumn::Icon)) {
-        QIcon icon = fileTypeIcon(iconIndex(index.row()));
-        return icon.isNull() ? QVariant() : QVariant(icon);
-    }
-    if (role == Qt::TextAlignmentRole && index.column() == static_cast<int>(FolderColumn::Size))
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::ToolTipRole && index.column() == static_cast<int>(FolderColumn::Name))
-        return cellText(index.row(), index.column());
-    return {};
-}
-
-QVariant FolderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= kFolderColumnCount)
-        return {};
-    if (kTitleKeys[section]) return QString::fromStdString(captions_.get(kTitleKeys[section]));
-    return QString::fromLatin1(kFixedTitles[section]);
-}
-
 void FolderListModel::captionsChanged() {
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, kFolderColumnCount - 1);
+    titlesChanged();
     // Folder rows show the "Folder" caption as their extension; it is taken at the next listing.
     if (listing_ && !listing_->empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kFolderColumnCount - 1));
@@ -122,24 +96,10 @@ Qt::SortOrder FolderListModel::headerClicked(int column) {
 
 void FolderListModel::sort(int column, Qt::SortOrder order) {
     if (!listing_ || listing_->size() < 2 || column < 0 || column >= kFolderColumnCount) return;
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Persistent indexes (the selection) follow their rows through the entries' file-order numbers.
-    const QModelIndexList before = persistentIndexList();
-    std::vector<uint32_t> numbers;
-    numbers.reserve(static_cast<size_t>(before.size()));
-    for (const QModelIndex& i : before) numbers.push_back((*listing_)[static_cast<size_t>(i.row())].number);
-    listing_->sort(static_cast<FolderColumn>(column), order == Qt::DescendingOrder);
-    std::unordered_map<uint32_t, int> rowOfNumber;
-    if (!before.isEmpty()) {
-        for (size_t r = 0; r < listing_->size(); ++r)
-            rowOfNumber[(*listing_)[r].number] = static_cast<int>(r);
-    }
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype k = 0; k < before.size(); ++k)
-        after.push_back(index(rowOfNumber[numbers[static_cast<size_t>(k)]], before[k].column()));
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Entries are named by their place in the item file, which moves with them.
+    reorderKeepingRows<uint32_t>(
+        [this](int row) { return (*listing_)[static_cast<size_t>(row)].number; },
+        [&] { listing_->sort(static_cast<FolderColumn>(column), order == Qt::DescendingOrder); });
 }
 
 }  // namespace tolvik

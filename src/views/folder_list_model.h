@@ -1,17 +1,17 @@
 // The entries of the folder chosen in the preview, as a Qt table: the item list's eleven columns (an
 // icon column, six shown, four hidden), cell texts made when asked, sorting by the header's rule.
 #pragma once
-#include <QAbstractTableModel>
 #include <memory>
 
 #include "search/folder_listing.h"
 #include "search/result_entry.h"
+#include "views/file_table_model.h"
 
 namespace tolvik {
 
 class Captions;
 
-class FolderListModel : public QAbstractTableModel {
+class FolderListModel : public FileTableModel {
     Q_OBJECT
   public:
     // Header titles are read from `captions` when asked; call captionsChanged() after a language change.
@@ -30,19 +30,13 @@ class FolderListModel : public QAbstractTableModel {
 
     void captionsChanged();
 
-    // The text of a cell, as shown.
-    QString cellText(int row, int column) const;
-    // The image number of a row (search/file_icon_index.h), kNoFileIcon for none.
-    int iconIndex(int row) const;
+    QString cellText(int row, int column) const override;
+    int iconIndex(int row) const override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   private:
-    const Captions& captions_;
     std::unique_ptr<FolderListing> listing_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

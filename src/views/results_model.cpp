@@ -1,28 +1,29 @@
 #include "views/results_model.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <climits>
 
 #include "core/format.h"
 #include "core/state.h"
 #include "search/file_icon_index.h"
 #include "texts/captions.h"
-#include "views/file_icons.h"
 
 namespace tolvik {
 
 namespace {
-
-QString fromBytes(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-QString caption(const Captions& c, const char* key) { return QString::fromStdString(c.get(key)); }
 
 const char* const kTitleKeys[kColumnCount] = {nullptr,    "vCap0500", "vCap0510", "vCap0520",
                                               "vCap0530", "vCap0540", "vCap0550", nullptr,
                                               nullptr,    nullptr,    nullptr};
 const char* const kFixedTitles[kColumnCount] = {
     " #", "", "", "", "", "", "", "Size (Hide)", "Extension (Hide)", "TypeFile (Hide)", "Modified(hide)"};
+constexpr uint32_t bit(Column c) { return 1u << static_cast<int>(c); }
+const FileColumns kColumns = {kColumnCount,
+                              kTitleKeys,
+                              kFixedTitles,
+                              static_cast<int>(Column::Number),
+                              bit(Column::Number) | bit(Column::Size),
+                              bit(Column::Name) | bit(Column::Folder)};
 
 bool sortable(int column) {
     return column >= static_cast<int>(Column::Name) && column <= static_cast<int>(Column::Database);
@@ -66,11 +67,11 @@ std::vector<int> selectedRowsTopDown(const QItemSelection& selection) {
 }
 
 QString selectedPanelText(const Captions& captions, int64_t rows) {
-    return caption(captions, "vCap0610") + QString::fromStdString(FormatCount(rows));
+    return QString::fromStdString(captions.get("vCap0610")) + QString::fromStdString(FormatCount(rows));
 }
 
 QString sizePanelText(const Captions& captions, int64_t bytes) {
-    return caption(captions, "vCap0620") +
+    return QString::fromStdString(captions.get("vCap0620")) +
            (bytes >= 1 ? QString::fromStdString(FormatSize(bytes)) : QStringLiteral("0 Bytes"));
 }
 
@@ -106,7 +107,7 @@ void ResultsModel::Fill::finished(const SearchSummary& summary) {
 }
 
 ResultsModel::ResultsModel(TolvikState& state, QObject* parent)
-    : QAbstractTableModel(parent),
+    : FileTableModel(state.captions, kColumns, parent),
       state_(state),
       table_(std::make_unique<ResultTable>(state.captions)),
       showIcons_(state.xShowIcons) {}
@@ -135,6 +136,22 @@ void ResultsModel::clear() {
     endResetModel();
 }
 
+void ResultsModel::rewriteFolders(const std::vector<int>& rows,
+                                  const std::function<std::string(std::string_view)>& rewrite) {
+    int first = INT_MAX, last = -1;
+    for (int r : rows) {
+        if (r < 0 || r >= rowCount()) continue;
+        const size_t i = static_cast<size_t>(r);
+        std::string changed = rewrite(table_->folder(i));
+        if (changed == table_->folder(i)) continue;
+        table_->setFolder(i, changed);
+        first = std::min(first, r);
+        last = std::max(last, r);
+    }
+    const int folder = static_cast<int>(Column::Folder);
+    if (last >= 0) Q_EMIT dataChanged(index(first, folder), index(last, folder));
+}
+
 void ResultsModel::setShowIcons(bool on) {
     if (showIcons_ == on) return;
     showIcons_ = on;
@@ -145,8 +162,6 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || filling_ ? 0 : static_cast<int>(table_->size());
 }
 
-int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
-
 QString ResultsModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
     const size_t i = static_cast<size_t>(row);
@@ -155,25 +170,25 @@ QString ResultsModel::cellText(int row, int column) const {
         case Column::Number:
             return QString::fromStdString(FormatCount(row + 1));
         case Column::Name:
-            return fromBytes(table_->name(i));
+            return textOf(table_->name(i));
         case Column::Folder:
-            return fromBytes(table_->folder(i));
+            return textOf(table_->folder(i));
         case Column::Extension:
-            return fromBytes(table_->extension(i));
+            return textOf(table_->extension(i));
         case Column::Size:
             return QString::fromStdString(table_->sizeText(i));
         case Column::Modified:
             return QString::fromStdString(table_->modifiedText(i));
         case Column::Database:
-            return fromBytes(table_->database(i));
+            return textOf(table_->database(i));
         case Column::RawSize:
-            return fromBytes(table_->rawSize(i, buf));
+            return textOf(table_->rawSize(i, buf));
         case Column::ExtensionKey:
-            return fromBytes(table_->extensionKey(i));
+            return textOf(table_->extensionKey(i));
         case Column::TypeFile:
             return QString(QLatin1Char(table_->kind(i)));
         case Column::RawModified:
-            return fromBytes(table_->rawModified(i, buf));
+            return textOf(table_->rawModified(i, buf));
     }
     return {};
 }
@@ -190,50 +205,12 @@ int ResultsModel::iconIndex(int row) const {
     return fileIconIndex(table_->kind(i), table_->extensionKey(i), FileIconTable::ResultsList);
 }
 
-QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const int column = index.column();
-    switch (role) {
-        case Qt::DisplayRole:
-            return cellText(index.row(), column);
-        case Qt::DecorationRole:
-            if (column == static_cast<int>(Column::Number)) {
-                const QIcon icon = fileTypeIcon(iconIndex(index.row()));
-                if (!icon.isNull()) return icon;
-            }
-            return {};
-        case Qt::TextAlignmentRole:
-            if (column == static_cast<int>(Column::Number) || column == static_cast<int>(Column::Size))
-                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-            return {};
-        case Qt::ToolTipRole:
-            // Names and folders are often wider than their columns.
-            if (column == static_cast<int>(Column::Name) || column == static_cast<int>(Column::Folder))
-                return cellText(index.row(), column);
-            return {};
-        default:
-            return {};
-    }
-}
-
-QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole) {
-        if (kTitleKeys[section]) return caption(state_.captions, kTitleKeys[section]);
-        return QString::fromLatin1(kFixedTitles[section]);
-    }
-    if (role == Qt::TextAlignmentRole)  // the size title stands over its right-aligned numbers
-        return QVariant((section == static_cast<int>(Column::Size) ? Qt::AlignRight : Qt::AlignLeft) |
-                        Qt::AlignVCenter);
-    return {};
-}
-
 Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void ResultsModel::captionsChanged() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1); }
+void ResultsModel::captionsChanged() { titlesChanged(); }
 
 bool ResultsModel::headerClicked(int column) {
     if (!sortable(column)) return false;
@@ -249,34 +226,10 @@ bool ResultsModel::headerClicked(int column) {
 
 void ResultsModel::sort(int column, Qt::SortOrder order) {
     if (filling_ || !sortable(column) || table_->size() < 2) return;
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Each row's record has an address of its own, which moves with the row: persistent indexes are
-    // found again through it after the sort.
-    const QModelIndexList before = persistentIndexList();
-    std::unordered_map<const char*, int> newRow;
-    std::vector<const char*> ids;
-    ids.reserve(static_cast<size_t>(before.size()));
-    for (const QModelIndex& i : before) {
-        ids.push_back(table_->name(static_cast<size_t>(i.row())).data());
-        newRow.emplace(ids.back(), -1);
-    }
-    table_->sort(static_cast<Column>(column), order == Qt::DescendingOrder);
-    if (!before.isEmpty()) {
-        size_t left = newRow.size();
-        for (size_t r = 0; r < table_->size() && left > 0; ++r) {
-            auto it = newRow.find(table_->name(r).data());
-            if (it != newRow.end() && it->second < 0) {
-                it->second = static_cast<int>(r);
-                --left;
-            }
-        }
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (qsizetype k = 0; k < before.size(); ++k)
-            after.push_back(index(newRow[ids[static_cast<size_t>(k)]], before[k].column()));
-        changePersistentIndexList(before, after);
-    }
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Each row's name has an address of its own in the table, which moves with the row.
+    reorderKeepingRows<const char*>(
+        [this](int row) { return table_->name(static_cast<size_t>(row)).data(); },
+        [&] { table_->sort(static_cast<Column>(column), order == Qt::DescendingOrder); });
 }
 
 }  // namespace tolvik

@@ -2,15 +2,16 @@
 // when a cell is asked for (the " #" column from the row's position), nothing is stored per row, sorts
 // are the table's stable column sorts, and a run's rows appear all at once when the run ends.
 #pragma once
-#include <QAbstractTableModel>
 #include <QItemSelection>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "search/result_table.h"
 #include "search/search_run.h"
+#include "views/file_table_model.h"
 
 namespace tolvik {
 
@@ -31,7 +32,7 @@ std::vector<int> selectedRowsTopDown(const QItemSelection& selection);
 QString selectedPanelText(const Captions& captions, int64_t rows);
 QString sizePanelText(const Captions& captions, int64_t bytes);
 
-class ResultsModel : public QAbstractTableModel {
+class ResultsModel : public FileTableModel {
     Q_OBJECT
   public:
     explicit ResultsModel(TolvikState& state, QObject* parent = nullptr);
@@ -60,6 +61,10 @@ class ResultsModel : public QAbstractTableModel {
     bool filling() const { return filling_; }
     // Empties the list (a new table, so a language change reaches the next run's folder texts).
     void clear();
+    // Replaces the folder of each of `rows` by `rewrite` of it (the change-path dialog); rows whose
+    // folder comes back unchanged keep it. Nothing else changes, the database files least of all.
+    void rewriteFolders(const std::vector<int>& rows,
+                        const std::function<std::string(std::string_view)>& rewrite);
 
     // Icons follow the show-icons setting; a run takes it at its start.
     void setShowIcons(bool on);
@@ -75,15 +80,12 @@ class ResultsModel : public QAbstractTableModel {
     // Header titles and the accessible name are read from the captions: call after a language change.
     void captionsChanged();
 
-    QString cellText(int row, int column) const;
-    QString filePath(int row) const;    // Folder + Name
-    QString folderPath(int row) const;  // Folder
-    int iconIndex(int row) const;       // kNoFileIcon while icons are off
+    QString cellText(int row, int column) const override;
+    QString filePath(int row) const;        // Folder + Name
+    QString folderPath(int row) const;      // Folder
+    int iconIndex(int row) const override;  // kNoFileIcon while icons are off
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Stable sort by a column; columns that do not sort (0, 7-10) leave the order as it is. Persistent
     // indexes (the selection, the current cell) follow their rows.

@@ -1,24 +1,24 @@
 #include "views/results_view.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "core/state.h"
 #include "views/file_launcher.h"
+#include "views/grid_lines.h"
 #include "views/notices.h"
 
 namespace tolvik {
 
 namespace {
 
-constexpr int kRowHeight = 21;
 constexpr int kHeaderHeight = 24;
 constexpr int kNumberMin = 34, kNumberMax = 150;
 constexpr int kInitialWidths[kColumnCount] = {75, 150, 150, 100, 100, 150, 150, 0, 0, 0, 0};
@@ -28,32 +28,20 @@ constexpr int kFirstHidden = static_cast<int>(Column::RawSize);
 const char* const kOpenManyTitle = "Open more than 10 Items ?";
 const char* const kOpenManyText = "No More than 10 Items can be Opened !";
 
+// Width that shows a whole date and time of the system's format: the widest of a late day of each month
+// at a late hour, plus the cell's margins.
+int modifiedWidthFor(const QFontMetrics& fm) {
+    ModifiedFormatter format;
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const int64_t moment =
+            QDateTime(QDate(2026, month, 28), QTime(22, 58, 58), Qt::UTC).toSecsSinceEpoch();
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(format.format(moment))));
+    }
+    return widest + 2 * fm.averageCharWidth() + 8;
+}
+
 QString caption(const TolvikState& s, const char* key) { return QString::fromStdString(s.captions.get(key)); }
-
-// Rows of the list's height (taller only when the font needs it), and the grid lines.
-class ResultsDelegate : public QStyledItemDelegate {
-  public:
-    ResultsDelegate(const bool& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(std::max(kRowHeight, option.fontMetrics.height() + 4));
-        return s;
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!grid_) return;
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Midlight));
-        const QRect r = option.rect;
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->drawLine(r.topRight(), r.bottomRight());
-        painter->restore();
-    }
-
-  private:
-    const bool& grid_;
-};
 
 // The open-many notice TOpen10Main: centred on the window, fixed size, one "Ok".
 bool presentOpenMany(QWidget* parent, const Notice& notice) {
@@ -71,6 +59,8 @@ bool presentOpenMany(QWidget* parent, const Notice& notice) {
 
 }  // namespace
 
+int ResultsView::modifiedColumnWidth() const { return modifiedWidthFor(fontMetrics()); }
+
 ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     : QTreeView(parent), state_(state), model_(new ResultsModel(state, this)) {
     setObjectName(QStringLiteral("VSTSelectFilesINFO"));
@@ -81,7 +71,7 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     (void)presenterSet;
 
     setModel(model_);
-    setItemDelegate(new ResultsDelegate(gridLines_, this));
+    installGridLines(this);  // rows of the list's height, grid lines on
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -107,6 +97,7 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
         else
             h->resizeSection(c, kInitialWidths[c]);
     }
+
     connect(h, &QHeaderView::sectionResized, this, [h](int logical, int, int size) {
         if (logical == 0 && (size < kNumberMin || size > kNumberMax))
             h->resizeSection(0, std::clamp(size, kNumberMin, kNumberMax));
@@ -154,10 +145,9 @@ void ResultsView::captionsChanged() {
     setAccessibleName(caption(state_, "vCap0560"));
 }
 
-void ResultsView::setGridLines(bool on) {
-    gridLines_ = on;
-    viewport()->update();
-}
+void ResultsView::setGridLines(bool on) { tolvik::setGridLines(this, on); }
+
+bool ResultsView::gridLines() const { return gridLinesShown(this); }
 
 void ResultsView::VSTSelectFilesINFOHeaderClick(int column) {
     model_->headerClicked(column);

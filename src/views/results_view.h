@@ -32,7 +32,9 @@ class ResultsView : public QTreeView {
     void captionsChanged();
     // Horizontal and vertical grid lines (on from the start).
     void setGridLines(bool on);
-    bool gridLines() const { return gridLines_; }
+    bool gridLines() const;
+    // Width of the Modified column that shows a whole date and time in the system's format.
+    int modifiedColumnWidth() const;
 
     // Handlers.
     void VSTSelectFilesINFOHeaderClick(int column);
@@ -67,7 +69,6 @@ class ResultsView : public QTreeView {
     ResultsModel* model_;
     QPointer<QLabel> selectedPanel_, sizePanel_;
     std::function<void()> changePath_;
-    bool gridLines_ = true;
 };
 
 }  // namespace tolvik

@@ -35,12 +35,15 @@
 #include "core/format.h"
 #include "core/language.h"
 #include "core/local_time.h"
+#include "core/semaphore.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
 #include "store/database_folder.h"
 #include "store/database_lists.h"
 #include "views/database_list_models.h"
+#include "views/folder_list_model.h"
+#include "views/grid_lines.h"
 #include "views/hover_help.h"
 #include "views/notices.h"
 #include "views/panel_layout.h"
@@ -247,6 +250,7 @@ void TTolvikMain::setUpList(QTreeView* view, DatabaseListModel* model) {
     h->setMinimumHeight(24);
     h->setSectionResizeMode(0, QHeaderView::Fixed);
     h->resizeSection(0, 25);
+    installGridLines(view);
     view->installEventFilter(this);
 }
 
@@ -415,6 +419,11 @@ void TTolvikMain::buildSearchTab() {
     PanelSizeFiles = statusPanel(PanelStatusFiles, "PanelSizeFiles");
     PanelTimeFiles = statusPanel(PanelStatusFiles, "PanelTimeFiles");
     results_->attachStatusPanels(PanelSelectedFiles, PanelSizeFiles);
+    // The selection rewrites two panels: a longer text widens its panel as a longer caption does.
+    // Queued: it runs once the list has written the panels, whatever the order of the connections.
+    connect(
+        results_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { layoutPanels(); },
+        Qt::QueuedConnection);
     PanelProgressFiles = statusPanel(PanelStatusFiles, "PanelProgressFiles");
     PanelStatusFiles->installEventFilter(this);
     results->addWidget(PanelStatusFiles);
@@ -504,6 +513,7 @@ void TTolvikMain::buildIndexTab() {
     TreeViewDB = named(new QTreeView(treeSplit), "TreeViewDB");
     VSTreeView = named(new QTreeView(treeSplit), "VSTreeView");
     VSTreeView->setRootIsDecorated(false);
+    installGridLines(VSTreeView);
     tree->addWidget(treeSplit, 1);
     // The preview follows the index list's focused row while its switch is on.
     preview_ = new TreePreview(state_, this);
@@ -818,19 +828,20 @@ void TTolvikMain::pushCaptions() {
                 << QStringLiteral("SheduledRun (Hide)") << QStringLiteral("TypeStatus (Hide)")
                 << QStringLiteral("TypeSheduled (Hide)");
     indexModel_->setColumnTitles(indexTitles);
+    if (preview_) preview_->itemModel()->captionsChanged();
     // A title longer than its column (another language) widens the column; narrower titles keep widths.
-    for (QTreeView* view : {VSTIndexDB, VSTSearchDB, VSTSelectFilesINFO}) {
+    for (QTreeView* view : {VSTIndexDB, VSTSearchDB, VSTSelectFilesINFO, VSTreeView}) {
         QHeaderView* h = view->header();
         for (int c = 1; c < h->count(); ++c)
             if (!h->isSectionHidden(c) && h->sectionSize(c) < h->sectionSizeHint(c))
                 h->resizeSection(c, h->sectionSizeHint(c));
     }
-    VSTIndexDB->setAccessibleName(QStringLiteral("Databases"));
+    VSTIndexDB->setAccessibleName(cap("vCap1090"));
     if (!state_.vHiloIndexStart) showIndexPanels();
     CheckBoxTreeView->setText(cap(CheckBoxTreeView->isChecked() ? "vCap1300" : "vCap1305"));
     PanelDBTree->setText(cap("vCap1310"));
     TreeViewDB->setAccessibleName(cap("vCap1310"));
-    VSTreeView->setAccessibleName(QStringLiteral("Folder Contents"));
+    VSTreeView->setAccessibleName(cap("vCap1460"));
 
     PageControlHelp->setTabText(0, cap("vCap5000"));
     PageControlHelp->setTabText(1, cap("vHlp2000"));
@@ -863,13 +874,12 @@ void TTolvikMain::startUp() {
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
     if (report.damaged()) {
-        QString text = QStringLiteral(
-            "The catalogue of databases is damaged; what could be read is loaded, and the "
-            "damaged file is kept beside it at the next save.\n");
+        QString text = cap("vCap0910") + QLatin1Char('\n');
         for (const std::string& p : report.problems) text += QLatin1Char('\n') + qs(p);
         showNotice(this, {NoticeKind::Warning, windowTitle(), text});
     }
-    ::unlink(state_.semaphorePath().c_str());
+    // A semaphore file left by a run that died goes; one a live index run holds (tolvik-cli) stays.
+    semaphoreInUse(state_.semaphorePath());
     fallBackToDefaultDatabases();  // the settings named a databases folder that is gone
 }
 
@@ -878,8 +888,9 @@ void TTolvikMain::fallBackToDefaultDatabases() {
     if (!fb.fellBack && fb.problem.empty()) return;
     settings_.pathDB = state_.vPathDB;
     if (fb.showNotice)
+        // The notice names the folder now in use; its window words the message around it.
         showNotice(this, {NoticeKind::DatabasePathError, QString::fromLatin1(kDatabaseFolderNoticeTitle),
-                          qs(databaseFolderNotice(state_))});
+                          qs(state_.vPathDB)});
     QString text = qs(fb.problem);
     for (const std::string& p : fb.report.problems) text += QLatin1Char('\n') + qs(p);
     if (!text.trimmed().isEmpty()) showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
@@ -911,6 +922,22 @@ void TTolvikMain::readINI() {
         CheckBoxTreeView->setChecked(settings_.treePreview);
     const int side = std::clamp(settings_.splitter, kSearchSideMin, kSearchSideMax);
     SplitterSearch->setSizes({side, std::max(100, width() - side)});
+    // The stored options take effect as the settings dialog's check boxes would apply them.
+    setGridLines(settings_.gridLines);
+    state_.CreateIconOK = settings_.originalIcons;
+    setShowIcons(settings_.showIcons);
+}
+
+void TTolvikMain::setGridLines(bool on) {
+    settings_.gridLines = on;
+    for (QTreeView* view : {VSTSearchDB, VSTSelectFilesINFO, VSTIndexDB, VSTreeView})
+        tolvik::setGridLines(view, on);
+}
+
+void TTolvikMain::setShowIcons(bool on) {
+    settings_.showIcons = on;
+    state_.xShowIcons = on;
+    results_->results()->setShowIcons(on);
 }
 
 void TTolvikMain::applyColumnLayouts() {
@@ -928,7 +955,13 @@ void TTolvikMain::applyColumnLayouts() {
             h->moveSection(h->visualIndex(column), to);
         }
     };
-    apply(VSTSelectFilesINFO, settings_.results, [](int i) { return i + 1; });
+    // The default width of the Modified column is too narrow for a whole date and time in many locales:
+    // while it holds the default, the column shows whole dates; a width the user chose stays.
+    auto results = settings_.results;
+    const size_t modified = static_cast<size_t>(Column::Modified) - 1;
+    if (results.widths[modified] == Settings{}.results.widths[modified])
+        results.widths[modified] = std::max(results.widths[modified], results_->modifiedColumnWidth());
+    apply(VSTSelectFilesINFO, results, [](int i) { return i + 1; });
     apply(VSTSearchDB, settings_.selectDb, [](int i) { return i + 1; });
     apply(VSTIndexDB, settings_.indexDb, [](int i) { return i < 9 ? i + 2 : kIndexDiskIdColumn; });
 }
@@ -999,7 +1032,7 @@ void TTolvikMain::FormCloseQuery() {
 void TTolvikMain::FormClose() {
     if (Status st = WriteIni(); !st) showNotice(this, {NoticeKind::Warning, windowTitle(), qs(st.message)});
     ::unlink((state_.vPathDB + "tree.txt").c_str());
-    ::unlink(state_.semaphorePath().c_str());
+    semaphoreInUse(state_.semaphorePath());  // removed unless a live index run still holds it
     TrayIcon->hide();
 }
 
@@ -1147,12 +1180,20 @@ void TTolvikMain::BitBtnSearchClick() {
         if (o.fromDay > o.toDay) std::swap(o.fromDay, o.toDay);
         o.sizeFilter = CheckSize->isChecked();
         if (o.sizeFilter) {
-            for (QLineEdit* e : {EditSize01, EditSize02})
+            // Typing lets only digits through, but a pasted or dropped text may hold anything.
+            static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
+            for (QLineEdit* e : {EditSize01, EditSize02}) {
                 if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
+                if (!digitsOnly.match(e->text()).hasMatch()) {
+                    showNotice(this, {NoticeKind::Warning, windowTitle(), cap("vCap0125")});
+                    e->setFocus();
+                    e->selectAll();
+                    return;
+                }
+            }
             if (!sizeFromBox(EditSize01->text().toStdString(), ComboSize01->currentIndex(), o.minSize) ||
                 !sizeFromBox(EditSize02->text().toStdString(), ComboSize02->currentIndex(), o.maxSize)) {
-                showNotice(this,
-                           {NoticeKind::Warning, windowTitle(), QStringLiteral("The size is too large.")});
+                showNotice(this, {NoticeKind::Warning, windowTitle(), cap("vCap0127")});
                 return;
             }
         }

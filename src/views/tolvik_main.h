@@ -73,6 +73,11 @@ class TTolvikMain : public QMainWindow {
     // What the settings file holds for the window and the settings dialog (grid lines, icons, ...): the
     // settings dialog reads and changes its options here; WriteIni stores them.
     Settings& settings() { return settings_; }
+    // Grid lines on the index list, the search-selection list, the results list and the preview's item
+    // list (CheckBoxGridClick); kept in the settings.
+    void setGridLines(bool on);
+    // Icons of the results list (CheckBoxShowIconsClick); kept in the settings.
+    void setShowIcons(bool on);
 
     // FormCloseQuery and FormClose, also run by closeEvent.
     void FormCloseQuery();
@@ -84,6 +89,7 @@ class TTolvikMain : public QMainWindow {
     DatabaseListModel* indexModel() const { return indexModel_; }
     DatabaseListModel* searchModel() const { return searchModel_; }
     TreePreview* treePreview() const { return preview_; }
+    ResultsView* resultsView() const { return results_; }
 
     // Controls, named as the window has always named them.
     QWidget* PanelMain;

@@ -50,7 +50,7 @@ void TreePreview::attach(QTreeView* folders, QTreeView* items) {
         items->setSelectionMode(QAbstractItemView::SingleSelection);
         items->setSelectionBehavior(QAbstractItemView::SelectRows);
         if (items->accessibleName().isEmpty())
-            items->setAccessibleName(QString::fromStdString(state_.captions.get("vHlp1400")));
+            items->setAccessibleName(QString::fromStdString(state_.captions.get("vCap1460")));
         QHeaderView* header = items->header();
         header->setSectionsClickable(true);
         header->setSortIndicatorShown(true);
