@@ -142,8 +142,10 @@ void putDecimal(Output& out, int64_t v) {
         *p++ = '-';
         u = 0 - u;
     }
-    char buf[20];
-    char* b = buf + sizeof buf;
+    unsigned digits = 1;  // counted first, so the digits go straight to their places
+    for (uint64_t t = u; t >= 10; t /= 10) ++digits;
+    char* const end = p + digits;
+    char* b = end;
     while (u >= 100) {  // two digits a step
         const unsigned r = static_cast<unsigned>(u % 100);
         u /= 100;
@@ -156,9 +158,7 @@ void putDecimal(Output& out, int64_t v) {
     } else {
         *--b = static_cast<char>('0' + u);
     }
-    const size_t n = static_cast<size_t>(buf + sizeof buf - b);
-    std::memcpy(p, b, n);
-    out.commit(p + n);
+    out.commit(end);
 }
 
 void putNumber(std::string& out, int64_t v) {

@@ -306,6 +306,8 @@ bool ModifiedFormatter::compileTime() {
     }
     am_ = locale_.amText().toStdString();
     pm_ = locale_.pmText().toStdString();
+    for (const Piece& p : pieces_) timeRoom_ += p.kind == Piece::Text ? p.text.size() : 2;
+    timeRoom_ += std::max(am_.size(), pm_.size());
     // The check: hours 0-23 with minutes and seconds of one and two digits.
     for (int h = 0; h < 24; ++h) {
         for (auto [m, s] : {std::pair{0, 1}, std::pair{5, 7}, std::pair{34, 56}, std::pair{59, 59}}) {
@@ -319,9 +321,7 @@ bool ModifiedFormatter::compileTime() {
 
 void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const {
     // Written into a buffer on the stack when the longest text the pieces can make fits there.
-    size_t room = 0;
-    for (const Piece& p : pieces_) room += p.kind == Piece::Text ? p.text.size() : 2;
-    room += std::max(am_.size(), pm_.size());
+    const size_t room = timeRoom_;
     char local[128];
     const size_t at = out.size();
     if (room > sizeof local) out.resize(at + room);

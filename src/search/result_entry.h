@@ -84,6 +84,7 @@ class ModifiedFormatter {
     bool fast_ = false, fastDate_ = false;
     std::vector<Piece> pieces_, datePieces_;
     std::string am_, pm_;
+    size_t timeRoom_ = 0;  // the longest text the time pieces can make
     std::string monthShort_[12], monthLong_[12];
     struct DaySlot {
         int64_t day = INT64_MIN;
