@@ -60,10 +60,13 @@ std::string qtModified(const QLocale& loc, int64_t t) {
 TEST(ModifiedFormatter, SameTextAsQtInManyLocales) {
     struct Case {
         const char* locale;
-        bool fast;  // expected to take the arithmetic path
-    } cases[] = {{"C", true},      {"en_US", true},  {"de_DE", true},  {"ja_JP", true},  {"en_GB", true},
-                 {"fr_FR", true},  {"ko_KR", false}, {"zh_CN", false}, {"ar_EG", false}, {"fa_IR", false},
-                 {"hi_IN", false}, {"es_ES", false}, {"el_GR", false}, {"sq_AL", false}, {"ru_RU", false}};
+        bool fast;      // expected to take the arithmetic path
+        bool fastDate;  // the same for the date (numbers, month names)
+    } cases[] = {{"C", true, true},       {"en_US", true, true},   {"de_DE", true, true},
+                 {"ja_JP", true, true},   {"en_GB", true, true},   {"fr_FR", true, true},
+                 {"ko_KR", false, false}, {"zh_CN", false, false}, {"ar_EG", false, false},
+                 {"fa_IR", false, false}, {"hi_IN", false, false}, {"es_ES", false, false},
+                 {"el_GR", false, false}, {"sq_AL", false, false}, {"ru_RU", false, false}};
     std::vector<int64_t> moments;
     const int64_t day = 1680000000 - 1680000000 % 86400;
     for (int64_t h = 0; h < 24; ++h)
@@ -72,7 +75,10 @@ TEST(ModifiedFormatter, SameTextAsQtInManyLocales) {
     std::mt19937_64 rng(3);
     for (int i = 0; i < 3000; ++i)
         moments.push_back(static_cast<int64_t>(rng() % 8000000000ULL) - 2000000000);
-    for (int64_t t : {int64_t(0), int64_t(-1), int64_t(-86400), int64_t(86399), int64_t(43200)})
+    // Around midnight and the epoch; years before 1000 and after 9999, which the locale writes.
+    for (int64_t t : {int64_t(0), int64_t(-1), int64_t(-86400), int64_t(86399), int64_t(43200),
+                      int64_t(-30610224000), int64_t(-30610224001), int64_t(-40000000000),
+                      int64_t(253402300799), int64_t(253402300800), int64_t(300000000000)})
         moments.push_back(t);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -80,6 +86,9 @@ TEST(ModifiedFormatter, SameTextAsQtInManyLocales) {
         ModifiedFormatter f(loc);
         if (c.fast) {
             EXPECT_TRUE(f.fastTime());
+        }
+        if (c.fastDate) {
+            EXPECT_TRUE(f.fastDate());
         }
         int failures = 0;
         for (int64_t t : moments) {

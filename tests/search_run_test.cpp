@@ -217,6 +217,34 @@ TEST_F(SearchRunTest, LongLinesAndLastLineWithoutLineFeed) {
     EXPECT_EQ(s.skippedLines, 1);
 }
 
+// The item file is read in windows of a few hundred KB: lines cut by a window's edge, with the literal
+// a query needs on either side of the cut, and lines ended by CR LF are each found once, whole.
+TEST_F(SearchRunTest, LinesAcrossReadWindowsAndCrLf) {
+    std::vector<std::string> items, expectedReport, expectedAll;
+    for (int i = 0; i < 90000; ++i) {
+        std::string name = "f" + std::to_string(i) + std::string(static_cast<size_t>(i % 41), 'p') +
+                           (i % 3 == 0 ? "report" : "") + ".txt";
+        items.push_back(item(0, name, 'a', i, 1) + (i % 5 == 0 ? "\r" : ""));
+        if (i % 3 == 0) expectedReport.push_back(name);
+        expectedAll.push_back(name);
+    }
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, items);
+    ASSERT_GT(test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt").size(), size_t(4) << 20);
+    struct Case {
+        const char* query;
+        SearchMode mode;
+        const std::vector<std::string>* expected;
+    } cases[] = {{"report", SearchMode::Full, &expectedReport},  // jumps from literal to literal
+                 {"*.txt", SearchMode::Classic, &expectedAll}};  // tests every line
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        SearchSummary s = run(c.query, c.mode);
+        EXPECT_EQ(s.skippedLines, 0);
+        std::vector<std::string> found = names();  // one extension: the run keeps the file order
+        EXPECT_EQ(found, *c.expected);
+    }
+}
+
 TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
     addDatabase("aaaaaaaaaaaaa", "One", {"/1/"}, {item(0, "x1", 'a', 1, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {"/2/"}, {item(0, "x2", 'a', 1, 1)}, false);

@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <algorithm>
+#include <clocale>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/command.h"
@@ -104,7 +106,17 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace tolvik::cli;
-    QCoreApplication app(argc, argv);  // locale, local sockets
+    // The application object sets the C library's locale from the environment and readies Qt's event
+    // machinery. A search needs only the locale, and it is the command run most often (from scripts
+    // too): it starts without the object.
+    std::optional<QCoreApplication> app;
+    {
+        int at = 0;
+        if (commandWord(argc, argv, at) == "search")
+            std::setlocale(LC_ALL, "");
+        else
+            app.emplace(argc, argv);
+    }
 
     auto table = commandTable();
     std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.order < b.order; });

@@ -1,31 +1,49 @@
 #include "cli/search_output.h"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "cli/common.h"
 #include "core/format.h"
+#include "search/page_block.h"
 
 namespace tolvik::cli {
 
 namespace {
 
-constexpr size_t kFlushAt = 1 << 17;
+constexpr size_t kFlushAt = 1 << 20;  // one write() per MB
 
-// One buffer in front of a file descriptor; a failed write stops all later ones.
+// One buffer in front of a file descriptor, written into directly: a caller asks for room, writes, and
+// says where it ended. A failed write stops all later ones.
 class Output {
   public:
-    explicit Output(int fd) : fd_(fd) { buf_.reserve(kFlushAt + 4096); }
-    std::string& buf() { return buf_; }
+    explicit Output(int fd) : fd_(fd), block_(2 * kFlushAt) {}
+    // Room for n more bytes (written out first when the buffer cannot take them).
+    char* room(size_t n) {
+        if (used_ + n > block_.size()) {
+            flush();
+            if (n > block_.size()) block_ = PageBlock(n);  // a cell far beyond any real one
+        }
+        return block_.data() + used_;
+    }
+    void commit(char* end) { used_ = static_cast<size_t>(end - block_.data()); }
+    void put(std::string_view s) {
+        char* p = room(s.size());
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+        used_ += s.size();
+    }
+    void put(char c) { *room(1) = c, ++used_; }
     void maybeFlush() {
-        if (buf_.size() >= kFlushAt) flush();
+        if (used_ >= kFlushAt) flush();
     }
     bool flush() {
-        const char* p = buf_.data();
-        size_t left = buf_.size();
+        const char* p = block_.data();
+        size_t left = used_;
         while (ok_ && left > 0) {
             ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
@@ -36,7 +54,7 @@ class Output {
             p += n;
             left -= static_cast<size_t>(n);
         }
-        buf_.clear();
+        used_ = 0;
         return ok_;
     }
     bool ok() const { return ok_; }
@@ -44,30 +62,103 @@ class Output {
   private:
     int fd_;
     bool ok_ = true;
-    std::string buf_;
+    PageBlock block_;
+    size_t used_ = 0;
 };
 
-// Bytes that a tsv cell writes escaped.
-struct TsvSpecial {
-    bool table[256] = {};
-    constexpr TsvSpecial() {
-        table[static_cast<unsigned char>('\\')] = table[static_cast<unsigned char>('\t')] = true;
-        table[static_cast<unsigned char>('\r')] = table[static_cast<unsigned char>('\n')] = true;
-    }
-};
-constexpr TsvSpecial kTsvSpecial{};
+inline char tsvEscape(char c) { return c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n'; }
 
-void putTsvCell(std::string& out, std::string_view s) {
-    size_t from = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (!kTsvSpecial.table[static_cast<unsigned char>(c)]) continue;
-        out.append(s.data() + from, i - from);
-        out += '\\';
-        out += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n';
-        from = i + 1;
+// Sixteen bytes at q, escaped for a tsv cell into p (room for 32): the end of what was written, and in
+// `used` how many of the sixteen bytes it took (all, or up to and with the first one escaped).
+inline char* escape16(char* p, const char* q, unsigned valid, unsigned& used) {
+    const __m128i backslash = _mm_set1_epi8('\\'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, tab)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & ((1u << valid) - 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    if (mask == 0) {
+        used = valid;
+        return p + valid;
     }
-    out.append(s.data() + from, s.size() - from);
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+    p[k] = '\\';
+    p[k + 1] = tsvEscape(q[k]);
+    used = k + 1;
+    return p + k + 2;
+}
+
+// A tsv cell: \ TAB CR LF written as \\ \t \r \n, sixteen bytes looked at at once (names and folders
+// almost never hold one of them).
+void putTsvCell(Output& out, std::string_view s) {
+    char* p = out.room(2 * s.size() + 32);
+    const char* q = s.data();
+    size_t left = s.size();
+    unsigned used;
+    while (left >= 16) {
+        p = escape16(p, q, 16, used);
+        q += used;
+        left -= used;
+    }
+    if (left > 0) {
+        // The last bytes go through a copy of their own: reading on past the text could cross into a
+        // page that is not there.
+        char tail[32] = {};  // each look reads sixteen bytes from a place among the first sixteen
+        std::memcpy(tail, q, left);
+        const char* t = tail;
+        while (left > 0) {
+            p = escape16(p, t, static_cast<unsigned>(left), used);
+            t += used;
+            left -= used;
+        }
+    }
+    out.commit(p);
+}
+
+// The same escapes into a string of its own, for a cell written again and again.
+std::string tsvEscaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '\t' || c == '\r' || c == '\n') {
+            out += '\\';
+            out += tsvEscape(c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A number in decimal: nothing in it to escape.
+void putDecimal(Output& out, int64_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* p = out.room(24);
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    unsigned digits = 1;  // counted first, so the digits go straight to their places
+    for (uint64_t t = u; t >= 10; t /= 10) ++digits;
+    char* const end = p + digits;
+    char* b = end;
+    while (u >= 100) {  // two digits a step
+        const unsigned r = static_cast<unsigned>(u % 100);
+        u /= 100;
+        *--b = kPairs[2 * r + 1];
+        *--b = kPairs[2 * r];
+    }
+    if (u >= 10) {
+        *--b = kPairs[2 * u + 1];
+        *--b = kPairs[2 * u];
+    } else {
+        *--b = static_cast<char>('0' + u);
+    }
+    out.commit(end);
 }
 
 void putNumber(std::string& out, int64_t v) {
@@ -79,7 +170,7 @@ void putNumber(std::string& out, int64_t v) {
 // The Size cell: "0 Bytes" for a stored "0", else the FormatSize text.
 void putSize(std::string& out, const ResultTable& t, size_t i, std::string_view decimal) {
     NumberText buf;
-    if (t.rawSize(i, buf) == "0")
+    if (t.rawSizePlain(i) ? t.sizeBytes(i) == 0 : t.rawSize(i, buf) == "0")
         out += "0 Bytes";
     else
         appendSizeText(out, t.sizeBytes(i), decimal);
@@ -101,13 +192,19 @@ bool parseOutputFormat(std::string_view name, OutputFormat& format) {
 
 bool writeResults(const ResultTable& table, OutputFormat format, bool header, int fd) {
     Output out(fd);
-    std::string& b = out.buf();
     const size_t n = table.size();
     if (format == OutputFormat::Paths) {
         for (size_t i = 0; i < n && out.ok(); ++i) {
-            b += table.folder(i);
-            b += table.name(i);
-            b += '\n';
+            table.prefetch(i + 16, 0);
+            table.prefetch(i + 8, 1);
+            const std::string_view folder = table.folder(i), name = table.name(i);
+            char* p = out.room(folder.size() + name.size() + 1);
+            if (!folder.empty()) std::memcpy(p, folder.data(), folder.size());
+            p += folder.size();
+            if (!name.empty()) std::memcpy(p, name.data(), name.size());
+            p += name.size();
+            *p++ = '\n';
+            out.commit(p);
             out.maybeFlush();
         }
         return out.flush();
@@ -116,70 +213,89 @@ bool writeResults(const ResultTable& table, OutputFormat format, bool header, in
     const std::string& decimal = NumberSeparators::system().decimal;
     ModifiedFormatter modified;
     NumberText numberBuf;
+    std::string text;
+    std::string_view lastTitle;
+    std::string titleCell;
     if (format == OutputFormat::Tsv) {
         if (header)
-            b += "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n";
+            out.put("Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n");
         for (size_t i = 0; i < n && out.ok(); ++i) {
-            putTsvCell(b, table.name(i));
-            b += '\t';
-            putTsvCell(b, table.folder(i));
-            b += '\t';
-            putTsvCell(b, table.extension(i));
-            b += '\t';
-            putSize(b, table, i, decimal);  // digits, separator, unit: nothing to escape
-            b += '\t';
-            const size_t at = b.size();
-            modified.append(b, table.modifiedSeconds(i));
-            if (b.find_first_of("\\\t\r\n", at) != std::string::npos) {  // a locale's odd text
-                std::string text = b.substr(at);
-                b.resize(at);
-                putTsvCell(b, text);
+            table.prefetch(i + 16, 0);
+            table.prefetch(i + 8, 1);
+            putTsvCell(out, table.name(i));
+            out.put('\t');
+            putTsvCell(out, table.folder(i));
+            out.put('\t');
+            putTsvCell(out, table.extension(i));
+            out.put('\t');
+            text.clear();
+            putSize(text, table, i, decimal);  // digits, separator, unit: nothing to escape
+            out.put(text);
+            out.put('\t');
+            text.clear();
+            modified.append(text, table.modifiedSeconds(i));
+            putTsvCell(out, text);  // a locale's odd text
+            out.put('\t');
+            const std::string_view title = table.database(i);  // the same for long runs of rows
+            if (title.data() != lastTitle.data() || title.size() != lastTitle.size()) {
+                lastTitle = title;
+                titleCell = tsvEscaped(title);
             }
-            b += '\t';
-            putTsvCell(b, table.database(i));
-            b += '\t';
-            putTsvCell(b, table.rawSize(i, numberBuf));
-            b += '\t';
-            putTsvCell(b, table.rawModified(i, numberBuf));
-            b += '\t';
+            out.put(titleCell);
+            out.put('\t');
+            if (table.rawSizePlain(i))
+                putDecimal(out, table.sizeBytes(i));
+            else
+                putTsvCell(out, table.rawSize(i, numberBuf));
+            out.put('\t');
+            if (table.rawModifiedPlain(i))
+                putDecimal(out, table.modifiedSeconds(i));
+            else
+                putTsvCell(out, table.rawModified(i, numberBuf));
+            out.put('\t');
             const char kind = table.kind(i);
-            putTsvCell(b, std::string_view(&kind, 1));
-            b += '\n';
+            if (kind == '\\' || kind == '\t' || kind == '\r' || kind == '\n')
+                putTsvCell(out, std::string_view(&kind, 1));
+            else
+                out.put(kind);
+            out.put('\n');
             out.maybeFlush();
         }
         return out.flush();
     }
 
-    b += '[';
-    std::string text;
+    out.put('[');
+    std::string row;
     for (size_t i = 0; i < n && out.ok(); ++i) {
-        b += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
-        appendJsonString(b, table.name(i));
-        b += ", \"Folder\": ";
-        appendJsonString(b, table.folder(i));
-        b += ", \"Extension\": ";
-        appendJsonString(b, table.extension(i));
-        b += ", \"Size\": ";
+        row.clear();
+        row += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
+        appendJsonString(row, table.name(i));
+        row += ", \"Folder\": ";
+        appendJsonString(row, table.folder(i));
+        row += ", \"Extension\": ";
+        appendJsonString(row, table.extension(i));
+        row += ", \"Size\": ";
         text.clear();
         putSize(text, table, i, decimal);
-        appendJsonString(b, text);
-        b += ", \"Modified\": ";
+        appendJsonString(row, text);
+        row += ", \"Modified\": ";
         text.clear();
         modified.append(text, table.modifiedSeconds(i));
-        appendJsonString(b, text);
-        b += ", \"Database\": ";
-        appendJsonString(b, table.database(i));
-        b += ", \"RawSize\": ";
-        putNumber(b, table.sizeBytes(i));
-        b += ", \"RawModified\": ";
-        putNumber(b, table.modifiedSeconds(i));
-        b += ", \"TypeFile\": ";
+        appendJsonString(row, text);
+        row += ", \"Database\": ";
+        appendJsonString(row, table.database(i));
+        row += ", \"RawSize\": ";
+        putNumber(row, table.sizeBytes(i));
+        row += ", \"RawModified\": ";
+        putNumber(row, table.modifiedSeconds(i));
+        row += ", \"TypeFile\": ";
         const char k = table.kind(i);
-        appendJsonString(b, std::string_view(&k, 1));
-        b += '}';
+        appendJsonString(row, std::string_view(&k, 1));
+        row += '}';
+        out.put(row);
         out.maybeFlush();
     }
-    b += n ? "\n]\n" : "]\n";
+    out.put(n ? "\n]\n" : "]\n");
     return out.flush();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <chrono>
@@ -82,6 +81,38 @@ int64_t LocalSecondsConverter::convert(int64_t unixSeconds) {
     return unixSeconds + a;
 }
 
+namespace {
+
+// Removes "(", "[" or U+FF08 followed by ASCII blanks only and the matching closer, scanning once from
+// the left (what is left by a removal is not looked at again).
+void removeEmptyBrackets(QString& s) {
+    auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\v') || c == QLatin1Char('\f') || c == QLatin1Char('\r');
+    };
+    QString out;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        const QChar closer = c == QLatin1Char('(')   ? QLatin1Char(')')
+                             : c == QLatin1Char('[') ? QLatin1Char(']')
+                             : c == QChar(0xFF08)    ? QChar(0xFF09)
+                                                     : QChar();
+        if (!closer.isNull()) {
+            qsizetype j = i + 1;
+            while (j < s.size() && blank(s[j])) ++j;
+            if (j < s.size() && s[j] == closer) {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    s = out;
+}
+
+}  // namespace
+
 QString timeFormatWithoutZone(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     // Unquoted parts are cleaned; quoted parts ('...', with '' for a quote) are kept verbatim.
@@ -90,10 +121,9 @@ QString timeFormatWithoutZone(const QLocale& locale) {
     auto flushPlain = [&]() {
         plain.remove(QLatin1Char('t'));
         plain.replace(QLatin1Char('B'), QLatin1String("AP"));
-        // Brackets left with only blanks between them (ASCII and full-width round, square).
-        static const QRegularExpression emptyBrackets(
-            QString::fromUtf8("\\(\\s*\\)|\\[\\s*\\]|\uff08\\s*\uff09"));
-        plain.remove(emptyBrackets);
+        // Brackets left with only blanks between them (ASCII and full-width round, square), removed
+        // left to right as a regular expression would, without compiling one at every start.
+        removeEmptyBrackets(plain);
         // Blanks the removals left in a row become one.
         QString collapsed;
         for (QChar c : plain) {

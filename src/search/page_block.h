@@ -1,23 +1,50 @@
-// A large block of memory taken straight from the kernel with all its pages mapped in one call, for
-// buffers that are filled at once: one system call instead of a page fault for every 4 KB.
-// Move-only; the memory is zero-filled and returned to the kernel when the block goes.
+// Large blocks of memory taken straight from the kernel, zero-filled, and the growing arrays built on
+// them. A block of 1 MB or more is 2 MB aligned and asks for transparent huge pages: a first touch then
+// costs one fault per 2 MB instead of one per 4 KB, which on a virtual machine is most of the cost of
+// filling a fresh buffer. Smaller blocks have their 4 KB pages mapped in one call.
 #pragma once
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tolvik {
+
+inline constexpr size_t kHugePage = size_t(2) << 20;
+
+// Asks the processor to fetch the cache line at p. Written as an instruction of its own: the compiler
+// drops a __builtin_prefetch whose address it sees no later use of.
+inline void prefetchLine(const void* p) { asm volatile("prefetcht0 (%0)" : : "r"(p)); }
 
 class PageBlock {
   public:
     PageBlock() = default;
-    explicit PageBlock(size_t bytes) : size_((bytes + 4095) / 4096 * 4096) {
-        void* p =
-            ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        data_ = static_cast<char*>(p);
+    explicit PageBlock(size_t bytes) {
+        if (bytes >= kHugePage / 2) {
+            size_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            // Over-allocate by one huge page, then give back the unaligned head and tail.
+            void* p = ::mmap(nullptr, size_ + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            const auto raw = reinterpret_cast<uintptr_t>(p);
+            const uintptr_t aligned = (raw + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+            if (aligned > raw) ::munmap(p, aligned - raw);
+            if (const size_t tail = raw + kHugePage - aligned; tail > 0)
+                ::munmap(reinterpret_cast<void*>(aligned + size_), tail);
+            data_ = reinterpret_cast<char*>(aligned);
+            ::madvise(data_, size_, MADV_HUGEPAGE);  // a hint: without huge pages the block still works
+        } else {
+            size_ = (bytes + 4095) / 4096 * 4096;
+            void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            data_ = static_cast<char*>(p);
+        }
     }
     PageBlock(PageBlock&& o) noexcept
         : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
@@ -37,6 +64,108 @@ class PageBlock {
   private:
     char* data_ = nullptr;
     size_t size_ = 0;
+};
+
+// A fixed number of trivially copyable values in one block, zero-initialised: the scratch arrays of
+// sorts over a million rows.
+template <typename T>
+class PageArray {
+  public:
+    static_assert(std::is_trivially_copyable_v<T>);
+    explicit PageArray(size_t n) : block_(n ? n * sizeof(T) : 1), size_(n) {}
+    T* begin() { return reinterpret_cast<T*>(block_.data()); }
+    T* end() { return begin() + size_; }
+    const T* begin() const { return reinterpret_cast<const T*>(block_.data()); }
+    const T* end() const { return begin() + size_; }
+    T& operator[](size_t i) { return begin()[i]; }
+    const T& operator[](size_t i) const { return begin()[i]; }
+    size_t size() const { return size_; }
+
+  private:
+    PageBlock block_;
+    size_t size_;
+};
+
+// A growing array in fixed blocks of 2 MB: adding never moves or copies what it holds, and it never
+// holds more than one block beyond its size.
+template <typename T>
+class BlockList {
+  public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i >> kBits].data())[i & kMask]; }
+    const T& operator[](size_t i) const {
+        return reinterpret_cast<const T*>(blocks_[i >> kBits].data())[i & kMask];
+    }
+    T& back() { return (*this)[size_ - 1]; }
+    const T& back() const { return (*this)[size_ - 1]; }
+    void push_back(const T& v) {
+        if ((size_ >> kBits) == blocks_.size()) blocks_.emplace_back(kBlockBytes);
+        (*this)[size_++] = v;
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+    size_t bytes() const { return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(PageBlock); }
+
+  private:
+    static_assert(std::is_trivially_copyable_v<T>);
+    static_assert((sizeof(T) & (sizeof(T) - 1)) == 0, "a block holds a whole number of values");
+    static constexpr size_t kBlockBytes = kHugePage;
+    static constexpr size_t kBits = __builtin_ctzll(kBlockBytes / sizeof(T));
+    static constexpr size_t kMask = (size_t(1) << kBits) - 1;
+    std::vector<PageBlock> blocks_;
+    size_t size_ = 0;
+};
+
+// A growing array of trivially copyable values, like std::vector but straight from the kernel: it grows
+// by doubling with mremap (its pages move, nothing is copied), in huge pages once it reaches 1 MB.
+template <typename T>
+class PageVector {
+  public:
+    PageVector() = default;
+    PageVector(const PageVector&) = delete;
+    PageVector& operator=(const PageVector&) = delete;
+    ~PageVector() {
+        if (data_) ::munmap(data_, capBytes_);
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T& back() { return data_[size_ - 1]; }
+    void push_back(const T& v) {
+        if (size_ * sizeof(T) == capBytes_) reserve(size_ + 1);
+        data_[size_++] = v;
+    }
+    void clear() { size_ = 0; }  // keeps the memory
+    // n values; those beyond the old size hold whatever the memory held (zero when fresh).
+    void resize(size_t n) {
+        reserve(n);
+        size_ = n;
+    }
+    // Room for at least n values.
+    void reserve(size_t n) {
+        if (n * sizeof(T) <= capBytes_) return;
+        size_t bytes = std::max(n * sizeof(T), capBytes_ * 2);
+        const size_t unit = bytes >= kHugePage / 2 ? kHugePage : 4096;
+        bytes = (bytes + unit - 1) / unit * unit;
+        void* p = data_ ? ::mremap(data_, capBytes_, bytes, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        if (unit == kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
+        data_ = static_cast<T*>(p);
+        capBytes_ = bytes;
+    }
+    size_t capacityBytes() const { return capBytes_; }
+
+  private:
+    static_assert(std::is_trivially_copyable_v<T>);
+    T* data_ = nullptr;
+    size_t size_ = 0, capBytes_ = 0;
 };
 
 }  // namespace tolvik

@@ -1,13 +1,11 @@
 #include "search/path_table.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 
 #include "core/regular_file.h"
 #include "index/database_files.h"
@@ -22,29 +20,13 @@ constexpr size_t kSepLen = kFieldSeparator.size();
 
 PathTable::~PathTable() {
     if (fd_ >= 0) ::close(fd_);
-    if (text_) ::munmap(text_, capacity_);
-}
-
-// The buffer is mapped with its pages populated in one call: far cheaper than a page fault for
-// every 4 KB of a large path file.
-bool PathTable::reserve(size_t bytes) {
-    if (bytes <= capacity_) return true;
-    const size_t page = 4096;
-    bytes = (bytes + page - 1) / page * page;
-    void* p = text_ ? ::mremap(text_, capacity_, bytes, MREMAP_MAYMOVE)
-                    : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) return false;
-    text_ = static_cast<char*>(p);
-    capacity_ = bytes;
-    return true;
 }
 
 Status PathTable::open(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     path_ = path;
     read_ = false;
-    size_ = 0;
+    text_.clear();
     starts_.clear();
     lengths_.clear();
     int fd = -1;
@@ -71,28 +53,34 @@ Status PathTable::readOpened() {
         ::close(fd);
         return readStatus_ = Status::error(path + ": " + std::strerror(e));
     }
-    // The file is mapped, not copied: the index run replaces database files by rename, so the mapped
-    // text stays the file that was opened.
-    size_t have = static_cast<size_t>(st.st_size);
-    if (have > 0) {
-        void* m = ::mmap(nullptr, have, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (m == MAP_FAILED) {
+    // Read, not mapped: copying the file into huge pages costs far less than mapping its page-cache
+    // pages one by one. The size is the one seen at open; database files are replaced by rename, never
+    // rewritten in place.
+    const size_t want = static_cast<size_t>(st.st_size);
+    text_.resize(want);
+    size_t have = 0;
+    while (have < want) {
+        ssize_t n = ::read(fd, text_.data() + have, want - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
             int e = errno;
             ::close(fd);
+            text_.clear();
             return readStatus_ = Status::error(path + ": " + std::strerror(e));
         }
-        text_ = static_cast<char*>(m);
-        capacity_ = have;
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
     }
     ::close(fd);
-    size_ = have;
+    text_.resize(have);
+    const char* text = text_.data();
     // One pass: the separator normally follows the line number directly, so it is looked for there
     // first; then one memchr finds the line end.
-    starts_.reserve(have / 48 + 16);
-    lengths_.reserve(have / 48 + 16);
+    starts_.reserve(have / 32 + 16);
+    lengths_.reserve(have / 32 + 16);
     size_t pos = 0;
     while (pos < have) {
-        const char* b = text_ + pos;
+        const char* b = text + pos;
         const size_t rest = have - pos;
         size_t digits = 0;
         while (digits < rest && b[digits] >= '0' && b[digits] <= '9') ++digits;
@@ -116,14 +104,12 @@ Status PathTable::readOpened() {
 }
 
 uint32_t PathTable::append(std::string_view folder) {
-    if (size_ + folder.size() + 1 > capacity_ &&
-        !reserve(std::max(capacity_ * 2, size_ + folder.size() + 4096)))
-        throw std::bad_alloc();
-    starts_.push_back(size_);
+    const size_t at = text_.size();
+    text_.resize(at + folder.size() + 1);
+    starts_.push_back(at);
     lengths_.push_back(static_cast<uint32_t>(folder.size()));
-    if (!folder.empty()) std::memcpy(text_ + size_, folder.data(), folder.size());
-    size_ += folder.size();
-    text_[size_++] = '\n';
+    if (!folder.empty()) std::memcpy(text_.data() + at, folder.data(), folder.size());
+    text_[at + folder.size()] = '\n';
     return static_cast<uint32_t>(starts_.size() - 1);
 }
 

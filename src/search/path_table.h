@@ -1,6 +1,6 @@
 // A database's path file held in memory for one search and the rows it found: folder number k gives
-// the folder text of line k in one lookup. The file is mapped read-only, not copied; database files
-// are replaced by rename and never rewritten in place, so the mapped text stays the file once opened.
+// the folder text of line k in one lookup. The file is read whole into memory in huge pages, once, at
+// the first folder asked for; a search without hits never reads it.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "search/page_block.h"
 
 namespace tolvik {
 
@@ -36,26 +37,35 @@ class PathTable {
     // False for a number without a (well-formed) path line.
     bool folder(size_t k, std::string_view& out) const {
         if (k >= starts_.size() || starts_[k] == kNone) return false;
-        out = std::string_view(text_ + starts_[k], lengths_[k]);
+        out = std::string_view(text_.data() + starts_[k], lengths_[k]);
         return true;
     }
     size_t lines() const { return starts_.size(); }
+    // Asks the processor to fetch line k's table entry (`stage` 0) or its text (`stage` 1, once the
+    // entry is in cache): for readers that will look up folders in an order of their own.
+    void prefetch(size_t k, int stage) const {
+        if (k >= starts_.size()) return;
+        if (stage == 0) {
+            prefetchLine(&starts_[k]);
+            prefetchLine(&lengths_[k]);
+        } else if (starts_[k] != kNone) {
+            prefetchLine(text_.data() + starts_[k]);
+        }
+    }
     // Bytes held: the text and the line table.
     size_t bytes() const {
-        return capacity_ + starts_.capacity() * sizeof(uint64_t) + lengths_.capacity() * 4;
+        return text_.capacityBytes() + starts_.capacityBytes() + lengths_.capacityBytes();
     }
 
   private:
     static constexpr uint64_t kNone = UINT64_MAX;
-    bool reserve(size_t bytes);  // grows the text buffer to hold `bytes`, its pages mapped at once
     int fd_ = -1;
     std::string path_;
     bool read_ = false;
     Status readStatus_;
-    char* text_ = nullptr;
-    size_t size_ = 0, capacity_ = 0;
-    std::vector<uint64_t> starts_;   // where the folder text of line k starts
-    std::vector<uint32_t> lengths_;  // and its length, without the line end
+    PageVector<char> text_;
+    PageVector<uint64_t> starts_;   // where the folder text of line k starts
+    PageVector<uint32_t> lengths_;  // and its length, without the line end
 };
 
 }  // namespace tolvik

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+#include <cstring>
 
 #include "core/local_time.h"
 #include "search/wildcard.h"
@@ -10,10 +11,13 @@
 namespace tolvik {
 
 std::string_view fileExtension(std::string_view name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    size_t bs = name.rfind('\\');
-    if (bs != std::string_view::npos && (bs > dot || bs + 1 == dot)) return {};
+    if (name.empty()) return {};
+    const void* found = memrchr(name.data(), '.', name.size());
+    if (!found) return {};
+    const size_t dot = static_cast<size_t>(static_cast<const char*>(found) - name.data());
+    if (dot == 0 || name[dot - 1] == '\\') return {};
+    // A "\" after the dot: the last "\" has no "." after it.
+    if (std::memchr(name.data() + dot + 1, '\\', name.size() - dot - 1)) return {};
     return name.substr(dot);
 }
 
@@ -104,6 +108,127 @@ ModifiedFormatter::ModifiedFormatter() : ModifiedFormatter(QLocale::system()) {}
 ModifiedFormatter::ModifiedFormatter(const QLocale& locale) : locale_(locale), days_(4096) {
     timeFormat_ = timeFormatWithoutZone(locale_);  // the stored moment has no zone
     fast_ = compileTime();
+    fastDate_ = compileDate();
+}
+
+namespace {
+
+// Year, month and day of a day number (day 0 is 1970-01-01), proleptic Gregorian.
+void civilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+}  // namespace
+
+// The short date format in pieces (d, dd, M, MM, yy, yyyy, quoted and other literal text), checked
+// against the locale on days that tell every piece apart; names of days or months, other letters or
+// digits, or any difference leave the dates to the locale.
+bool ModifiedFormatter::compileDate() {
+    if (locale_.zeroDigit() != QLatin1String("0")) return false;
+    const QString f = locale_.dateFormat(QLocale::ShortFormat);
+    auto literal = [this](const QString& text) {
+        if (!datePieces_.empty() && datePieces_.back().kind == Piece::Text)
+            datePieces_.back().text += text.toStdString();
+        else
+            datePieces_.push_back({Piece::Text, false, text.toStdString()});
+    };
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f[i];
+        qsizetype run = 1;
+        while (i + run < f.size() && f[i + run] == c) ++run;
+        if (c == QLatin1Char('\'')) {
+            if (run >= 2 && run % 2 == 0) {
+                literal(QString(static_cast<int>(run / 2), QLatin1Char('\'')));
+                i += run;
+                continue;
+            }
+            qsizetype end = f.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0 || (end + 1 < f.size() && f[end + 1] == QLatin1Char('\''))) return false;
+            literal(f.mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        Piece p;
+        p.kind = Piece::Text;
+        if (c == QLatin1Char('d') && run <= 2) {
+            p.kind = Piece::Day;
+        } else if (c == QLatin1Char('M') && run <= 4) {
+            p.kind = run <= 2 ? Piece::Month : run == 3 ? Piece::MonthShort : Piece::MonthLong;
+        } else if (c == QLatin1Char('y') && (run == 2 || run == 4)) {
+            p.kind = run == 2 ? Piece::Year2 : Piece::Year4;
+        } else if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c.isDigit()) {
+            return false;  // names, or a field this formatter does not write
+        } else {
+            literal(QString(run, c));
+            i += run;
+            continue;
+        }
+        p.pad = run >= 2;
+        datePieces_.push_back(p);
+        i += run;
+    }
+    for (int m = 1; m <= 12; ++m) {
+        monthShort_[m - 1] = locale_.monthName(m, QLocale::ShortFormat).toStdString();
+        monthLong_[m - 1] = locale_.monthName(m, QLocale::LongFormat).toStdString();
+    }
+    // The check: one- and two-digit days, every month, years of every kind in range.
+    const QDate epoch(1970, 1, 1);
+    for (int y : {1000, 1909, 2000, 2010, 9999}) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d : {1, 9, 10, 28}) {
+                if (d == 9 && y != 2010) continue;
+                const QDate date(y, m, d);
+                std::string mine;
+                if (!appendDate(mine, epoch.daysTo(date))) return false;
+                if (mine != locale_.toString(date, QLocale::ShortFormat).toStdString()) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ModifiedFormatter::appendDate(std::string& out, int64_t day) const {
+    int64_t y;
+    int m, d;
+    civilFromDays(day, y, m, d);
+    if (y < 1000 || y > 9999) return false;
+    for (const Piece& p : datePieces_) {
+        switch (p.kind) {
+            case Piece::Text:
+                out += p.text;
+                break;
+            case Piece::Day:
+                appendTwo(out, d, p.pad);
+                break;
+            case Piece::Month:
+                appendTwo(out, m, p.pad);
+                break;
+            case Piece::MonthShort:
+                out += monthShort_[m - 1];
+                break;
+            case Piece::MonthLong:
+                out += monthLong_[m - 1];
+                break;
+            case Piece::Year2:
+                appendTwo(out, static_cast<int>(y % 100), true);
+                break;
+            case Piece::Year4:
+                appendDigits(out, static_cast<uint64_t>(y));
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
 }
 
 // Reads the time format into pieces (h, hh, H, HH, m, mm, s, ss, AP, ap, A, a, quoted and other
@@ -181,6 +306,8 @@ bool ModifiedFormatter::compileTime() {
     }
     am_ = locale_.amText().toStdString();
     pm_ = locale_.pmText().toStdString();
+    for (const Piece& p : pieces_) timeRoom_ += p.kind == Piece::Text ? p.text.size() : 2;
+    timeRoom_ += std::max(am_.size(), pm_.size());
     // The check: hours 0-23 with minutes and seconds of one and two digits.
     for (int h = 0; h < 24; ++h) {
         for (auto [m, s] : {std::pair{0, 1}, std::pair{5, 7}, std::pair{34, 56}, std::pair{59, 59}}) {
@@ -193,40 +320,61 @@ bool ModifiedFormatter::compileTime() {
 }
 
 void ModifiedFormatter::appendTime(std::string& out, int h, int m, int s) const {
+    // Written into a buffer on the stack when the longest text the pieces can make fits there.
+    const size_t room = timeRoom_;
+    char local[128];
+    const size_t at = out.size();
+    if (room > sizeof local) out.resize(at + room);
+    char* const begin = room > sizeof local ? out.data() + at : local;
+    char* q = begin;
+    auto two = [&q](int v, bool pad) {
+        if (pad || v >= 10) *q++ = static_cast<char>('0' + v / 10);
+        *q++ = static_cast<char>('0' + v % 10);
+    };
     for (const Piece& p : pieces_) {
         switch (p.kind) {
             case Piece::Text:
-                out += p.text;
+                std::memcpy(q, p.text.data(), p.text.size());
+                q += p.text.size();
                 break;
             case Piece::Hour24:
-                appendTwo(out, h, p.pad);
+                two(h, p.pad);
                 break;
             case Piece::Hour12:
-                appendTwo(out, h % 12 == 0 ? 12 : h % 12, p.pad);
+                two(h % 12 == 0 ? 12 : h % 12, p.pad);
                 break;
             case Piece::Minute:
-                appendTwo(out, m, p.pad);
+                two(m, p.pad);
                 break;
             case Piece::Second:
-                appendTwo(out, s, p.pad);
+                two(s, p.pad);
                 break;
             case Piece::AmPm: {
                 const std::string& t = h < 12 ? am_ : pm_;
                 for (char c : t) {
                     if (p.upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
                     if (!p.upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-                    out += c;
+                    *q++ = c;
                 }
                 break;
             }
+            default:  // date pieces: never in a time format
+                break;
         }
     }
+    if (begin == local)
+        out.append(local, static_cast<size_t>(q - local));
+    else
+        out.resize(at + static_cast<size_t>(q - begin));
 }
 
 const std::string& ModifiedFormatter::dateText(int64_t day) {
     DaySlot& slot = days_[static_cast<uint64_t>(day) & (days_.size() - 1)];
     if (slot.day != day) {
-        slot.text = locale_.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat).toStdString();
+        slot.text.clear();
+        if (!fastDate_ || !appendDate(slot.text, day)) {
+            slot.text = locale_.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat).toStdString();
+        }
         slot.day = day;
     }
     return slot.text;

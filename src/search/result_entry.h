@@ -39,8 +39,8 @@ void sortByExtensionKey(std::vector<ResultEntry>& rows);
 void appendSizeText(std::string& out, int64_t bytes, std::string_view decimalSeparator);
 
 // Formats a local-seconds moment as the list shows it, without any zone conversion: the locale's short
-// date (one text per day, cached) and long time format (written by arithmetic when the format is one
-// it checked itself against, else by the locale); the date alone at midnight.
+// date (one text per day, cached) and long time format, each written by arithmetic when its format is
+// one it checked itself against, else by the locale; the date alone at midnight.
 class ModifiedFormatter {
   public:
     ModifiedFormatter();  // the system locale
@@ -49,23 +49,43 @@ class ModifiedFormatter {
     void append(std::string& out, int64_t localSeconds);
     // True when the time of day is written by arithmetic.
     bool fastTime() const { return fast_; }
+    // True when the date is written by arithmetic (years 1000 to 9999; others by the locale).
+    bool fastDate() const { return fastDate_; }
 
   private:
     struct Piece {
-        enum Kind : uint8_t { Text, Hour24, Hour12, Minute, Second, AmPm } kind;
+        enum Kind : uint8_t {
+            Text,
+            Hour24,
+            Hour12,
+            Minute,
+            Second,
+            AmPm,
+            Day,
+            Month,
+            MonthShort,
+            MonthLong,
+            Year2,
+            Year4
+        } kind;
         bool pad = false;    // numbers: two digits
         std::string text;    // Text: the literal
         bool upper = false;  // AmPm: upper case, else lower case
     };
     bool compileTime();
     void appendTime(std::string& out, int h, int m, int s) const;
+    bool compileDate();
+    // False when the date is one the arithmetic does not write (a year outside 1000-9999).
+    bool appendDate(std::string& out, int64_t day) const;
     const std::string& dateText(int64_t day);
 
     QLocale locale_;
     QString timeFormat_;
-    bool fast_ = false;
-    std::vector<Piece> pieces_;
+    bool fast_ = false, fastDate_ = false;
+    std::vector<Piece> pieces_, datePieces_;
     std::string am_, pm_;
+    size_t timeRoom_ = 0;  // the longest text the time pieces can make
+    std::string monthShort_[12], monthLong_[12];
     struct DaySlot {
         int64_t day = INT64_MIN;
         std::string text;

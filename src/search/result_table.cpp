@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/format.h"
 #include "search/wildcard.h"
@@ -12,18 +11,27 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kChunk = 1 << 20;
+constexpr size_t kChunk = kHugePage;
 constexpr std::string_view kNoExtensionKey = ".~~~";
 
 bool blank(std::string_view s) { return trimView(s).empty(); }
 
 bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 
-// True when `raw` is what std::to_chars writes for `value`: then the text need not be kept.
+// True when `raw` is what std::to_chars writes for `value`: then the text need not be kept. Told
+// without writing the number: digits without a leading zero (and no "-0") that read as the value.
 bool plainDecimal(std::string_view raw, int64_t value) {
-    NumberText buf;
-    auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return std::string_view(buf.data(), static_cast<size_t>(p - buf.data())) == raw;
+    const bool negative = !raw.empty() && raw[0] == '-';
+    const std::string_view digits = raw.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 19) return false;  // 19 digits hold every 64-bit value
+    if (digits[0] == '0' && (digits.size() > 1 || negative)) return false;
+    uint64_t magnitude = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    }
+    const uint64_t expected = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return negative == (value < 0) && magnitude == expected;
 }
 
 std::string_view decimal(int64_t value, NumberText& buf) {
@@ -118,8 +126,8 @@ void ResultTable::add(const FoundItem& item) {
     if (folders_.empty() || folders_.back().source != source || folders_.back().number != number)
         folders_.push_back({source, number});
 
-    const bool oddSize = !plainDecimal(item.rawSize, item.size);
-    const bool oddTime = !plainDecimal(item.rawTime, item.time);
+    const bool oddSize = item.plainSize >= 0 ? item.plainSize == 0 : !plainDecimal(item.rawSize, item.size);
+    const bool oddTime = item.plainTime >= 0 ? item.plainTime == 0 : !plainDecimal(item.rawTime, item.time);
     size_t need = kHeader + item.name.size();
     if (oddSize) need += 4 + item.rawSize.size();
     if (oddTime) need += 4 + item.rawTime.size();
@@ -177,6 +185,14 @@ std::string_view ResultTable::folder(size_t i) const {
     return out;
 }
 
+void ResultTable::prefetch(size_t i, int stage) const {
+    if (i >= rows_.size()) return;
+    const Row& r = row(i);
+    const FolderRef& f = folders_[r.folder];
+    if (stage == 0) prefetchLine(r.rec);
+    sources_[f.source].paths->prefetch(f.number, stage);
+}
+
 std::string_view ResultTable::keyOf(const Row& r) const {
     if (isFolderKind(r.rec[0]))
         return blank(folderExtension_) ? kNoExtensionKey : std::string_view(folderExtension_);
@@ -200,7 +216,10 @@ std::string ResultTable::sizeText(size_t i) const {
     return out;
 }
 
-std::string ResultTable::modifiedText(size_t i) const { return modified_.format(row(i).time); }
+std::string ResultTable::modifiedText(size_t i) const {
+    if (!modified_) modified_ = std::make_unique<ModifiedFormatter>();
+    return modified_->format(row(i).time);
+}
 
 std::string ResultTable::cellText(size_t i, Column column) const {
     NumberText buf;
@@ -283,29 +302,50 @@ void ResultTable::setFolder(size_t i, const std::string& folder) {
 
 void ResultTable::sort(Column column, bool descending) {
     if (rows_.size() < 2) return;
-    std::vector<uint32_t> rank(rows_.size());
+    PageArray<uint32_t> rank(rows_.size());
     uint32_t ranks = 0;
     switch (column) {
         case Column::Extension: {
             // A result holds few distinct extension keys: rank the distinct keys, then place the rows
             // by rank in one counting pass instead of comparing row against row.
             std::vector<std::string_view> keys;  // distinct keys, equal under ASCII folding counted once
-            std::unordered_multimap<uint64_t, uint32_t> byPrefix;
-            for (size_t i = 0; i < rows_.size(); ++i) {
-                std::string_view k = keyOf(row(i));
-                const uint64_t prefix = foldedPrefix(k);
+            // Open addressing on the folded 8-byte prefix; keys sharing a prefix sit in later slots.
+            struct Slot {
+                uint64_t prefix = 0;
                 uint32_t id = UINT32_MAX;
-                auto [lo, hi] = byPrefix.equal_range(prefix);
-                for (auto it = lo; it != hi; ++it) {
-                    if (compareFoldedText(k, keys[it->second]) == 0) {
-                        id = it->second;
+            };
+            std::vector<Slot> slots(64);
+            unsigned bits = 6;
+            auto home = [&bits](uint64_t prefix) {
+                return static_cast<size_t>((prefix * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+            };
+            for (size_t i = 0; i < rows_.size(); ++i) {
+                const std::string_view k = keyOf(row(i));
+                const uint64_t prefix = foldedPrefix(k);
+                const size_t mask = slots.size() - 1;
+                size_t at = home(prefix);
+                uint32_t id = UINT32_MAX;
+                for (; slots[at].id != UINT32_MAX; at = (at + 1) & mask) {
+                    if (slots[at].prefix == prefix && compareFoldedText(k, keys[slots[at].id]) == 0) {
+                        id = slots[at].id;
                         break;
                     }
                 }
                 if (id == UINT32_MAX) {
                     id = static_cast<uint32_t>(keys.size());
                     keys.push_back(k);
-                    byPrefix.emplace(prefix, id);
+                    slots[at] = {prefix, id};
+                    if (keys.size() * 2 > slots.size()) {  // keep it at most half full
+                        std::vector<Slot> old(slots.size() * 2);
+                        old.swap(slots);
+                        ++bits;
+                        for (const Slot& o : old) {
+                            if (o.id == UINT32_MAX) continue;
+                            size_t to = home(o.prefix);
+                            while (slots[to].id != UINT32_MAX) to = (to + 1) & (slots.size() - 1);
+                            slots[to] = o;
+                        }
+                    }
                 }
                 rank[i] = id;
             }
@@ -334,7 +374,7 @@ void ResultTable::sort(Column column, bool descending) {
         }
         case Column::Name: {
             // Compact keys: the folded first 8 bytes decide most comparisons without touching the names.
-            std::vector<uint64_t> key(rows_.size());
+            PageArray<uint64_t> key(rows_.size());
             for (size_t i = 0; i < rows_.size(); ++i) key[i] = foldedPrefix(name(i));
             for (uint32_t i = 0; i < rows_.size(); ++i) rank[i] = i;
             std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
@@ -366,7 +406,7 @@ void ResultTable::sort(Column column, bool descending) {
     placeByRank(rank, ranks);
 }
 
-void ResultTable::placeByRank(std::vector<uint32_t>& rank, uint32_t ranks) {
+void ResultTable::placeByRank(PageArray<uint32_t>& rank, uint32_t ranks) {
     std::vector<uint32_t> next(static_cast<size_t>(ranks) + 1, 0);
     for (uint32_t r : rank) ++next[r + 1];
     for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
@@ -375,13 +415,17 @@ void ResultTable::placeByRank(std::vector<uint32_t>& rank, uint32_t ranks) {
     for (size_t start = 0; start < rows_.size(); ++start) {
         while (rank[start] != start) {
             const uint32_t to = rank[start];
+            // The next step goes to rank[to]: have its row and rank on the way meanwhile.
+            const uint32_t next = rank[to];
+            prefetchLine(&row(next));
+            prefetchLine(&rank[next]);
             std::swap(row(start), row(to));
             std::swap(rank[start], rank[to]);
         }
     }
 }
 
-void ResultTable::permute(std::vector<uint32_t>& order) {
+void ResultTable::permute(PageArray<uint32_t>& order) {
     constexpr uint32_t kDone = UINT32_MAX;
     for (size_t start = 0; start < order.size(); ++start) {
         if (order[start] == kDone || order[start] == start) {

@@ -36,38 +36,6 @@ inline constexpr int kColumnCount = 11;
 // Room for a 64-bit number written in decimal.
 using NumberText = std::array<char, 24>;
 
-// A growing array in fixed blocks: adding never moves or copies what it holds, and it never holds
-// more than one block beyond its size.
-template <typename T, size_t kBits>
-class BlockList {
-  public:
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i >> kBits].data())[i & kMask]; }
-    const T& operator[](size_t i) const {
-        return reinterpret_cast<const T*>(blocks_[i >> kBits].data())[i & kMask];
-    }
-    T& back() { return (*this)[size_ - 1]; }
-    const T& back() const { return (*this)[size_ - 1]; }
-    void push_back(const T& v) {
-        if ((size_ >> kBits) == blocks_.size()) blocks_.emplace_back(sizeof(T) * (kMask + 1));
-        (*this)[size_++] = v;
-    }
-    void clear() {
-        blocks_.clear();
-        size_ = 0;
-    }
-    size_t bytes() const {
-        return blocks_.size() * sizeof(T) * (kMask + 1) + blocks_.capacity() * sizeof(PageBlock);
-    }
-
-  private:
-    static_assert(std::is_trivially_copyable_v<T>);
-    static constexpr size_t kMask = (size_t(1) << kBits) - 1;
-    std::vector<PageBlock> blocks_;
-    size_t size_ = 0;
-};
-
 class ResultTable : public ResultSink {
   public:
     explicit ResultTable(const Captions& captions);
@@ -82,6 +50,10 @@ class ResultTable : public ResultSink {
 
     std::string_view name(size_t i) const { return {row(i).rec + kHeader, row(i).nameLen}; }
     std::string_view folder(size_t i) const;
+    // For a reader that goes through the rows in order, so that the name and folder of each row come
+    // from cache (after a sort they lie anywhere in memory): while at row i, stage 0 for row i + 16 (its
+    // name and path-table entry), stage 1 for row i + 8 (its folder text, found through that entry).
+    void prefetch(size_t i, int stage) const;
     std::string_view extension(size_t i) const;
     std::string_view extensionKey(size_t i) const;
     std::string_view database(size_t i) const { return sources_[folders_[row(i).folder].source].title; }
@@ -92,6 +64,10 @@ class ResultTable : public ResultSink {
     // plain decimal form of the number (nearly always, so it is not kept).
     std::string_view rawSize(size_t i, NumberText& buf) const;
     std::string_view rawModified(size_t i, NumberText& buf) const;
+    // True when the raw text is the plain decimal form of sizeBytes(i) (resp. modifiedSeconds(i)), so a
+    // writer may print the number itself.
+    bool rawSizePlain(size_t i) const { return !(static_cast<uint8_t>(row(i).rec[1]) & kOddSize); }
+    bool rawModifiedPlain(size_t i) const { return !(static_cast<uint8_t>(row(i).rec[1]) & kOddTime); }
     std::string sizeText(size_t i) const;      // "0 Bytes" for a raw "0", else FormatSize
     std::string modifiedText(size_t i) const;  // short date and long time, the date alone at midnight
 
@@ -144,25 +120,25 @@ class ResultTable : public ResultSink {
     std::string_view keyOf(const Row& r) const;
     // Sorts by a rank per row (equal ranks keep their order) in one counting pass: `rank` is turned
     // into the destination of each row and consumed.
-    void placeByRank(std::vector<uint32_t>& rank, uint32_t ranks);
+    void placeByRank(PageArray<uint32_t>& rank, uint32_t ranks);
     // Reorders the rows by `order` (order[k] = old row of new row k) in place, following its cycles.
-    void permute(std::vector<uint32_t>& order);
+    void permute(PageArray<uint32_t>& order);
 
-    BlockList<Row, 15> rows_;  // 32,768 rows (1 MB) per block
+    BlockList<Row> rows_;  // 65,536 rows (2 MB) per block
     std::vector<PageBlock> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0, arenaBytes_ = 0;
-    BlockList<FolderRef, 15> folders_;  // one per run of rows in the same folder of the same database
+    BlockList<FolderRef> folders_;  // one per run of rows in the same folder of the same database
     std::vector<Source> sources_;
     const void* lastPaths_ = nullptr;
     size_t lastSearchRow_ = SIZE_MAX;
     std::string folderExtension_;
-    mutable ModifiedFormatter modified_;
+    mutable std::unique_ptr<ModifiedFormatter> modified_;  // made at the first date asked for
 };
 
 // Sorts row numbers (4 bytes each), then moves the rows once: no second copy of the table.
 template <typename Less>
 void ResultTable::sortRows(Less&& less) {
-    std::vector<uint32_t> order(rows_.size());
+    PageArray<uint32_t> order(rows_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     // Ties broken by the row number keep the sort stable without a merge buffer.
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "index/database_files.h"
 #include "search/content_filter.h"
 #include "search/literal_finder.h"
+#include "search/page_block.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -50,6 +52,46 @@ bool parseNumber(std::string_view s, T& out) {
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// A whole 64-bit number in decimal, as std::from_chars reads it (an optional "-", digits, nothing else,
+// within range), in one pass that also tells whether the text is the number's plain form (no leading
+// zero, not "-0"): what the result table would otherwise find out again.
+bool parseDecimal(std::string_view s, int64_t& out, bool& plain) {
+    const bool negative = !s.empty() && s[0] == '-';
+    size_t i = negative ? 1 : 0;
+    if (i == s.size()) return false;
+    const size_t firstDigit = i;
+    while (i < s.size() && s[i] == '0') ++i;  // leading zeros read as nothing
+    const size_t significant = s.size() - i;
+    if (significant > 19) return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    if (v > limit) return false;
+    out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+    const size_t digits = s.size() - firstDigit;
+    plain = v == 0 ? (!negative && digits == 1) : significant == digits;
+    return true;
+}
+
+// The fields of an item line whose first two separators are already found, as splitItemLine cuts them.
+inline bool splitRest(std::string_view l, size_t first, size_t second, ItemLine& out) {
+    const size_t kindPos = second + kSepLen;
+    const size_t sizePos = kindPos + 1 + kSepLen;
+    if (sizePos > l.size()) return false;
+    const size_t third = findSeparator(l, sizePos);
+    if (third == std::string_view::npos) return false;
+    out.folder = l.substr(0, first);
+    out.name = l.substr(first + kSepLen, second - first - kSepLen);
+    out.kind = l[kindPos];
+    out.size = l.substr(sizePos, third - sizePos);
+    out.time = l.substr(third + kSepLen);
+    return true;
 }
 
 bool plainFileStem(const std::string& s) {
@@ -102,15 +144,18 @@ class Runner {
     }
 
   private:
-    // Reads the item file in blocks of whole lines; the buffer is reused and never grows: a line longer
-    // than it is a damaged line, skipped and counted.
+    // Reads the item file in windows of whole lines; the buffer is reused and never grows: a line longer
+    // than it is a damaged line, skipped and counted. A window small enough to stay in the processor's
+    // cache is scanned where read() has just put it.
     ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
-        if (buf_.size() < kBlock) buf_.resize(kBlock);
+        // One huge page, + 1 byte beyond the window for the LF of a last line without one.
+        if (!buf_.data()) buf_ = PageBlock(std::max(kBlock + 1, kHugePage));
+        char* const buf = buf_.data();
         size_t have = 0;
         headerSkipped_ = false;
         skipLong_ = false;
         for (;;) {
-            if (have == buf_.size()) {
+            if (have == kBlock) {
                 // One unfinished line fills the whole buffer: far beyond any real line, so a damaged
                 // line, dropped up to its LF (memory stays bounded whatever the file holds).
                 if (headerSkipped_) ++summary_.skippedLines;
@@ -118,7 +163,7 @@ class Runner {
                 have = 0;
                 skipLong_ = true;
             }
-            ssize_t n = ::read(fd, buf_.data() + have, buf_.size() - have);
+            ssize_t n = ::read(fd, buf + have, kBlock - have);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 summary_.problems.push_back("database '" + title + "': read error in " + itemPath + ": " +
@@ -128,34 +173,31 @@ class Runner {
             const bool eof = n == 0;
             have += static_cast<size_t>(n);
             if (skipLong_) {
-                const void* nl = std::memchr(buf_.data(), '\n', have);
+                const void* nl = std::memchr(buf, '\n', have);
                 if (!nl) {
                     have = 0;
                     if (eof) return ReadEnd::Done;
                     continue;
                 }
-                size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - buf_.data()) + 1;
-                std::memmove(buf_.data(), buf_.data() + drop, have - drop);
+                size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - buf) + 1;
+                std::memmove(buf, buf + drop, have - drop);
                 have -= drop;
                 skipLong_ = false;
             }
             size_t upto;  // bytes of whole lines
             if (eof) {
                 if (have == 0) return ReadEnd::Done;
-                if (buf_[have - 1] != '\n') {  // a last line without LF
-                    if (have == buf_.size()) buf_.resize(buf_.size() + 1);
-                    buf_[have++] = '\n';
-                }
+                if (buf[have - 1] != '\n') buf[have++] = '\n';  // a last line without LF
                 upto = have;
             } else {
-                const void* last = memrchr(buf_.data(), '\n', have);
+                const void* last = memrchr(buf, '\n', have);
                 if (!last) continue;
-                upto = static_cast<size_t>(static_cast<const char*>(last) - buf_.data()) + 1;
+                upto = static_cast<size_t>(static_cast<const char*>(last) - buf) + 1;
             }
-            ReadEnd r = scanBlock(buf_.data(), upto);
+            ReadEnd r = scanBlock(buf, upto);
             if (r != ReadEnd::Done) return r;
             if (eof) return ReadEnd::Done;
-            std::memmove(buf_.data(), buf_.data() + upto, have - upto);
+            std::memmove(buf, buf + upto, have - upto);
             have -= upto;
             maybePump();
         }
@@ -227,8 +269,12 @@ class Runner {
                 return;
             }
         }
-        if (!splitItemLine(l, item) || !parseNumber(item.folder, folderNo) || !parseNumber(item.size, size) ||
-            !parseNumber(item.time, time) || !paths_->folder(folderNo, folder)) {
+        int64_t folderValue = 0;
+        bool plainFolder = false, plainSize = false, plainTime = false;
+        if (!splitRest(l, first, second, item) || !parseDecimal(item.folder, folderValue, plainFolder) ||
+            folderValue < 0 || (!item.folder.empty() && item.folder[0] == '-') ||
+            !parseDecimal(item.size, size, plainSize) || !parseDecimal(item.time, time, plainTime) ||
+            !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
             ++summary_.skippedLines;
             return;
         }
@@ -253,6 +299,8 @@ class Runner {
         f.kind = item.kind;
         f.rawSize = item.size;
         f.rawTime = item.time;
+        f.plainSize = plainSize ? 1 : 0;
+        f.plainTime = plainTime ? 1 : 0;
         f.size = size;
         f.time = time;
         f.row = row_;
@@ -285,7 +333,7 @@ class Runner {
     int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
 
   private:
-    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kBlock = size_t(256) << 10;
     bool skipLong_ = false;  // inside a line too long to hold: read on to its LF
     TolvikState& state_;
     const SearchOptions& opt_;
@@ -297,7 +345,7 @@ class Runner {
     std::shared_ptr<const PathTable> paths_;
     PathTable* pathsToRead_ = nullptr;  // the same table, read on first need
     bool pathsFailed_ = false;
-    std::string buf_;
+    PageBlock buf_;
     std::string contentPath_;
     bool headerSkipped_ = false;
     size_t row_ = 0;

@@ -42,6 +42,8 @@ struct FoundItem {
     char kind = 'a';
     std::string_view rawSize, rawTime;
     int64_t size = 0, time = 0;
+    // 1 when rawSize (rawTime) is the plain decimal form of size (time), 0 when not, -1 when not known.
+    int8_t plainSize = -1, plainTime = -1;
     size_t row = 0;             // row of the search selection
     std::string_view database;  // its title
 };
