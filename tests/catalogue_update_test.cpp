@@ -75,6 +75,22 @@ TEST_F(TwoViews, RowsNotSavedYetAreKeptAndAFailedChangeWritesNothing) {
     EXPECT_EQ(test::readFile(mine.vPathDB + "Databases.ini"), before);
 }
 
+// A writer killed between creating its temporary and the rename leaves "Databases.ini.XXXXXX"; the next
+// holder of the lock removes it (only such regular files: damaged copies and folders stay).
+TEST_F(TwoViews, TemporariesOfAKilledWriterGoWithTheNextChange) {
+    add(mine, "A");
+    ASSERT_TRUE(WriteDataBases(mine));
+    const std::string db = mine.vPathDB;
+    test::writeFile(db + "Databases.ini.Ab12Cd", "half");
+    test::writeFile(db + "Databases.ini.damaged-20261215", "kept");
+    test::makeDirs(db + "Databases.ini.zz99zz");
+    ASSERT_TRUE(updateCatalogue(mine, [](TolvikState&, CatalogueChange&) { return Status::success(); }));
+    EXPECT_FALSE(test::exists(db + "Databases.ini.Ab12Cd"));
+    EXPECT_TRUE(test::exists(db + "Databases.ini.damaged-20261215"));
+    EXPECT_TRUE(test::exists(db + "Databases.ini.zz99zz"));
+    EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"A"}));
+}
+
 // Only regular files are read: a FIFO named Databases.ini is reported, not waited on for ever.
 TEST_F(TwoViews, FifoCatalogueIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo((mine.vPathDB + "Databases.ini").c_str(), 0600), 0);

@@ -1,7 +1,9 @@
 #include "store/catalogue_update.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +16,28 @@ Status lockCatalogue(const TolvikState& state, FileLock& lock) {
     struct stat st;
     if (::stat(state.vPathDB.c_str(), &st) != 0) ::mkdir(state.vPathDB.c_str(), 0777);  // one level only
     return lock.lock(state.vPathDB + kCatalogueLockName);
+}
+
+int removeStaleCatalogueTemporaries(const std::string& folder) {
+    const std::string base = std::string(kCatalogueFileName) + ".";
+    std::vector<std::string> doomed;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* d = ::readdir(dir)) {
+            const std::string_view name = d->d_name;
+            // The writer's temporaries: the final name, ".", six characters from mkostemp.
+            if (name.size() == base.size() + 6 && name.substr(0, base.size()) == base &&
+                name.find('-', base.size()) == std::string_view::npos)
+                doomed.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
+    int removed = 0;
+    for (const std::string& name : doomed) {
+        struct stat st;
+        const std::string path = folder + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks) {
@@ -84,6 +108,7 @@ Status updateCatalogue(TolvikState& state,
                        const std::function<Status(TolvikState&)>& afterSave, TicksFrom ticks) {
     FileLock lock;
     if (Status s = lockCatalogue(state, lock); !s) return s;
+    removeStaleCatalogueTemporaries(state.vPathDB);  // a writer killed before its rename left them
     refreshFromCatalogue(state, ticks);
     CatalogueChange what;
     if (Status s = change(state, what); !s) return s;

@@ -19,6 +19,10 @@ inline constexpr const char* kCatalogueLockName = "Databases.lock";
 // another holder to finish.
 Status lockCatalogue(const TolvikState& state, FileLock& lock);
 
+// Removes "Databases.ini.XXXXXX" temporaries (regular files only) from `folder`; their number. Only
+// safe with the catalogue lock held.
+int removeStaleCatalogueTemporaries(const std::string& folder);
+
 // Whose ticks a refresh keeps. Process: this process's (the window program, whose list on screen is the
 // master copy). Files: those of the catalogue and settings file as they are then (the command line, whose
 // commands each change only the ticks they name), so that ticks set meanwhile are never undone.
@@ -39,10 +43,10 @@ struct CatalogueChange {
     bool save = true;
 };
 
-// Locks, refreshes, applies `change` to the state (its rows are found by RealName, never by a row
-// number remembered from before), writes the catalogue with WriteDataBases, runs `afterSave` (other
-// files that must stay in step with the catalogue, such as the settings file's tick strings) and
-// unlocks. An error from `change` writes nothing.
+// Locks, removes the temporaries a killed writer left (removeStaleCatalogueTemporaries), refreshes, applies
+// `change` to the state (its rows are found by RealName, never by a row number remembered from before),
+// writes the catalogue with WriteDataBases, runs `afterSave` (other files that must stay in step with the
+// catalogue, such as the settings file's tick strings) and unlocks. An error from `change` writes nothing.
 Status updateCatalogue(TolvikState& state,
                        const std::function<Status(TolvikState&, CatalogueChange&)>& change,
                        const std::function<Status(TolvikState&)>& afterSave = {},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "store/catalogue.h"
+#include "store/catalogue_update.h"
 
 namespace tolvik {
 
@@ -35,7 +36,15 @@ DialogOpening openDatabaseDialog(TolvikState& state, DatabaseDialog dialog, bool
 
 Status closeDatabaseDialog(TolvikState& state) {
     Status st;
-    if (state.vWriteDatabaseIni) st = WriteDataBases(state);
+    if (state.vWriteDatabaseIni) {
+        // Under the catalogue lock, as every writer of the catalogue.
+        FileLock lock;
+        st = lockCatalogue(state, lock);
+        if (st) {
+            removeStaleCatalogueTemporaries(state.vPathDB);
+            st = WriteDataBases(state);
+        }
+    }
     state.vWriteDatabaseIni = false;
     state.vEditDB = false;
     return st;
