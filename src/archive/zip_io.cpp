@@ -1,5 +1,6 @@
 #include "archive/zip_io.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,15 +18,70 @@ namespace tolvik {
 
 namespace {
 
+// libzip is loaded the first time an archive is read or written, not at every start of the programs: it
+// brings libcrypto and other libraries whose loading would slow every command (a search) down.
+#define TOLVIK_ZIP_FUNCTIONS(X)         \
+    X(zip_close)                        \
+    X(zip_discard)                      \
+    X(zip_error_fini)                   \
+    X(zip_error_init_with_code)         \
+    X(zip_error_strerror)               \
+    X(zip_fclose)                       \
+    X(zip_fdopen)                       \
+    X(zip_file_add)                     \
+    X(zip_file_get_error)               \
+    X(zip_file_get_external_attributes) \
+    X(zip_fopen_index)                  \
+    X(zip_fread)                        \
+    X(zip_get_error)                    \
+    X(zip_get_name)                     \
+    X(zip_get_num_entries)              \
+    X(zip_open)                         \
+    X(zip_source_file)                  \
+    X(zip_source_free)                  \
+    X(zip_stat_index)                   \
+    X(zip_stat_init)
+
+struct ZipLibrary {
+#define TOLVIK_ZIP_POINTER(f) decltype(&::f) f = nullptr;
+    TOLVIK_ZIP_FUNCTIONS(TOLVIK_ZIP_POINTER)
+#undef TOLVIK_ZIP_POINTER
+    std::string problem;  // empty when every function was found
+};
+
+const ZipLibrary& zipLibrary() {
+    static const ZipLibrary lib = [] {
+        ZipLibrary l;
+        void* handle = ::dlopen(TOLVIK_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            l.problem =
+                std::string("Cannot load the zip library " TOLVIK_LIBZIP_SONAME ": ") + (why ? why : "");
+            return l;
+        }
+#define TOLVIK_ZIP_LOOKUP(f)                                     \
+    l.f = reinterpret_cast<decltype(&::f)>(::dlsym(handle, #f)); \
+    if (!l.f && l.problem.empty()) l.problem = "The zip library " TOLVIK_LIBZIP_SONAME " lacks " #f;
+        TOLVIK_ZIP_FUNCTIONS(TOLVIK_ZIP_LOOKUP)
+#undef TOLVIK_ZIP_LOOKUP
+        return l;
+    }();
+    return lib;
+}
+
 std::string zipErrorText(int code) {
+    const ZipLibrary& z = zipLibrary();
     zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
+    z.zip_error_init_with_code(&err, code);
+    std::string text = z.zip_error_strerror(&err);
+    z.zip_error_fini(&err);
     return text;
 }
 
-std::string archiveErrorText(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+std::string archiveErrorText(zip_t* za) {
+    const ZipLibrary& z = zipLibrary();
+    return z.zip_error_strerror(z.zip_get_error(za));
+}
 
 // Splits an entry name into its parts, dropping empty and "." parts.
 std::vector<std::string_view> nameParts(std::string_view name) {
@@ -63,21 +119,23 @@ bool isSafeEntryName(const std::string& name) {
 }
 
 Status writeZipArchive(const std::string& archivePath, const std::vector<ZipInput>& files) {
+    const ZipLibrary& z = zipLibrary();
+    if (!z.problem.empty()) return Status::error(z.problem);
     int code = 0;
-    zip_t* za = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = z.zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) return Status::error("Cannot create the archive " + archivePath + ": " + zipErrorText(code));
     for (const auto& f : files) {
-        zip_source_t* src = zip_source_file(za, f.filePath.c_str(), 0, -1);
-        if (!src || zip_file_add(za, f.entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+        zip_source_t* src = z.zip_source_file(za, f.filePath.c_str(), 0, -1);
+        if (!src || z.zip_file_add(za, f.entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
             std::string msg = "Cannot add " + f.filePath + " to the archive: " + archiveErrorText(za);
-            if (src) zip_source_free(src);
-            zip_discard(za);
+            if (src) z.zip_source_free(src);
+            z.zip_discard(za);
             return Status::error(msg);
         }
     }
-    if (zip_close(za) != 0) {
+    if (z.zip_close(za) != 0) {
         std::string msg = "Cannot write the archive " + archivePath + ": " + archiveErrorText(za);
-        zip_discard(za);
+        z.zip_discard(za);
         return Status::error(msg);
     }
     return Status::success();
@@ -93,10 +151,12 @@ uint64_t unpackAllowance(const std::string& folder) {
 
 Status unzipInto(const std::string& archivePath, const std::string& folder, UnzipReport& report,
                  const UnzipLimits& limits) {
+    const ZipLibrary& z = zipLibrary();
+    if (!z.problem.empty()) return Status::error(z.problem);
     int fd0 = -1;
     if (Status opened = openRegularFile(archivePath, fd0); !opened) return opened;
     int code = 0;
-    zip_t* za = zip_fdopen(fd0, ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = z.zip_fdopen(fd0, ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
         ::close(fd0);
         return Status::error("Cannot read the archive " + archivePath + ": " + zipErrorText(code));
@@ -104,9 +164,9 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
     Status result;
     uint64_t total = 0;
     std::string buf(1 << 16, '\0');
-    zip_int64_t count = zip_get_num_entries(za, 0);
+    zip_int64_t count = z.zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && result; ++i) {
-        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* raw = z.zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw) {
             result = Status::error("Damaged archive " + archivePath + ": " + archiveErrorText(za));
             break;
@@ -119,7 +179,8 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
         }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+        if (z.zip_file_get_external_attributes(za, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) ==
+                0 &&
             opsys == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(attributes >> 16))) {
             report.skipped.push_back("Skipped archive entry \"" + name + "\": it is a symbolic link");
             continue;
@@ -132,8 +193,8 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
         }
         if (isFolder) continue;
         zip_stat_t zs;
-        zip_stat_init(&zs);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !(zs.valid & ZIP_STAT_SIZE)) {
+        z.zip_stat_init(&zs);
+        if (z.zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !(zs.valid & ZIP_STAT_SIZE)) {
             result = Status::error("Damaged archive entry \"" + name + "\": " + archiveErrorText(za));
             break;
         }
@@ -157,7 +218,7 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
             if (k) target.push_back('/');
             target.append(parts[k]);
         }
-        zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t* zf = z.zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (!zf) {
             result = Status::error("Damaged archive entry \"" + name + "\": " + archiveErrorText(za));
             break;
@@ -165,15 +226,15 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
         int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             report.skipped.push_back("Skipped archive entry \"" + name + "\": " + std::strerror(errno));
-            zip_fclose(zf);
+            z.zip_fclose(zf);
             continue;
         }
         uint64_t written = 0;
         for (;;) {
-            zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+            zip_int64_t n = z.zip_fread(zf, buf.data(), buf.size());
             if (n < 0) {
                 result = Status::error("Damaged archive entry \"" + name +
-                                       "\": " + zip_error_strerror(zip_file_get_error(zf)));
+                                       "\": " + z.zip_error_strerror(z.zip_file_get_error(zf)));
                 break;
             }
             if (n == 0) break;
@@ -196,12 +257,12 @@ Status unzipInto(const std::string& archivePath, const std::string& folder, Unzi
             }
             if (!result) break;
         }
-        zip_fclose(zf);
+        z.zip_fclose(zf);
         if (::close(fd) != 0 && result)
             result = Status::error("Cannot write " + target + ": " + std::strerror(errno));
         if (!result) ::unlink(target.c_str());  // never leave a half-unpacked file behind
     }
-    zip_discard(za);  // opened read-only: nothing to write back
+    z.zip_discard(za);  // opened read-only: nothing to write back
     return result;
 }
 
