@@ -211,7 +211,10 @@ TEST(CliOptions, IndexPrintsTheRawFieldsOfListAndHeadersNameTheColumns) {
 TEST(CliOptions, OutputThatCannotBeWrittenIsAFailure) {
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     Indexed h;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"index"}, {"list"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"index"},
+                                                 {"list"},
+                                                 {"search", "*"},
+                                                 {"search", "--format", "json", "*"}}) {
         SCOPED_TRACE(args[0]);
         std::vector<std::string> all{"--home", h.dir.path()};
         all.insert(all.end(), args.begin(), args.end());

@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <QDate>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 
 #include "cli/command.h"
@@ -15,6 +17,7 @@
 #include "cli/search_output.h"
 #include "core/format.h"
 #include "core/local_time.h"
+#include "core/terminal_text.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
 #include "store/database_lookup.h"
@@ -175,19 +178,25 @@ class SearchCommand : public Command {
         state.pump = nullptr;
         std::signal(SIGINT, SIG_DFL);
         if (summary.outcome == SearchOutcome::Refused) {
-            std::cerr << "tolvik-cli: " << summary.message << "\n";
+            std::cerr << "tolvik-cli: " << forTerminal(summary.message, stderr) << "\n";
             return kExitFailure;
         }
         sortResults(results, request);
+        errno = 0;
         const bool written = write(results, request);
+        const int writeError = errno;
 
-        for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << p << "\n";
+        for (const auto& p : summary.problems) std::cerr << "tolvik-cli: " << forTerminal(p, stderr) << "\n";
         std::cerr << "Found: " << FormatCount(summary.found) << "  Databases: " << summary.databases
                   << "  Time: "
                   << FormatDuration(static_cast<int32_t>(std::min<int64_t>(summary.elapsedMs, INT32_MAX)))
                   << "  Skipped lines: " << FormatCount(summary.skippedLines)
                   << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
-        if (!written) return kExitFailure;
+        if (!written) {
+            std::cerr << "tolvik-cli: cannot write the output"
+                      << (writeError ? std::string(": ") + std::strerror(writeError) : std::string()) << "\n";
+            return kExitFailure;
+        }
         return summary.problems.empty() ? kExitOk : kExitFailure;
     }
 
