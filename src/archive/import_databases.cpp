@@ -98,6 +98,7 @@ class ImportRun {
         // given the same file names.
         Status s = lockCatalogue(state_, catalogueLock_);
         if (s) {
+            removeStaleCatalogueTemporaries(state_.vPathDB);  // a writer killed before its rename left them
             refreshFromCatalogue(state_, ticks_);
             clearDeadImports();
             s = job_.create(state_.vPathTmp, "import");

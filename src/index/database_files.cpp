@@ -66,22 +66,11 @@ void writePathLine(LineFileWriter& out, int32_t number, std::string_view folder)
 }
 
 bool splitItemLine(std::string_view line, ItemLine& out) {
-    constexpr size_t sepLen = kFieldSeparator.size();
-    size_t first = line.find(kFieldSeparator);
+    const size_t first = findFieldSeparator(line, 0);
     if (first == std::string_view::npos) return false;
-    size_t second = line.find(kFieldSeparator, first + sepLen);
+    const size_t second = findFieldSeparator(line, first + kFieldSeparator.size());
     if (second == std::string_view::npos) return false;
-    size_t kindPos = second + sepLen;
-    size_t sizePos = kindPos + 1 + sepLen;
-    if (sizePos > line.size()) return false;
-    size_t third = line.find(kFieldSeparator, sizePos);
-    if (third == std::string_view::npos) return false;
-    out.folder = line.substr(0, first);
-    out.name = line.substr(first + sepLen, second - first - sepLen);
-    out.kind = line[kindPos];
-    out.size = line.substr(sizePos, third - sizePos);
-    out.time = line.substr(third + sepLen);
-    return true;
+    return splitItemLineAfter(line, first, second, out);
 }
 
 bool splitPathLine(std::string_view line, std::string_view& number, std::string_view& folder) {

@@ -2,6 +2,7 @@
 // (one line per folder that holds something). Writers and the readers' split rule live here.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,37 @@ struct ItemLine {
 };
 // False for a line too short or lacking separators for this rule (a damaged line).
 bool splitItemLine(std::string_view line, ItemLine& out);
+
+// Position of the next field separator at or after `from`, or npos (a memchr scan: readers call it for
+// every line).
+inline size_t findFieldSeparator(std::string_view line, size_t from) {
+    constexpr size_t sepLen = kFieldSeparator.size();
+    const char* p = line.data() + from;
+    const char* end = line.data() + line.size();
+    while (p + sepLen <= end) {
+        p = static_cast<const char*>(std::memchr(p, kFieldSeparator[0], static_cast<size_t>(end - p)));
+        if (!p || p + sepLen > end) return std::string_view::npos;
+        if (std::memcmp(p, kFieldSeparator.data(), sepLen) == 0) return static_cast<size_t>(p - line.data());
+        ++p;
+    }
+    return std::string_view::npos;
+}
+
+// splitItemLine for a reader that has already found the first two separators (at `first`, `second`).
+inline bool splitItemLineAfter(std::string_view line, size_t first, size_t second, ItemLine& out) {
+    constexpr size_t sepLen = kFieldSeparator.size();
+    const size_t kindPos = second + sepLen;
+    const size_t sizePos = kindPos + 1 + sepLen;
+    if (sizePos > line.size()) return false;
+    const size_t third = findFieldSeparator(line, sizePos);
+    if (third == std::string_view::npos) return false;
+    out.folder = line.substr(0, first);
+    out.name = line.substr(first + sepLen, second - first - sepLen);
+    out.kind = line[kindPos];
+    out.size = line.substr(sizePos, third - sizePos);
+    out.time = line.substr(third + sepLen);
+    return true;
+}
 
 // A path line: "k[///]/folder/". False when there is no separator.
 bool splitPathLine(std::string_view line, std::string_view& number, std::string_view& folder);

@@ -34,19 +34,6 @@ int64_t steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Position of the next field separator at or after `from`, or npos.
-inline size_t findSeparator(std::string_view line, size_t from) {
-    const char* p = line.data() + from;
-    const char* end = line.data() + line.size();
-    while (p + kSepLen <= end) {
-        p = static_cast<const char*>(std::memchr(p, '[', static_cast<size_t>(end - p)));
-        if (!p || p + kSepLen > end) return std::string_view::npos;
-        if (std::memcmp(p, kFieldSeparator.data(), kSepLen) == 0) return static_cast<size_t>(p - line.data());
-        ++p;
-    }
-    return std::string_view::npos;
-}
-
 template <typename T>
 bool parseNumber(std::string_view s, T& out) {
     if (s.empty()) return false;
@@ -76,21 +63,6 @@ bool parseDecimal(std::string_view s, int64_t& out, bool& plain) {
     out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
     const size_t digits = s.size() - firstDigit;
     plain = v == 0 ? (!negative && digits == 1) : significant == digits;
-    return true;
-}
-
-// The fields of an item line whose first two separators are already found, as splitItemLine cuts them.
-inline bool splitRest(std::string_view l, size_t first, size_t second, ItemLine& out) {
-    const size_t kindPos = second + kSepLen;
-    const size_t sizePos = kindPos + 1 + kSepLen;
-    if (sizePos > l.size()) return false;
-    const size_t third = findSeparator(l, sizePos);
-    if (third == std::string_view::npos) return false;
-    out.folder = l.substr(0, first);
-    out.name = l.substr(first + kSepLen, second - first - kSepLen);
-    out.kind = l[kindPos];
-    out.size = l.substr(sizePos, third - sizePos);
-    out.time = l.substr(third + kSepLen);
     return true;
 }
 
@@ -245,8 +217,8 @@ class Runner {
         }
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         // Only the folder number and the name are split off every line.
-        size_t first = findSeparator(l, 0);
-        size_t second = first == std::string_view::npos ? first : findSeparator(l, first + kSepLen);
+        size_t first = findFieldSeparator(l, 0);
+        size_t second = first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
         if (second == std::string_view::npos) {
             ++summary_.skippedLines;
             return;
@@ -271,9 +243,10 @@ class Runner {
         }
         int64_t folderValue = 0;
         bool plainFolder = false, plainSize = false, plainTime = false;
-        if (!splitRest(l, first, second, item) || !parseDecimal(item.folder, folderValue, plainFolder) ||
-            folderValue < 0 || (!item.folder.empty() && item.folder[0] == '-') ||
-            !parseDecimal(item.size, size, plainSize) || !parseDecimal(item.time, time, plainTime) ||
+        if (!splitItemLineAfter(l, first, second, item) ||
+            !parseDecimal(item.folder, folderValue, plainFolder) || folderValue < 0 ||
+            (!item.folder.empty() && item.folder[0] == '-') || !parseDecimal(item.size, size, plainSize) ||
+            !parseDecimal(item.time, time, plainTime) ||
             !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
             ++summary_.skippedLines;
             return;
