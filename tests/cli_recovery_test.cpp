@@ -161,12 +161,22 @@ TEST(CliRecovery, InterruptedIndexKeepsThePreviousFilesAndCounts) {
         const auto before = h.itemsAndLines(bigStem);
         for (int f = 0; f < 50; ++f) writeFile(small + "/d0/new" + std::to_string(f), "x");
 
-        pid_t pid = startCli(h.with({"index"}), h.io / "out", h.io / "err");
-        waitFor([&] { return temporaryOf(h.db(), bigStem); });  // walking Big now
-        ::kill(pid, sig);
-        int status = waitExit(pid);
+        // The signal is sent once Big's walk has begun; on a loaded machine the walk can still end before
+        // it lands (the run then completes and exits 0), so such a try is made again.
+        int status = 0;
+        std::vector<std::string> out;
+        bool landedDuringTheWalk = false;
+        for (int attempt = 0; attempt < 5 && !landedDuringTheWalk; ++attempt) {
+            pid_t pid = startCli(h.with({"index"}), h.io / "out", h.io / "err");
+            waitFor([&] { return temporaryOf(h.db(), bigStem); });  // walking Big now
+            ::kill(pid, sig);
+            status = waitExit(pid);
+            out = lines(readFile(h.io / "out"));
+            landedDuringTheWalk =
+                !(status == 0 && out.size() == 2 && out[1].rfind("Big\tCompleted\t", 0) == 0);
+        }
+        ASSERT_TRUE(landedDuringTheWalk) << "five runs ended before their signal landed";
         EXPECT_EQ(status, 128 + sig) << readFile(h.io / "err");
-        auto out = lines(readFile(h.io / "out"));
         ASSERT_EQ(out.size(), 2u);
         EXPECT_EQ(out[0].substr(0, 16), "Small\tCompleted\t");
         EXPECT_EQ(out[1].substr(0, 12), "Big\tStopped\t");
