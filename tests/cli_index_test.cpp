@@ -14,23 +14,6 @@
 namespace tolvik::test {
 namespace {
 
-std::vector<std::string> splitLines(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
-        out.push_back(s.substr(start, nl - start));
-    return out;
-}
-
-std::vector<std::string> splitTabs(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t t; (t = s.find('\t', start)) != std::string::npos; start = t + 1)
-        out.push_back(s.substr(start, t - start));
-    out.push_back(s.substr(start));
-    return out;
-}
-
 struct Home {
     TempDir dir;
     std::vector<std::string> base() const { return {"--home", dir.path()}; }

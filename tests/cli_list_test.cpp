@@ -17,14 +17,6 @@ std::string block(const std::string& active, const std::string& name, const std:
            "\n             ID:UUID\n\n";
 }
 
-std::vector<std::string> splitLines(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
-        out.push_back(s.substr(start, nl - start));
-    return out;
-}
-
 TEST(CliList, ListsTheCatalogueWithStoredTicksAndLanguage) {
     TempDir home;
     makeDirs(home / "databases");

@@ -23,6 +23,9 @@ class TempDir {
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);  // split at LF, no trailing empty line
+// The LF-ended lines of a text (a last line without LF is left out) and the TAB-separated fields of a line.
+std::vector<std::string> splitLines(const std::string& s);
+std::vector<std::string> splitTabs(const std::string& s);
 void makeDirs(const std::string& path);
 bool exists(const std::string& path);
 
