@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "core/semaphore.h"
+#include "index/database_files.h"
+#include "search/chunk_reader.h"
 #include "search/result_table.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
@@ -242,6 +244,80 @@ TEST_F(SearchRunTest, LinesAcrossReadWindowsAndCrLf) {
         EXPECT_EQ(s.skippedLines, 0);
         std::vector<std::string> found = names();  // one extension: the run keeps the file order
         EXPECT_EQ(found, *c.expected);
+    }
+}
+
+// A large item file is read in chunks by two readers. Long lines placed on every kind of chunk edge
+// (starting on it, ending just before it, their LF on it, cut by it), shorter and longer than a chunk,
+// with and without the literal, and a file that ends exactly on an edge: every other line is found once,
+// in order, and the damaged ones are counted as a one-reader run counts them (a line of a chunk or more
+// always; one over 64 KB only when the run looks at it).
+TEST_F(SearchRunTest, LongLinesOnChunkEdges) {
+    constexpr size_t B = ChunkReader::kChunk;
+    const std::string header = ";Databases - NOT EDIT - v.2020\n";
+    std::string body;  // the lines after the header, each with its LF
+    std::vector<std::string> lines;
+    int serial = 0;
+    auto add = [&](const std::string& l) {
+        lines.push_back(l);
+        body += l + "\n";
+    };
+    // A line of exactly `length` bytes; the name holds the literal when asked.
+    auto lineOf = [&](size_t length, bool literal) {
+        const std::string stem = "f" + std::to_string(serial++) + (literal ? "report" : "");
+        const size_t overhead = item(0, stem + ".txt", 'a', 1, 1).size();
+        return item(0, stem + std::string(length - overhead, 'p') + ".txt", 'a', 1, 1);
+    };
+    // Short lines up to exactly `offset` bytes into the file.
+    auto fillTo = [&](size_t offset) {
+        while (header.size() + body.size() < offset) {
+            const size_t gap = offset - header.size() - body.size();  // bytes left, the LF included
+            const size_t length = gap >= 200 ? 40 + serial % 97 : gap - 1;
+            ASSERT_GE(length, 40u);
+            add(lineOf(length, serial % 3 == 0));
+        }
+        ASSERT_EQ(header.size() + body.size(), offset);
+    };
+    const size_t lengths[] = {kMaxDatabaseLineLength + 1, B - 1, B, 2 * B + 3};
+    size_t edge = B;
+    int caseNo = 0;
+    for (size_t length : lengths) {
+        for (int place = 0; place < 4; ++place, ++caseNo) {
+            const bool literal = caseNo % 2 == 0;
+            size_t start;
+            do {  // the first edge with room for the line before it
+                edge += B;
+                start = edge;                               // starts on the edge
+                if (place == 1) start = edge - length - 1;  // its LF is a chunk's last byte
+                if (place == 2) start = edge - length;      // its LF is a chunk's first byte
+                if (place == 3) start = edge - length / 2;  // cut by the edge
+            } while (start < header.size() + body.size() + 200);
+            fillTo(start);
+            add(lineOf(length, literal));
+        }
+    }
+    edge += 3 * B;
+    fillTo(edge);  // the file ends on a chunk edge
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, lines);
+    const std::string dbt = test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt");
+    ASSERT_EQ(dbt, header + body);
+    ASSERT_GE(static_cast<int64_t>(dbt.size()), ChunkReader::kTwoReadersFrom);
+
+    for (bool withLiteral : {true, false}) {
+        SCOPED_TRACE(withLiteral ? "report" : "*.txt");
+        std::vector<std::string> expected;
+        int64_t skipped = 0;
+        for (const auto& l : lines) {
+            const bool looked = !withLiteral || l.find("report") != std::string::npos;
+            if (l.size() >= B || (looked && l.size() > kMaxDatabaseLineLength)) {
+                ++skipped;
+                continue;
+            }
+            if (looked) expected.push_back(l.substr(6, l.size() - 6 - 18));
+        }
+        SearchSummary s = withLiteral ? run("report") : run("*.txt", SearchMode::Classic);
+        EXPECT_EQ(s.skippedLines, skipped);
+        EXPECT_EQ(names(), expected);
     }
 }
 

@@ -17,9 +17,9 @@
 #include "core/regular_file.h"
 #include "core/semaphore.h"
 #include "index/database_files.h"
+#include "search/chunk_reader.h"
 #include "search/content_filter.h"
 #include "search/literal_finder.h"
-#include "search/page_block.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -111,66 +111,78 @@ class Runner {
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         ReadEnd end = streamItems(fd, itemPath, title);
+        reader_.stop();
         ::close(fd);
         return pathsFailed_ ? ReadEnd::Failed : end;
     }
 
   private:
-    // Reads the item file in windows of whole lines; the buffer is reused and never grows: a line longer
-    // than it is a damaged line, skipped and counted. A window small enough to stay in the processor's
-    // cache is scanned where read() has just put it.
+    // Reads the item file in chunks and scans the whole lines of each where the read has just put them;
+    // the unfinished line at a chunk's end is copied in front of the next chunk. Memory stays bounded
+    // whatever the file holds: a line of a chunk's length or more is a damaged line, skipped and counted
+    // (the first line, the header, only passed over).
     ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
-        // One huge page, + 1 byte beyond the window for the LF of a last line without one.
-        if (!buf_.data()) buf_ = PageBlock(std::max(kBlock + 1, kHugePage));
-        char* const buf = buf_.data();
-        size_t have = 0;
+        constexpr size_t kLong = ChunkReader::kChunk;
+        reader_.start(fd);
         headerSkipped_ = false;
-        skipLong_ = false;
+        bool skipLong = false;  // inside a line too long to hold: read on to its LF
+        const char* carry = nullptr;
+        size_t carryLen = 0;
         for (;;) {
-            if (have == kBlock) {
-                // One unfinished line fills the whole buffer: far beyond any real line, so a damaged
-                // line, dropped up to its LF (memory stays bounded whatever the file holds).
-                if (headerSkipped_) ++summary_.skippedLines;
-                headerSkipped_ = true;
-                have = 0;
-                skipLong_ = true;
-            }
-            ssize_t n = ::read(fd, buf + have, kBlock - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
+            const ChunkReader::Chunk c = reader_.next();
+            if (c.error != 0) {
                 summary_.problems.push_back("database '" + title + "': read error in " + itemPath + ": " +
-                                            std::strerror(errno));
+                                            std::strerror(c.error));
                 return ReadEnd::Failed;
             }
-            const bool eof = n == 0;
-            have += static_cast<size_t>(n);
-            if (skipLong_) {
-                const void* nl = std::memchr(buf, '\n', have);
+            char* d = c.data;
+            size_t n = c.size;
+            if (skipLong) {
+                const void* nl = std::memchr(d, '\n', n);
                 if (!nl) {
-                    have = 0;
-                    if (eof) return ReadEnd::Done;
+                    if (c.last) return ReadEnd::Done;
                     continue;
                 }
-                size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - buf) + 1;
-                std::memmove(buf, buf + drop, have - drop);
-                have -= drop;
-                skipLong_ = false;
+                const size_t drop = static_cast<size_t>(static_cast<const char*>(nl) - d) + 1;
+                d += drop;
+                n -= drop;
+                skipLong = false;
             }
+            // The line the carried bytes begin (or the chunk's first line): too long to hold?
+            const char* firstNl = static_cast<const char*>(std::memchr(d, '\n', n));
+            if (carryLen + (firstNl ? static_cast<size_t>(firstNl - d) : n) >= kLong) {
+                if (headerSkipped_) ++summary_.skippedLines;
+                headerSkipped_ = true;
+                carryLen = 0;
+                if (!firstNl) {
+                    if (c.last) return ReadEnd::Done;
+                    skipLong = true;
+                    continue;
+                }
+                const size_t drop = static_cast<size_t>(firstNl - d) + 1;
+                d += drop;
+                n -= drop;
+            }
+            char* const begin = d - carryLen;
+            if (carryLen) std::memcpy(begin, carry, carryLen);
+            size_t have = carryLen + n;
             size_t upto;  // bytes of whole lines
-            if (eof) {
+            if (c.last) {
                 if (have == 0) return ReadEnd::Done;
-                if (buf[have - 1] != '\n') buf[have++] = '\n';  // a last line without LF
+                if (begin[have - 1] != '\n') begin[have++] = '\n';  // a last line without LF
                 upto = have;
             } else {
-                const void* last = memrchr(buf, '\n', have);
-                if (!last) continue;
-                upto = static_cast<size_t>(static_cast<const char*>(last) - buf) + 1;
+                // No LF only after a long line that ended here: the rest is carried whole.
+                const void* last = memrchr(d, '\n', n);
+                upto = last ? static_cast<size_t>(static_cast<const char*>(last) - begin) + 1 : 0;
             }
-            ReadEnd r = scanBlock(buf, upto);
-            if (r != ReadEnd::Done) return r;
-            if (eof) return ReadEnd::Done;
-            std::memmove(buf, buf + upto, have - upto);
-            have -= upto;
+            if (upto > 0) {
+                ReadEnd r = scanBlock(begin, upto);
+                if (r != ReadEnd::Done) return r;
+            }
+            if (c.last) return ReadEnd::Done;
+            carry = begin + upto;
+            carryLen = have - upto;
             maybePump();
         }
     }
@@ -306,8 +318,6 @@ class Runner {
     int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
 
   private:
-    static constexpr size_t kBlock = size_t(256) << 10;
-    bool skipLong_ = false;  // inside a line too long to hold: read on to its LF
     TolvikState& state_;
     const SearchOptions& opt_;
     ResultSink& sink_;
@@ -318,7 +328,7 @@ class Runner {
     std::shared_ptr<const PathTable> paths_;
     PathTable* pathsToRead_ = nullptr;  // the same table, read on first need
     bool pathsFailed_ = false;
-    PageBlock buf_;
+    ChunkReader reader_;
     std::string contentPath_;
     bool headerSkipped_ = false;
     size_t row_ = 0;
