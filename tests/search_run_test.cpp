@@ -247,43 +247,59 @@ TEST_F(SearchRunTest, LinesAcrossReadWindowsAndCrLf) {
     }
 }
 
+// An item file laid out byte by byte against the edges of the chunks it is read in.
+struct ChunkedItems {
+    static constexpr size_t B = ChunkReader::kChunk;
+    const std::string header = ";Databases - NOT EDIT - v.2020\n";
+    std::string body;  // the lines after the header, each with its LF
+    std::vector<std::string> lines;
+    int serial = 0;
+
+    size_t size() const { return header.size() + body.size(); }
+    void add(const std::string& l) {
+        lines.push_back(l);
+        body += l + "\n";
+    }
+    // A line of exactly `length` bytes whose name ends in ".txt"; `word` is put at the name's end, or
+    // at `at` bytes into the line when given.
+    std::string lineOf(size_t length, const std::string& word = "", size_t at = std::string::npos) {
+        const std::string stem = "f" + std::to_string(serial++);
+        const size_t overhead = item(0, stem + word + ".txt", 'a', 1, 1).size();
+        std::string name = stem + std::string(length - overhead, 'p') + word;
+        if (at != std::string::npos) {
+            const size_t prefix = item(0, "", 'a', 1, 1).find("[///]a");  // "0[///]"
+            name = stem + std::string(at - prefix - stem.size(), 'p') + word +
+                   std::string(length - overhead - (at - prefix - stem.size()), 'p');
+        }
+        return item(0, name + ".txt", 'a', 1, 1);
+    }
+    // Short lines up to exactly `offset` bytes into the file, every `every`-th holding `word`.
+    void fillTo(size_t offset, const std::string& word = "", int every = 0) {
+        while (size() < offset) {
+            const size_t gap = offset - size();  // bytes left, the LF included
+            const size_t length = gap >= 200 ? 40 + serial % 97 : gap - 1;
+            ASSERT_GE(length, 40u);
+            add(lineOf(length, every && serial % every == 0 ? word : ""));
+        }
+        ASSERT_EQ(size(), offset);
+    }
+    // The name of a line made here.
+    static std::string nameOf(const std::string& l) { return l.substr(6, l.size() - 6 - 18); }
+};
+
 // A large item file is read in chunks by two readers. Long lines placed on every kind of chunk edge
 // (starting on it, ending just before it, their LF on it, cut by it), shorter and longer than a chunk,
 // with and without the literal, and a file that ends exactly on an edge: every other line is found once,
 // in order, and the damaged ones are counted as a one-reader run counts them (a line of a chunk or more
 // always; one over 64 KB only when the run looks at it).
 TEST_F(SearchRunTest, LongLinesOnChunkEdges) {
-    constexpr size_t B = ChunkReader::kChunk;
-    const std::string header = ";Databases - NOT EDIT - v.2020\n";
-    std::string body;  // the lines after the header, each with its LF
-    std::vector<std::string> lines;
-    int serial = 0;
-    auto add = [&](const std::string& l) {
-        lines.push_back(l);
-        body += l + "\n";
-    };
-    // A line of exactly `length` bytes; the name holds the literal when asked.
-    auto lineOf = [&](size_t length, bool literal) {
-        const std::string stem = "f" + std::to_string(serial++) + (literal ? "report" : "");
-        const size_t overhead = item(0, stem + ".txt", 'a', 1, 1).size();
-        return item(0, stem + std::string(length - overhead, 'p') + ".txt", 'a', 1, 1);
-    };
-    // Short lines up to exactly `offset` bytes into the file.
-    auto fillTo = [&](size_t offset) {
-        while (header.size() + body.size() < offset) {
-            const size_t gap = offset - header.size() - body.size();  // bytes left, the LF included
-            const size_t length = gap >= 200 ? 40 + serial % 97 : gap - 1;
-            ASSERT_GE(length, 40u);
-            add(lineOf(length, serial % 3 == 0));
-        }
-        ASSERT_EQ(header.size() + body.size(), offset);
-    };
+    constexpr size_t B = ChunkedItems::B;
+    ChunkedItems f;
     const size_t lengths[] = {kMaxDatabaseLineLength + 1, B - 1, B, 2 * B + 3};
     size_t edge = B;
     int caseNo = 0;
     for (size_t length : lengths) {
         for (int place = 0; place < 4; ++place, ++caseNo) {
-            const bool literal = caseNo % 2 == 0;
             size_t start;
             do {  // the first edge with room for the line before it
                 edge += B;
@@ -291,34 +307,86 @@ TEST_F(SearchRunTest, LongLinesOnChunkEdges) {
                 if (place == 1) start = edge - length - 1;  // its LF is a chunk's last byte
                 if (place == 2) start = edge - length;      // its LF is a chunk's first byte
                 if (place == 3) start = edge - length / 2;  // cut by the edge
-            } while (start < header.size() + body.size() + 200);
-            fillTo(start);
-            add(lineOf(length, literal));
+            } while (start < f.size() + 200);
+            f.fillTo(start, "report", 3);
+            f.add(f.lineOf(length, caseNo % 2 == 0 ? "report" : ""));
         }
     }
     edge += 3 * B;
-    fillTo(edge);  // the file ends on a chunk edge
-    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, lines);
+    f.fillTo(edge, "report", 3);  // the file ends on a chunk edge
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, f.lines);
     const std::string dbt = test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt");
-    ASSERT_EQ(dbt, header + body);
+    ASSERT_EQ(dbt, f.header + f.body);
     ASSERT_GE(static_cast<int64_t>(dbt.size()), ChunkReader::kTwoReadersFrom);
 
     for (bool withLiteral : {true, false}) {
         SCOPED_TRACE(withLiteral ? "report" : "*.txt");
         std::vector<std::string> expected;
         int64_t skipped = 0;
-        for (const auto& l : lines) {
+        for (const auto& l : f.lines) {
             const bool looked = !withLiteral || l.find("report") != std::string::npos;
             if (l.size() >= B || (looked && l.size() > kMaxDatabaseLineLength)) {
                 ++skipped;
                 continue;
             }
-            if (looked) expected.push_back(l.substr(6, l.size() - 6 - 18));
+            if (looked) expected.push_back(ChunkedItems::nameOf(l));
         }
         SearchSummary s = withLiteral ? run("report") : run("*.txt", SearchMode::Classic);
         EXPECT_EQ(s.skippedLines, skipped);
         EXPECT_EQ(names(), expected);
     }
+}
+
+// Few hits in a large file: the second reader searches its chunks for the literal and the run passes
+// over the lines before the first occurrence. Occurrences cut in two by a chunk edge, in a chunk's first
+// and last whole lines, in the line a chunk ends inside, and twice in one chunk are all found, in order.
+TEST_F(SearchRunTest, FewHitsAroundChunkEdges) {
+    constexpr size_t B = ChunkedItems::B;
+    const std::string word = "qwxzv";
+    ChunkedItems f;
+    std::vector<std::string> expected;
+    auto hit = [&](size_t length, size_t at = std::string::npos) {
+        f.add(f.lineOf(length, word, at));
+        expected.push_back(ChunkedItems::nameOf(f.lines.back()));
+    };
+    for (size_t k = 2; k < 22; ++k) {  // each case after an odd and after an even chunk
+        const size_t edge = k * B;
+        f.fillTo(edge - 300);
+        switch (k % 5) {
+            case 0:  // the word cut by the edge, 1 to 4 bytes before it
+                hit(600, 300 - (k / 5 % 4 + 1));
+                break;
+            case 1:  // the chunk's last whole line; the next chunk's second line
+                hit(299);
+                f.add(f.lineOf(100));
+                hit(120);
+                break;
+            case 2:  // inside the line the chunk ends in, far from the edge
+                f.fillTo(edge - 150);
+                hit(400, 20);
+                break;
+            case 3:  // twice in the chunk after the edge
+                f.fillTo(edge + 60);
+                hit(90);
+                f.fillTo(edge + B / 2);
+                hit(90);
+                break;
+            default:  // the word just after the edge
+                hit(600, 300 + 2);
+                break;
+        }
+    }
+    f.fillTo(24 * B + 777);
+    addDatabase("aaaaaaaaaaaaa", "D", {"/d/"}, f.lines);
+    ASSERT_GE(static_cast<int64_t>(f.size()), ChunkReader::kTwoReadersFrom);
+    ASSERT_EQ(std::count_if(f.lines.begin(), f.lines.end(),
+                            [&](const std::string& l) { return l.find(word) != std::string::npos; }),
+              static_cast<long>(expected.size()));
+    SearchSummary s = run(word);
+    EXPECT_EQ(s.skippedLines, 0);
+    EXPECT_EQ(names(), expected);
+    s = run("qwxzw");
+    EXPECT_EQ(s.found, 0);
 }
 
 TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {

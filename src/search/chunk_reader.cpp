@@ -38,8 +38,9 @@ void ChunkReader::readChunk(int64_t chunk, Slot& slot) const {
     slot.error = error;
 }
 
-void ChunkReader::start(int fd) {
+void ChunkReader::start(int fd, const LiteralFinder* literal) {
     stop();
+    literal_ = literal && !literal->empty() ? literal : nullptr;
     if (!block_.data()) block_ = PageBlock(kSlots * kSlotBytes);
     fd_ = fd;
     nextChunk_ = 0;
@@ -65,6 +66,12 @@ void ChunkReader::work() {
         Slot read;
         readChunk(chunk, read);
         read.chunk = chunk;
+        if (literal_ && read.error == 0) {
+            const char* data = slotData(static_cast<size_t>(chunk) % kSlots);
+            const char* hit = literal_->find(data, read.size);
+            read.searched = true;
+            read.firstHit = hit ? static_cast<size_t>(hit - data) : kNoHit;
+        }
         const bool end = read.error != 0 || read.size < kChunk;
         {
             std::lock_guard lock(mutex_);
@@ -99,6 +106,8 @@ ChunkReader::Chunk ChunkReader::next() {
     c.size = slot.size;
     c.error = slot.error;
     c.last = slot.error != 0 || slot.size < kChunk;
+    c.searched = slot.searched;
+    c.firstHit = slot.firstHit;
     return c;
 }
 

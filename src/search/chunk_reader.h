@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "search/literal_finder.h"
 #include "search/page_block.h"
 
 namespace tolvik {
@@ -16,6 +17,9 @@ namespace tolvik {
 //
 // A chunk stays valid until the chunk after the next one is asked for, and has kRoom free bytes before it
 // (for the unfinished line of the chunk before) and one after it (for an LF the file lacks at its end).
+//
+// Given a literal, the second thread also looks for it in each chunk it reads, while the bytes are still
+// in its processor's cache, so that the caller can pass over the lines before the first occurrence.
 class ChunkReader {
   public:
     static constexpr size_t kChunk = size_t(256) << 10;
@@ -26,17 +30,21 @@ class ChunkReader {
     struct Chunk {
         char* data = nullptr;
         size_t size = 0;
-        bool last = false;  // the end of the file, or a read error
-        int error = 0;      // errno of a failed read
+        bool last = false;         // the end of the file, or a read error
+        int error = 0;             // errno of a failed read
+        bool searched = false;     // firstHit is known
+        size_t firstHit = kNoHit;  // the literal's first occurrence in [data, data + size)
     };
+    static constexpr size_t kNoHit = ~size_t(0);
 
     ChunkReader() = default;
     ~ChunkReader() { stop(); }
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
 
-    // Begins reading fd (left open by the reader) from its start; stops any earlier file first.
-    void start(int fd);
+    // Begins reading fd (left open by the reader) from its start; stops any earlier file first. With a
+    // literal (kept by the caller until stop()), the chunks the second thread reads come searched.
+    void start(int fd, const LiteralFinder* literal = nullptr);
     // The next chunk; not to be called again after a last one.
     Chunk next();
     // Ends the reading (the second thread finishes its read and exits); safe to call more than once.
@@ -52,6 +60,8 @@ class ChunkReader {
         int64_t chunk = -1;  // the chunk the slot holds, once read
         size_t size = 0;
         int error = 0;
+        bool searched = false;
+        size_t firstHit = kNoHit;
     };
 
     char* slotData(size_t slot) const { return block_.data() + slot * kSlotBytes + kRoom; }
@@ -60,6 +70,7 @@ class ChunkReader {
 
     PageBlock block_;
     int fd_ = -1;
+    const LiteralFinder* literal_ = nullptr;
     int64_t nextChunk_ = 0;  // the chunk next() hands out next
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -123,7 +123,7 @@ class Runner {
     // (the first line, the header, only passed over).
     ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
         constexpr size_t kLong = ChunkReader::kChunk;
-        reader_.start(fd);
+        reader_.start(fd, finder_.empty() ? nullptr : &finder_);
         headerSkipped_ = false;
         bool skipLong = false;  // inside a line too long to hold: read on to its LF
         const char* carry = nullptr;
@@ -177,7 +177,7 @@ class Runner {
                 upto = last ? static_cast<size_t>(static_cast<const char*>(last) - begin) + 1 : 0;
             }
             if (upto > 0) {
-                ReadEnd r = scanBlock(begin, upto);
+                ReadEnd r = scanChunk(begin, upto, c, d);
                 if (r != ReadEnd::Done) return r;
             }
             if (c.last) return ReadEnd::Done;
@@ -185,6 +185,28 @@ class Runner {
             carryLen = have - upto;
             maybePump();
         }
+    }
+
+    // [begin, begin + n) holds whole lines: the carried bytes, then chunk c's from `d` on. When the other
+    // reader has searched the chunk for the literal, the lines between the first (which may begin in the
+    // carried bytes) and the one of the first occurrence cannot match and are passed over.
+    ReadEnd scanChunk(const char* begin, size_t n, const ChunkReader::Chunk& c, const char* d) {
+        const char* const end = begin + n;
+        if (!c.searched || c.firstHit < static_cast<size_t>(d - c.data)) return scanBlock(begin, n);
+        const char* firstEnd =
+            static_cast<const char*>(std::memchr(d, '\n', static_cast<size_t>(end - d))) + 1;
+        const char* from = end;  // where the lines that may hold the literal begin
+        if (c.firstHit != ChunkReader::kNoHit && c.data + c.firstHit < end) {
+            const char* hit = c.data + c.firstHit;
+            from = firstEnd;
+            if (hit > firstEnd) {
+                const void* prev = memrchr(firstEnd, '\n', static_cast<size_t>(hit - firstEnd));
+                if (prev) from = static_cast<const char*>(prev) + 1;
+            }
+        }
+        ReadEnd r = scanBlock(begin, static_cast<size_t>(firstEnd - begin));
+        if (r != ReadEnd::Done || from == end) return r;
+        return scanBlock(from, static_cast<size_t>(end - from));
     }
 
     // [p, p + n) holds whole lines, each ended by LF.
