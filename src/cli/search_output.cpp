@@ -3,13 +3,18 @@
 #include <emmintrin.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "cli/common.h"
 #include "core/format.h"
+#include "core/processors.h"
 #include "search/page_block.h"
 
 namespace tolvik::cli {
@@ -23,14 +28,23 @@ constexpr size_t kFlushAt = 1 << 20;  // one write() per MB
 class Output {
   public:
     explicit Output(int fd) : fd_(fd), block_(2 * kFlushAt) {}
-    // Room for n more bytes (written out first when the buffer cannot take them).
+    // Room for n more bytes (written out first when the buffer cannot take them; without a file
+    // descriptor, the buffer grows instead).
     char* room(size_t n) {
         if (used_ + n > block_.size()) {
+            if (fd_ < 0) {
+                PageBlock bigger(std::max(2 * block_.size(), used_ + n));
+                std::memcpy(bigger.data(), block_.data(), used_);
+                block_ = std::move(bigger);
+                return block_.data() + used_;
+            }
             flush();
             if (n > block_.size()) block_ = PageBlock(n);  // a cell far beyond any real one
         }
         return block_.data() + used_;
     }
+    std::string_view written() const { return {block_.data(), used_}; }
+    void clear() { used_ = 0; }
     void commit(char* end) { used_ = static_cast<size_t>(end - block_.data()); }
     void put(std::string_view s) {
         char* p = room(s.size());
@@ -39,7 +53,7 @@ class Output {
     }
     void put(char c) { *room(1) = c, ++used_; }
     void maybeFlush() {
-        if (used_ >= kFlushAt) flush();
+        if (used_ >= kFlushAt && fd_ >= 0) flush();
     }
     bool flush() {
         const char* p = block_.data();
@@ -176,6 +190,207 @@ void putSize(std::string& out, const ResultTable& t, size_t i, std::string_view 
         appendSizeText(out, t.sizeBytes(i), decimal);
 }
 
+// The rows of each format, one at a time, each writer with its own scratch texts and date cache.
+class PathsRows {
+  public:
+    explicit PathsRows(const ResultTable& table) : table_(table) {}
+    void operator()(Output& out, size_t i) {
+        table_.prefetch(i + 16, 0);
+        table_.prefetch(i + 8, 1);
+        const std::string_view folder = table_.folder(i), name = table_.name(i);
+        char* p = out.room(folder.size() + name.size() + 1);
+        if (!folder.empty()) std::memcpy(p, folder.data(), folder.size());
+        p += folder.size();
+        if (!name.empty()) std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '\n';
+        out.commit(p);
+    }
+
+  private:
+    const ResultTable& table_;
+};
+
+class TsvRows {
+  public:
+    explicit TsvRows(const ResultTable& table)
+        : table_(table), decimal_(NumberSeparators::system().decimal) {}
+    void operator()(Output& out, size_t i) {
+        const ResultTable& table = table_;
+        table.prefetch(i + 16, 0);
+        table.prefetch(i + 8, 1);
+        putTsvCell(out, table.name(i));
+        out.put('\t');
+        putTsvCell(out, table.folder(i));
+        out.put('\t');
+        putTsvCell(out, table.extension(i));
+        out.put('\t');
+        text_.clear();
+        putSize(text_, table, i, decimal_);  // digits, separator, unit: nothing to escape
+        out.put(text_);
+        out.put('\t');
+        text_.clear();
+        modified_.append(text_, table.modifiedSeconds(i));
+        putTsvCell(out, text_);  // a locale's odd text
+        out.put('\t');
+        const std::string_view title = table.database(i);  // the same for long runs of rows
+        if (title.data() != lastTitle_.data() || title.size() != lastTitle_.size()) {
+            lastTitle_ = title;
+            titleCell_ = tsvEscaped(title);
+        }
+        out.put(titleCell_);
+        out.put('\t');
+        if (table.rawSizePlain(i))
+            putDecimal(out, table.sizeBytes(i));
+        else
+            putTsvCell(out, table.rawSize(i, numberBuf_));
+        out.put('\t');
+        if (table.rawModifiedPlain(i))
+            putDecimal(out, table.modifiedSeconds(i));
+        else
+            putTsvCell(out, table.rawModified(i, numberBuf_));
+        out.put('\t');
+        const char kind = table.kind(i);
+        if (kind == '\\' || kind == '\t' || kind == '\r' || kind == '\n')
+            putTsvCell(out, std::string_view(&kind, 1));
+        else
+            out.put(kind);
+        out.put('\n');
+    }
+
+  private:
+    const ResultTable& table_;
+    const std::string& decimal_;
+    ModifiedFormatter modified_;
+    NumberText numberBuf_;
+    std::string text_;
+    std::string_view lastTitle_;
+    std::string titleCell_;
+};
+
+class JsonRows {
+  public:
+    explicit JsonRows(const ResultTable& table)
+        : table_(table), decimal_(NumberSeparators::system().decimal) {}
+    void operator()(Output& out, size_t i) {
+        const ResultTable& table = table_;
+        row_.clear();
+        row_ += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
+        appendJsonString(row_, table.name(i));
+        row_ += ", \"Folder\": ";
+        appendJsonString(row_, table.folder(i));
+        row_ += ", \"Extension\": ";
+        appendJsonString(row_, table.extension(i));
+        row_ += ", \"Size\": ";
+        text_.clear();
+        putSize(text_, table, i, decimal_);
+        appendJsonString(row_, text_);
+        row_ += ", \"Modified\": ";
+        text_.clear();
+        modified_.append(text_, table.modifiedSeconds(i));
+        appendJsonString(row_, text_);
+        row_ += ", \"Database\": ";
+        appendJsonString(row_, table.database(i));
+        row_ += ", \"RawSize\": ";
+        putNumber(row_, table.sizeBytes(i));
+        row_ += ", \"RawModified\": ";
+        putNumber(row_, table.modifiedSeconds(i));
+        row_ += ", \"TypeFile\": ";
+        const char k = table.kind(i);
+        appendJsonString(row_, std::string_view(&k, 1));
+        row_ += '}';
+        out.put(row_);
+    }
+
+  private:
+    const ResultTable& table_;
+    const std::string& decimal_;
+    ModifiedFormatter modified_;
+    std::string row_, text_;
+};
+
+constexpr size_t kBlockRows = 1024;
+// A block the second thread makes stops growing at about this size: this thread makes the rest of it,
+// so memory stays bounded whatever the rows hold.
+constexpr size_t kBlockCap = size_t(2) << 20;
+
+// Rows [0, n) written in order through `out`. With two processors and enough rows, a second thread
+// makes every odd block of rows (with writers of its own) into one of two buffers while this one makes
+// the even blocks; this thread writes everything, in order.
+template <typename Rows>
+bool writeRows(Output& out, const ResultTable& table, size_t n, int threads) {
+    Rows mine(table);
+    if (threads == 1 || n < 4 * kBlockRows || (threads == 0 && !severalProcessors())) {
+        for (size_t i = 0; i < n && out.ok(); ++i) {
+            mine(out, i);
+            out.maybeFlush();
+        }
+        return out.ok();
+    }
+    struct Slot {
+        Output buf{-1};
+        size_t block = 0, done = 0;  // the block made, and the first of its rows left to this thread
+        bool ready = false;
+    };
+    Slot slots[2];
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    const size_t blocks = (n + kBlockRows - 1) / kBlockRows;
+    Rows theirs(table);
+    std::thread worker([&] {
+        for (size_t b = 1; b < blocks; b += 2) {
+            Slot& slot = slots[(b / 2) % 2];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopping || !slot.ready; });
+                if (stopping) return;
+            }
+            slot.buf.clear();
+            size_t i = b * kBlockRows;
+            const size_t end = std::min(n, i + kBlockRows);
+            while (i < end && slot.buf.written().size() < kBlockCap) theirs(slot.buf, i++);
+            {
+                std::lock_guard lock(mutex);
+                slot.block = b;
+                slot.done = i;
+                slot.ready = true;
+            }
+            changed.notify_all();
+        }
+    });
+    for (size_t b = 0; b < blocks && out.ok(); ++b) {
+        size_t i = b * kBlockRows;
+        const size_t end = std::min(n, i + kBlockRows);
+        if (b % 2 == 1) {
+            Slot& slot = slots[(b / 2) % 2];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return slot.ready && slot.block == b; });
+            }
+            out.put(slot.buf.written());
+            out.maybeFlush();
+            i = slot.done;
+            {
+                std::lock_guard lock(mutex);
+                slot.ready = false;
+            }
+            changed.notify_all();
+        }
+        for (; i < end && out.ok(); ++i) {
+            mine(out, i);
+            out.maybeFlush();
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+    return out.ok();
+}
+
 }  // namespace
 
 bool parseOutputFormat(std::string_view name, OutputFormat& format) {
@@ -190,112 +405,25 @@ bool parseOutputFormat(std::string_view name, OutputFormat& format) {
     return true;
 }
 
-bool writeResults(const ResultTable& table, OutputFormat format, bool header, int fd) {
+bool writeResults(const ResultTable& table, OutputFormat format, bool header, int fd, int threads) {
     Output out(fd);
     const size_t n = table.size();
-    if (format == OutputFormat::Paths) {
-        for (size_t i = 0; i < n && out.ok(); ++i) {
-            table.prefetch(i + 16, 0);
-            table.prefetch(i + 8, 1);
-            const std::string_view folder = table.folder(i), name = table.name(i);
-            char* p = out.room(folder.size() + name.size() + 1);
-            if (!folder.empty()) std::memcpy(p, folder.data(), folder.size());
-            p += folder.size();
-            if (!name.empty()) std::memcpy(p, name.data(), name.size());
-            p += name.size();
-            *p++ = '\n';
-            out.commit(p);
-            out.maybeFlush();
-        }
-        return out.flush();
+    switch (format) {
+        case OutputFormat::Paths:
+            writeRows<PathsRows>(out, table, n, threads);
+            break;
+        case OutputFormat::Tsv:
+            if (header)
+                out.put(
+                    "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n");
+            writeRows<TsvRows>(out, table, n, threads);
+            break;
+        case OutputFormat::Json:
+            out.put('[');
+            writeRows<JsonRows>(out, table, n, threads);
+            out.put(n ? "\n]\n" : "]\n");
+            break;
     }
-
-    const std::string& decimal = NumberSeparators::system().decimal;
-    ModifiedFormatter modified;
-    NumberText numberBuf;
-    std::string text;
-    std::string_view lastTitle;
-    std::string titleCell;
-    if (format == OutputFormat::Tsv) {
-        if (header)
-            out.put("Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n");
-        for (size_t i = 0; i < n && out.ok(); ++i) {
-            table.prefetch(i + 16, 0);
-            table.prefetch(i + 8, 1);
-            putTsvCell(out, table.name(i));
-            out.put('\t');
-            putTsvCell(out, table.folder(i));
-            out.put('\t');
-            putTsvCell(out, table.extension(i));
-            out.put('\t');
-            text.clear();
-            putSize(text, table, i, decimal);  // digits, separator, unit: nothing to escape
-            out.put(text);
-            out.put('\t');
-            text.clear();
-            modified.append(text, table.modifiedSeconds(i));
-            putTsvCell(out, text);  // a locale's odd text
-            out.put('\t');
-            const std::string_view title = table.database(i);  // the same for long runs of rows
-            if (title.data() != lastTitle.data() || title.size() != lastTitle.size()) {
-                lastTitle = title;
-                titleCell = tsvEscaped(title);
-            }
-            out.put(titleCell);
-            out.put('\t');
-            if (table.rawSizePlain(i))
-                putDecimal(out, table.sizeBytes(i));
-            else
-                putTsvCell(out, table.rawSize(i, numberBuf));
-            out.put('\t');
-            if (table.rawModifiedPlain(i))
-                putDecimal(out, table.modifiedSeconds(i));
-            else
-                putTsvCell(out, table.rawModified(i, numberBuf));
-            out.put('\t');
-            const char kind = table.kind(i);
-            if (kind == '\\' || kind == '\t' || kind == '\r' || kind == '\n')
-                putTsvCell(out, std::string_view(&kind, 1));
-            else
-                out.put(kind);
-            out.put('\n');
-            out.maybeFlush();
-        }
-        return out.flush();
-    }
-
-    out.put('[');
-    std::string row;
-    for (size_t i = 0; i < n && out.ok(); ++i) {
-        row.clear();
-        row += i ? ",\n{\"Name\": " : "\n{\"Name\": ";
-        appendJsonString(row, table.name(i));
-        row += ", \"Folder\": ";
-        appendJsonString(row, table.folder(i));
-        row += ", \"Extension\": ";
-        appendJsonString(row, table.extension(i));
-        row += ", \"Size\": ";
-        text.clear();
-        putSize(text, table, i, decimal);
-        appendJsonString(row, text);
-        row += ", \"Modified\": ";
-        text.clear();
-        modified.append(text, table.modifiedSeconds(i));
-        appendJsonString(row, text);
-        row += ", \"Database\": ";
-        appendJsonString(row, table.database(i));
-        row += ", \"RawSize\": ";
-        putNumber(row, table.sizeBytes(i));
-        row += ", \"RawModified\": ";
-        putNumber(row, table.modifiedSeconds(i));
-        row += ", \"TypeFile\": ";
-        const char k = table.kind(i);
-        appendJsonString(row, std::string_view(&k, 1));
-        row += '}';
-        out.put(row);
-        out.maybeFlush();
-    }
-    out.put(n ? "\n]\n" : "]\n");
     return out.flush();
 }
 

@@ -16,7 +16,9 @@ bool parseOutputFormat(std::string_view name, OutputFormat& format);
 // RawModified, TypeFile) with \ TAB CR LF written as \\ \t \r \n, after a line of those names when
 // `header` is set; paths: folder and name, one per line; json: an array of objects with those fields,
 // RawSize and RawModified as numbers, strings valid UTF-8 (other bytes become U+FFFD).
-// False when a write fails (errno tells why); what was written before stays written.
-bool writeResults(const ResultTable& table, OutputFormat format, bool header, int fd);
+// False when a write fails (errno tells why); what was written before stays written. Many rows are made
+// by two threads when the machine has two processors or more (`threads` 0), or when `threads` is 2;
+// 1 keeps to the calling thread. The text is the same either way.
+bool writeResults(const ResultTable& table, OutputFormat format, bool header, int fd, int threads = 0);
 
 }  // namespace tolvik::cli

@@ -1,23 +1,13 @@
 #include "search/chunk_reader.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "core/processors.h"
+
 namespace tolvik {
-
-namespace {
-
-bool severalProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-    return CPU_COUNT(&set) > 1;
-}
-
-}  // namespace
 
 void ChunkReader::readChunk(int64_t chunk, Slot& slot) const {
     char* const buf = slotData(static_cast<size_t>(chunk) % kSlots);
@@ -48,8 +38,7 @@ void ChunkReader::start(int fd, const LiteralFinder* literal) {
     stopping_ = false;
     for (auto& s : slots_) s = Slot{};
     struct stat st {};
-    static const bool several = severalProcessors();
-    if (several && ::fstat(fd, &st) == 0 && st.st_size >= kTwoReadersFrom)
+    if (severalProcessors() && ::fstat(fd, &st) == 0 && st.st_size >= kTwoReadersFrom)
         worker_ = std::thread([this] { work(); });
 }
 
