@@ -27,7 +27,7 @@ constexpr size_t kFlushAt = 1 << 20;  // one write() per MB
 // says where it ended. A failed write stops all later ones.
 class Output {
   public:
-    explicit Output(int fd) : fd_(fd), block_(2 * kFlushAt) {}
+    explicit Output(int fd, size_t bytes = 2 * kFlushAt) : fd_(fd), block_(bytes) {}
     // Room for n more bytes (written out first when the buffer cannot take them; without a file
     // descriptor, the buffer grows instead).
     char* room(size_t n) {
@@ -328,8 +328,8 @@ bool writeRows(Output& out, const ResultTable& table, size_t n, int threads) {
         return out.ok();
     }
     struct Slot {
-        Output buf{-1};
-        size_t block = 0, done = 0;  // the block made, and the first of its rows left to this thread
+        Output buf{-1, size_t(256) << 10};  // a block of rows is about 100 KB
+        size_t block = 0, done = 0;         // the block made, and the first of its rows left to this thread
         bool ready = false;
     };
     Slot slots[2];
