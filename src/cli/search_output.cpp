@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "cli/common.h"
@@ -320,13 +321,14 @@ constexpr size_t kBlockCap = size_t(2) << 20;
 template <typename Rows>
 bool writeRows(Output& out, const ResultTable& table, size_t n, int threads) {
     Rows mine(table);
-    if (threads == 1 || n < 4 * kBlockRows || (threads == 0 && !severalProcessors())) {
+    auto alone = [&] {
         for (size_t i = 0; i < n && out.ok(); ++i) {
             mine(out, i);
             out.maybeFlush();
         }
         return out.ok();
-    }
+    };
+    if (threads == 1 || n < 4 * kBlockRows || (threads == 0 && !severalProcessors())) return alone();
     struct Slot {
         Output buf{-1, size_t(256) << 10};  // a block of rows is about 100 KB
         size_t block = 0, done = 0;         // the block made, and the first of its rows left to this thread
@@ -338,27 +340,32 @@ bool writeRows(Output& out, const ResultTable& table, size_t n, int threads) {
     bool stopping = false;
     const size_t blocks = (n + kBlockRows - 1) / kBlockRows;
     Rows theirs(table);
-    std::thread worker([&] {
-        for (size_t b = 1; b < blocks; b += 2) {
-            Slot& slot = slots[(b / 2) % 2];
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stopping || !slot.ready; });
-                if (stopping) return;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            for (size_t b = 1; b < blocks; b += 2) {
+                Slot& slot = slots[(b / 2) % 2];
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stopping || !slot.ready; });
+                    if (stopping) return;
+                }
+                slot.buf.clear();
+                size_t i = b * kBlockRows;
+                const size_t end = std::min(n, i + kBlockRows);
+                while (i < end && slot.buf.written().size() < kBlockCap) theirs(slot.buf, i++);
+                {
+                    std::lock_guard lock(mutex);
+                    slot.block = b;
+                    slot.done = i;
+                    slot.ready = true;
+                }
+                changed.notify_all();
             }
-            slot.buf.clear();
-            size_t i = b * kBlockRows;
-            const size_t end = std::min(n, i + kBlockRows);
-            while (i < end && slot.buf.written().size() < kBlockCap) theirs(slot.buf, i++);
-            {
-                std::lock_guard lock(mutex);
-                slot.block = b;
-                slot.done = i;
-                slot.ready = true;
-            }
-            changed.notify_all();
-        }
-    });
+        });
+    } catch (const std::system_error&) {
+        return alone();  // no thread to be had (a limit on processes)
+    }
     for (size_t b = 0; b < blocks && out.ok(); ++b) {
         size_t i = b * kBlockRows;
         const size_t end = std::min(n, i + kBlockRows);

@@ -38,8 +38,13 @@ void ChunkReader::start(int fd, const LiteralFinder* literal) {
     stopping_ = false;
     for (auto& s : slots_) s = Slot{};
     struct stat st {};
-    if (severalProcessors() && ::fstat(fd, &st) == 0 && st.st_size >= kTwoReadersFrom)
-        worker_ = std::thread([this] { work(); });
+    if (severalProcessors() && ::fstat(fd, &st) == 0 && st.st_size >= kTwoReadersFrom) {
+        try {
+            worker_ = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit on processes): the caller reads every chunk itself.
+        }
+    }
 }
 
 // The second reader: chunks 1, 3, 5, ... each into its slot once the caller has let go of the chunk the
