@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/semaphore.h"
 #include "index/database_files.h"
@@ -472,6 +474,44 @@ TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
         EXPECT_EQ((std::vector<std::string>{status(0), status(1), status(2)}), c.statuses);
         EXPECT_FALSE(state.vHiloSearchStart);
     }
+}
+
+// A Stop in the middle of a large file, read by two readers: the run ends at the next line with the rows
+// found up to there, in file order, and the next search reads the whole file again.
+TEST_F(SearchRunTest, StopInTheMiddleOfALargeFile) {
+    std::vector<std::string> items;
+    for (int i = 0; i < 100000; ++i) items.push_back(item(0, "f" + std::to_string(i) + ".txt", 'a', i, 1));
+    addDatabase("aaaaaaaaaaaaa", "Big", {"/big/"}, items);
+    ASSERT_GE(static_cast<int64_t>(test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt").size()),
+              ChunkReader::kTwoReadersFrom);
+    struct SlowSink : ResultSink {
+        std::vector<std::string> names;
+        void add(const FoundItem& f) override {
+            names.emplace_back(f.name);
+            // Long enough for the run to pump at its next chance, where the Stop is clicked.
+            if (names.size() == 1000) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    };
+    SearchOptions o;
+    o.query = "*.txt";
+    o.mode = SearchMode::Classic;
+    SlowSink stopped;
+    state.pump = [&] {
+        if (stopped.names.size() >= 1000) state.vHiloSearchStart = false;
+    };
+    SearchSummary s = runSearch(state, o, stopped);
+    EXPECT_EQ(s.outcome, SearchOutcome::Stopped);
+    EXPECT_EQ(status(0), "03");
+    ASSERT_GE(stopped.names.size(), 1000u);
+    ASSERT_LT(stopped.names.size(), items.size());
+    for (size_t i = 0; i < stopped.names.size(); ++i)
+        ASSERT_EQ(stopped.names[i], "f" + std::to_string(i) + ".txt");
+
+    state.pump = nullptr;
+    SlowSink whole;
+    s = runSearch(state, o, whole);
+    EXPECT_EQ(s.outcome, SearchOutcome::Finished);
+    EXPECT_EQ(whole.names.size(), items.size());
 }
 
 TEST_F(SearchRunTest, IndexRunStartingOnTheDatabaseEndsItsReading) {
