@@ -212,10 +212,34 @@ class PathsRows {
     const ResultTable& table_;
 };
 
-class TsvRows {
+// The Size and Modified texts of a row, made into one scratch string with a date cache of its own.
+class RowTexts {
   public:
-    explicit TsvRows(const ResultTable& table)
+    explicit RowTexts(const ResultTable& table)
         : table_(table), decimal_(NumberSeparators::system().decimal) {}
+
+  protected:
+    std::string_view sizeText(size_t i) {
+        text_.clear();
+        putSize(text_, table_, i, decimal_);
+        return text_;
+    }
+    std::string_view modifiedText(size_t i) {
+        text_.clear();
+        modified_.append(text_, table_.modifiedSeconds(i));
+        return text_;
+    }
+    const ResultTable& table_;
+
+  private:
+    const std::string& decimal_;
+    ModifiedFormatter modified_;
+    std::string text_;
+};
+
+class TsvRows : RowTexts {
+  public:
+    using RowTexts::RowTexts;
     void operator()(Output& out, size_t i) {
         const ResultTable& table = table_;
         table.prefetch(i + 16, 0);
@@ -226,13 +250,9 @@ class TsvRows {
         out.put('\t');
         putTsvCell(out, table.extension(i));
         out.put('\t');
-        text_.clear();
-        putSize(text_, table, i, decimal_);  // digits, separator, unit: nothing to escape
-        out.put(text_);
+        out.put(sizeText(i));  // digits, separator, unit: nothing to escape
         out.put('\t');
-        text_.clear();
-        modified_.append(text_, table.modifiedSeconds(i));
-        putTsvCell(out, text_);  // a locale's odd text
+        putTsvCell(out, modifiedText(i));  // a locale's odd text
         out.put('\t');
         const std::string_view title = table.database(i);  // the same for long runs of rows
         if (title.data() != lastTitle_.data() || title.size() != lastTitle_.size()) {
@@ -260,19 +280,14 @@ class TsvRows {
     }
 
   private:
-    const ResultTable& table_;
-    const std::string& decimal_;
-    ModifiedFormatter modified_;
     NumberText numberBuf_;
-    std::string text_;
     std::string_view lastTitle_;
     std::string titleCell_;
 };
 
-class JsonRows {
+class JsonRows : RowTexts {
   public:
-    explicit JsonRows(const ResultTable& table)
-        : table_(table), decimal_(NumberSeparators::system().decimal) {}
+    using RowTexts::RowTexts;
     void operator()(Output& out, size_t i) {
         const ResultTable& table = table_;
         row_.clear();
@@ -283,13 +298,9 @@ class JsonRows {
         row_ += ", \"Extension\": ";
         appendJsonString(row_, table.extension(i));
         row_ += ", \"Size\": ";
-        text_.clear();
-        putSize(text_, table, i, decimal_);
-        appendJsonString(row_, text_);
+        appendJsonString(row_, sizeText(i));
         row_ += ", \"Modified\": ";
-        text_.clear();
-        modified_.append(text_, table.modifiedSeconds(i));
-        appendJsonString(row_, text_);
+        appendJsonString(row_, modifiedText(i));
         row_ += ", \"Database\": ";
         appendJsonString(row_, table.database(i));
         row_ += ", \"RawSize\": ";
@@ -304,10 +315,7 @@ class JsonRows {
     }
 
   private:
-    const ResultTable& table_;
-    const std::string& decimal_;
-    ModifiedFormatter modified_;
-    std::string row_, text_;
+    std::string row_;
 };
 
 constexpr size_t kBlockRows = 1024;
