@@ -30,7 +30,8 @@ void ChunkReader::readChunk(int64_t chunk, Slot& slot) const {
 
 void ChunkReader::start(int fd, const LiteralFinder* literal) {
     stop();
-    literal_ = literal && !literal->empty() ? literal : nullptr;
+    // Only a literal within one line can be looked for in a chunk apart from the lines around it.
+    literal_ = literal && !literal->empty() && !literal->holdsLineFeed() ? literal : nullptr;
     if (!block_.data()) block_ = PageBlock(kSlots * kSlotBytes);
     fd_ = fd;
     nextChunk_ = 0;

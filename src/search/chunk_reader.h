@@ -43,7 +43,8 @@ class ChunkReader {
     ChunkReader& operator=(const ChunkReader&) = delete;
 
     // Begins reading fd (left open by the reader) from its start; stops any earlier file first. With a
-    // literal (kept by the caller until stop()), the chunks the second thread reads come searched.
+    // literal (kept by the caller until stop()) that holds no LF, the chunks the second thread reads come
+    // searched.
     void start(int fd, const LiteralFinder* literal = nullptr);
     // The next chunk; not to be called again after a last one.
     Chunk next();

@@ -15,6 +15,7 @@ class LiteralFinder {
     // First occurrence in [p, p + n), or nullptr.
     const char* find(const char* p, size_t n) const;
     bool empty() const { return lit_.empty(); }
+    bool holdsLineFeed() const { return lit_.find('\n') != std::string::npos; }
 
   private:
     bool equalAt(const char* p) const;
