@@ -22,14 +22,6 @@ const std::string& privateTmp() {
     return dir.path();
 }
 
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
-        out.push_back(s.substr(start, nl - start));
-    return out;
-}
-
 struct Home {
     std::string path;  // program folder, ending with "/"
     TempDir io;
@@ -138,7 +130,7 @@ TEST(CliRecovery, KillDuringImportIsClearedByTheNextImport) {
     EXPECT_EQ(next.status, 0) << next.out << next.err;
     EXPECT_NE(next.out.find("Successful!"), std::string::npos);
     h.expectNothingStray();
-    for (const std::string& line : lines(h.cli({"list"}).out)) {
+    for (const std::string& line : test::splitLines(h.cli({"list"}).out)) {
         std::string stem = line.substr(0, line.rfind('\t'));
         stem = stem.substr(stem.rfind('\t') + 1);
         EXPECT_TRUE(exists(h.db() + stem + ".dbt") && exists(h.db() + stem + ".prt")) << stem;
@@ -171,7 +163,7 @@ TEST(CliRecovery, InterruptedIndexKeepsThePreviousFilesAndCounts) {
             waitFor([&] { return temporaryOf(h.db(), bigStem); });  // walking Big now
             ::kill(pid, sig);
             status = waitExit(pid);
-            out = lines(readFile(h.io / "out"));
+            out = test::splitLines(readFile(h.io / "out"));
             landedDuringTheWalk =
                 !(status == 0 && out.size() == 2 && out[1].rfind("Big\tCompleted\t", 0) == 0);
         }

@@ -128,32 +128,60 @@ void civilFromDays(int64_t z, int64_t& y, int& m, int& d) {
 
 }  // namespace
 
+namespace {
+
+// How many times the character at i repeats from there.
+qsizetype runAt(const QString& f, qsizetype i) {
+    qsizetype run = 1;
+    while (i + run < f.size() && f[i + run] == f[i]) ++run;
+    return run;
+}
+
+// The quoted text that starts at i (a run of `run` quotes): '' is a quote, inside quotes or out. Moves i
+// past it; false when the quote is never closed.
+bool readQuoted(const QString& f, qsizetype& i, qsizetype run, QString& text) {
+    if (run >= 2 && run % 2 == 0) {
+        text = QString(static_cast<int>(run / 2), QLatin1Char('\''));
+        i += run;
+        return true;
+    }
+    for (qsizetype k = i + 1;;) {
+        const qsizetype end = f.indexOf(QLatin1Char('\''), k);
+        if (end < 0) return false;
+        text += f.mid(k, end - k);
+        if (end + 1 < f.size() && f[end + 1] == QLatin1Char('\'')) {
+            text += QLatin1Char('\'');
+            k = end + 2;
+            continue;
+        }
+        i = end + 1;
+        return true;
+    }
+}
+
+}  // namespace
+
+void ModifiedFormatter::appendText(std::vector<Piece>& pieces, const QString& text) {
+    if (!pieces.empty() && pieces.back().kind == Piece::Text)
+        pieces.back().text += text.toStdString();
+    else
+        pieces.push_back({Piece::Text, false, text.toStdString()});
+}
+
 // The short date format in pieces (d, dd, M, MM, yy, yyyy, quoted and other literal text), checked
 // against the locale on days that tell every piece apart; names of days or months, other letters or
 // digits, or any difference leave the dates to the locale.
 bool ModifiedFormatter::compileDate() {
     if (locale_.zeroDigit() != QLatin1String("0")) return false;
     const QString f = locale_.dateFormat(QLocale::ShortFormat);
-    auto literal = [this](const QString& text) {
-        if (!datePieces_.empty() && datePieces_.back().kind == Piece::Text)
-            datePieces_.back().text += text.toStdString();
-        else
-            datePieces_.push_back({Piece::Text, false, text.toStdString()});
-    };
+    auto literal = [this](const QString& text) { appendText(datePieces_, text); };
     for (qsizetype i = 0; i < f.size();) {
         const QChar c = f[i];
-        qsizetype run = 1;
-        while (i + run < f.size() && f[i + run] == c) ++run;
+        const qsizetype run = runAt(f, i);
         if (c == QLatin1Char('\'')) {
-            if (run >= 2 && run % 2 == 0) {
-                literal(QString(static_cast<int>(run / 2), QLatin1Char('\'')));
-                i += run;
-                continue;
-            }
-            qsizetype end = f.indexOf(QLatin1Char('\''), i + 1);
-            if (end < 0 || (end + 1 < f.size() && f[end + 1] == QLatin1Char('\''))) return false;
-            literal(f.mid(i + 1, end - i - 1));
-            i = end + 1;
+            QString text;
+            if (!readQuoted(f, i, run, text)) return false;
+            literal(text);
             continue;
         }
         Piece p;
@@ -240,39 +268,14 @@ bool ModifiedFormatter::compileTime() {
     bool twelve = false;
     for (QChar c : f)
         if (c == QLatin1Char('a') || c == QLatin1Char('A')) twelve = true;
-    auto literal = [this](const QString& text) {
-        if (!pieces_.empty() && pieces_.back().kind == Piece::Text)
-            pieces_.back().text += text.toStdString();
-        else
-            pieces_.push_back({Piece::Text, false, text.toStdString()});
-    };
+    auto literal = [this](const QString& text) { appendText(pieces_, text); };
     for (qsizetype i = 0; i < f.size();) {
         const QChar c = f[i];
-        qsizetype run = 1;
-        while (i + run < f.size() && f[i + run] == c) ++run;
+        const qsizetype run = runAt(f, i);
         if (c == QLatin1Char('\'')) {
-            // Quoted text; '' is a quote, inside quotes or out.
-            if (run >= 2 && run % 2 == 0) {
-                literal(QString(static_cast<int>(run / 2), QLatin1Char('\'')));
-                i += run;
-                continue;
-            }
-            qsizetype end = -1;
             QString text;
-            qsizetype k = i + 1;
-            for (;;) {
-                end = f.indexOf(QLatin1Char('\''), k);
-                if (end < 0) return false;
-                text += f.mid(k, end - k);
-                if (end + 1 < f.size() && f[end + 1] == QLatin1Char('\'')) {
-                    text += QLatin1Char('\'');
-                    k = end + 2;
-                    continue;
-                }
-                break;
-            }
+            if (!readQuoted(f, i, run, text)) return false;
             literal(text);
-            i = end + 1;
             continue;
         }
         if (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('m') ||

@@ -72,6 +72,7 @@ class ModifiedFormatter {
         std::string text;    // Text: the literal
         bool upper = false;  // AmPm: upper case, else lower case
     };
+    static void appendText(std::vector<Piece>& pieces, const QString& text);  // joined to text before it
     bool compileTime();
     void appendTime(std::string& out, int h, int m, int s) const;
     bool compileDate();
