@@ -107,6 +107,11 @@ class BlockList {
         blocks_.clear();
         size_ = 0;
     }
+    // Grows to n values (n >= size()); the values added are zero, to be set in any order.
+    void grow(size_t n) {
+        while ((blocks_.size() << kBits) < n) blocks_.emplace_back(kBlockBytes);
+        if (n > size_) size_ = n;
+    }
     size_t bytes() const { return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(PageBlock); }
 
   private:
@@ -127,6 +132,16 @@ class PageVector {
     PageVector() = default;
     PageVector(const PageVector&) = delete;
     PageVector& operator=(const PageVector&) = delete;
+    PageVector(PageVector&& o) noexcept
+        : data_(std::exchange(o.data_, nullptr)),
+          size_(std::exchange(o.size_, 0)),
+          capBytes_(std::exchange(o.capBytes_, 0)) {}
+    PageVector& operator=(PageVector&& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(capBytes_, o.capBytes_);
+        return *this;
+    }
     ~PageVector() {
         if (data_) ::munmap(data_, capBytes_);
     }
@@ -161,6 +176,20 @@ class PageVector {
         capBytes_ = bytes;
     }
     size_t capacityBytes() const { return capBytes_; }
+    // Gives back the room beyond the size, to the next 4 KB: for an array that is filled once and then
+    // kept (growing by doubling may leave nearly half of it unused).
+    void shrinkToFit() {
+        if (!data_) return;
+        const size_t bytes = (size_ * sizeof(T) + 4095) / 4096 * 4096;
+        if (bytes >= capBytes_) return;
+        if (bytes == 0) {
+            ::munmap(data_, capBytes_);
+            data_ = nullptr;
+            capBytes_ = 0;
+            return;
+        }
+        if (::mremap(data_, capBytes_, bytes, 0) != MAP_FAILED) capBytes_ = bytes;  // shrinks in place
+    }
 
   private:
     static_assert(std::is_trivially_copyable_v<T>);

@@ -80,6 +80,7 @@ void ResultTable::clear() {
     sources_.clear();
     lastPaths_ = nullptr;
     lastSearchRow_ = SIZE_MAX;
+    owners_.clear();
 }
 
 char* ResultTable::allocate(size_t need) {
@@ -128,30 +129,71 @@ void ResultTable::add(const FoundItem& item) {
 
     const bool oddSize = item.plainSize >= 0 ? item.plainSize == 0 : !plainDecimal(item.rawSize, item.size);
     const bool oddTime = item.plainTime >= 0 ? item.plainTime == 0 : !plainDecimal(item.rawTime, item.time);
-    size_t need = kHeader + item.name.size();
-    if (oddSize) need += 4 + item.rawSize.size();
-    if (oddTime) need += 4 + item.rawTime.size();
-    char* p = allocate(need);
+    char* p = allocate(recordBytes(item.name.size(), oddSize, item.rawSize, oddTime, item.rawTime));
     Row r;
     r.rec = p;
-    *p++ = item.kind;
-    *p++ = static_cast<char>((oddSize ? kOddSize : 0) | (oddTime ? kOddTime : 0));
-    // An empty view may have no data pointer at all, which memcpy must never see.
-    if (!item.name.empty()) std::memcpy(p, item.name.data(), item.name.size());
-    p += item.name.size();
-    for (std::string_view odd :
-         {oddSize ? item.rawSize : std::string_view(), oddTime ? item.rawTime : std::string_view()}) {
-        if (odd.data() == nullptr) continue;
-        uint32_t len = static_cast<uint32_t>(odd.size());
-        std::memcpy(p, &len, 4);
-        if (len) std::memcpy(p + 4, odd.data(), len);
-        p += 4 + len;
-    }
+    writeRecord(p, item.kind, item.name, oddSize, item.rawSize, oddTime, item.rawTime);
     r.size = item.size;
     r.time = item.time;
     r.nameLen = static_cast<uint32_t>(item.name.size());
     r.folder = static_cast<uint32_t>(folders_.size() - 1);
     rows_.push_back(r);
+}
+
+size_t ResultTable::recordBytes(size_t nameLen, bool oddSize, std::string_view rawSize, bool oddTime,
+                                std::string_view rawTime) {
+    size_t need = kHeader + nameLen;
+    if (oddSize) need += 4 + rawSize.size();
+    if (oddTime) need += 4 + rawTime.size();
+    return need;
+}
+
+char* ResultTable::writeRecord(char* p, char kind, std::string_view name, bool oddSize,
+                               std::string_view rawSize, bool oddTime, std::string_view rawTime) {
+    *p++ = kind;
+    *p++ = static_cast<char>((oddSize ? kOddSize : 0) | (oddTime ? kOddTime : 0));
+    // An empty view may have no data pointer at all, which memcpy must never see.
+    if (!name.empty()) std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    for (auto [odd, text] : {std::pair{oddSize, rawSize}, std::pair{oddTime, rawTime}}) {
+        if (!odd) continue;
+        uint32_t len = static_cast<uint32_t>(text.size());
+        std::memcpy(p, &len, 4);
+        if (len) std::memcpy(p + 4, text.data(), len);
+        p += 4 + len;
+    }
+    return p;
+}
+
+std::string_view ResultTable::fileExtensionKey(std::string_view name) {
+    std::string_view ext = fileExtension(name);
+    return blank(ext) ? kNoExtensionKey : ext;
+}
+
+std::string_view ResultTable::folderExtensionKey() const {
+    return blank(folderExtension_) ? kNoExtensionKey : std::string_view(folderExtension_);
+}
+
+ResultTable::Placer::Placer(ResultTable& table, size_t rows) : table_(table) {
+    table_.clear();
+    table_.rows_.grow(rows);
+}
+
+uint32_t ResultTable::Placer::source(std::shared_ptr<const PathTable> paths, std::string_view title,
+                                     std::shared_ptr<const void> owner) {
+    Source s;
+    s.paths = std::move(paths);
+    s.title.assign(title);
+    table_.sources_.push_back(std::move(s));
+    if (owner) table_.owners_.push_back(std::move(owner));
+    return static_cast<uint32_t>(table_.sources_.size() - 1);
+}
+
+uint32_t ResultTable::Placer::folder(uint32_t source, uint32_t number) {
+    auto& folders = table_.folders_;
+    if (folders.empty() || folders.back().source != source || folders.back().number != number)
+        folders.push_back({source, number});
+    return static_cast<uint32_t>(folders.size() - 1);
 }
 
 std::string_view ResultTable::oddText(const Row& r, uint8_t which) const {
@@ -194,10 +236,8 @@ void ResultTable::prefetch(size_t i, int stage) const {
 }
 
 std::string_view ResultTable::keyOf(const Row& r) const {
-    if (isFolderKind(r.rec[0]))
-        return blank(folderExtension_) ? kNoExtensionKey : std::string_view(folderExtension_);
-    std::string_view ext = fileExtension({r.rec + kHeader, r.nameLen});
-    return blank(ext) ? kNoExtensionKey : ext;
+    if (isFolderKind(r.rec[0])) return folderExtensionKey();
+    return fileExtensionKey({r.rec + kHeader, r.nameLen});
 }
 
 std::string_view ResultTable::extension(size_t i) const {

@@ -91,10 +91,47 @@ class ResultTable : public ResultSink {
     // Bytes held by the table (rows, arena, folder and path tables): what a search keeps in memory.
     size_t bytes() const;
 
+    // A row's record: kind, flags, the name, then the raw size and time texts when they are not the
+    // plain decimal form of their numbers (each as a 4-byte length and the bytes). Other keepers of
+    // entries (the loaded form of a database) write theirs the same way, so that a table can point at
+    // them instead of copying (Placer). `oddSize` / `oddTime` say whether the raw text is kept.
+    static constexpr size_t kRecordHeader = 2;
+    static size_t recordBytes(size_t nameLen, bool oddSize, std::string_view rawSize, bool oddTime,
+                              std::string_view rawTime);
+    // Writes the record at p and returns the byte after it.
+    static char* writeRecord(char* p, char kind, std::string_view name, bool oddSize,
+                             std::string_view rawSize, bool oddTime, std::string_view rawTime);
+    // True when the record at `rec` keeps a raw size or time text after its name.
+    static bool recordHasRawTexts(const char* rec) { return rec[1] != 0; }
+
+    // The extension key of an entry that is not a folder: its extension, or ".~~~" when it has none.
+    static std::string_view fileExtensionKey(std::string_view name);
+    // The extension key of folders and folder links, from this table's captions.
+    std::string_view folderExtensionKey() const;
+
+    // Fills an empty table with rows whose records lie in memory the table does not own, each put
+    // straight at its final position. The table keeps every `owner` alive as long as it lives.
+    class Placer {
+      public:
+        // Gives the table `rows` rows, each to be set once by set().
+        Placer(ResultTable& table, size_t rows);
+        // A database the rows come from: its path table, its title, and what keeps the records alive.
+        uint32_t source(std::shared_ptr<const PathTable> paths, std::string_view title,
+                        std::shared_ptr<const void> owner);
+        // The folder reference of the next row in the order the entries were found; rows of one folder
+        // found one after the other share one.
+        uint32_t folder(uint32_t source, uint32_t number);
+        void set(size_t position, const char* record, uint32_t nameLen, int64_t size, int64_t time,
+                 uint32_t folder) {
+            table_.rows_[position] = Row{record, size, time, nameLen, folder};
+        }
+
+      private:
+        ResultTable& table_;
+    };
+
   private:
-    // Arena record: kind, flags, the name, then the raw size and time texts when they are not the
-    // plain decimal form of their numbers (each as a 4-byte length and the bytes).
-    static constexpr size_t kHeader = 2;
+    static constexpr size_t kHeader = kRecordHeader;
     enum : uint8_t { kOddSize = 1, kOddTime = 2 };
     struct Row {
         const char* rec;
@@ -133,6 +170,7 @@ class ResultTable : public ResultSink {
     size_t lastSearchRow_ = SIZE_MAX;
     std::string folderExtension_;
     mutable std::unique_ptr<ModifiedFormatter> modified_;  // made at the first date asked for
+    std::vector<std::shared_ptr<const void>> owners_;      // keep the records of placed rows alive
 };
 
 // Sorts row numbers (4 bytes each), then moves the rows once: no second copy of the table.

@@ -19,6 +19,7 @@
 #include "index/database_files.h"
 #include "search/chunk_reader.h"
 #include "search/content_filter.h"
+#include "search/decimal_field.h"
 #include "search/literal_finder.h"
 #include "texts/caption_keys.h"
 
@@ -39,31 +40,6 @@ bool parseNumber(std::string_view s, T& out) {
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
-}
-
-// A whole 64-bit number in decimal, as std::from_chars reads it (an optional "-", digits, nothing else,
-// within range), in one pass that also tells whether the text is the number's plain form (no leading
-// zero, not "-0"): what the result table would otherwise find out again.
-bool parseDecimal(std::string_view s, int64_t& out, bool& plain) {
-    const bool negative = !s.empty() && s[0] == '-';
-    size_t i = negative ? 1 : 0;
-    if (i == s.size()) return false;
-    const size_t firstDigit = i;
-    while (i < s.size() && s[i] == '0') ++i;  // leading zeros read as nothing
-    const size_t significant = s.size() - i;
-    if (significant > 19) return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const unsigned d = static_cast<unsigned char>(s[i]) - '0';
-        if (d > 9) return false;
-        v = v * 10 + d;
-    }
-    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
-    if (v > limit) return false;
-    out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-    const size_t digits = s.size() - firstDigit;
-    plain = v == 0 ? (!negative && digits == 1) : significant == digits;
-    return true;
 }
 
 bool plainFileStem(const std::string& s) {
@@ -278,9 +254,10 @@ class Runner {
         int64_t folderValue = 0;
         bool plainFolder = false, plainSize = false, plainTime = false;
         if (!splitItemLineAfter(l, first, second, item) ||
-            !parseDecimal(item.folder, folderValue, plainFolder) || folderValue < 0 ||
-            (!item.folder.empty() && item.folder[0] == '-') || !parseDecimal(item.size, size, plainSize) ||
-            !parseDecimal(item.time, time, plainTime) ||
+            !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
+            (!item.folder.empty() && item.folder[0] == '-') ||
+            !parseDecimalField(item.size, size, plainSize) ||
+            !parseDecimalField(item.time, time, plainTime) ||
             !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
             ++summary_.skippedLines;
             return;

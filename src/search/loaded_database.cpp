@@ -1,0 +1,367 @@
+#include "search/loaded_database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "core/file_names.h"
+#include "core/processors.h"
+#include "core/regular_file.h"
+#include "index/database_files.h"
+#include "search/decimal_field.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr size_t kSepLen = kFieldSeparator.size();
+constexpr size_t kReadBytes = size_t(1) << 20;
+// Below this an item file is read by one thread: a second would cost more than it saves.
+constexpr int64_t kSplitFrom = int64_t(4) << 20;
+
+bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
+
+Status stopped() { return Status::error("stopped"); }
+
+// The extension keys of one block, found again by a hash of their bytes: most keys fit in 8 bytes,
+// which are hashed as one number.
+class KeyIndex {
+  public:
+    KeyIndex() : slots_(size_t(1) << bits_, 0) {}
+
+    uint16_t find(std::string_view key, std::vector<std::string>& keys) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = home(key);; at = (at + 1) & mask) {
+            const uint32_t slot = slots_[at];
+            if (slot == 0) {
+                if (keys.size() >= LoadedDatabase::kMaxKeys) return LoadedDatabase::kUnlistedKey;
+                keys.emplace_back(key);
+                slots_[at] = static_cast<uint32_t>(keys.size());
+                if (keys.size() * 2 > slots_.size()) grow(keys);
+                return static_cast<uint16_t>(keys.size() - 1);
+            }
+            if (keys[slot - 1] == key) return static_cast<uint16_t>(slot - 1);
+        }
+    }
+
+  private:
+    size_t home(std::string_view key) const {
+        uint64_t h;
+        if (key.size() <= 8) {
+            uint64_t v = 0;
+            if (!key.empty()) std::memcpy(&v, key.data(), key.size());
+            h = (v ^ key.size()) * 0x9E3779B97F4A7C15ull;
+        } else {
+            h = std::hash<std::string_view>()(key) * 0x9E3779B97F4A7C15ull;
+        }
+        return static_cast<size_t>(h >> (64 - bits_));
+    }
+    void grow(const std::vector<std::string>& keys) {
+        ++bits_;
+        slots_.assign(size_t(1) << bits_, 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            size_t at = home(keys[k]);
+            while (slots_[at] != 0) at = (at + 1) & mask;
+            slots_[at] = static_cast<uint32_t>(k + 1);
+        }
+    }
+    unsigned bits_ = 8;
+    std::vector<uint32_t> slots_;  // key number + 1; 0 is a free slot
+};
+
+// Turns the item lines of one part of the file into blocks, leaving out the lines a search skips as
+// damaged: those its split rule, its number reading or the path table reject.
+class Parser {
+  public:
+    explicit Parser(const PathTable& paths) : paths_(paths) { startBlock(); }
+
+    void line(std::string_view l) {
+        if (l.size() > kMaxDatabaseLineLength) {
+            ++skipped_;
+            return;
+        }
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        const size_t first = findFieldSeparator(l, 0);
+        const size_t second =
+            first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
+        ItemLine item;
+        int64_t folderValue = 0, size = 0, time = 0;
+        bool plainFolder = false, plainSize = false, plainTime = false;
+        std::string_view folder;
+        if (second == std::string_view::npos || !splitItemLineAfter(l, first, second, item) ||
+            !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
+            item.folder[0] == '-' || !parseDecimalField(item.size, size, plainSize) ||
+            !parseDecimalField(item.time, time, plainTime) ||
+            !paths_.folder(static_cast<size_t>(folderValue), folder)) {
+            ++skipped_;
+            return;
+        }
+        const bool oddSize = !plainSize, oddTime = !plainTime;
+        const size_t need =
+            ResultTable::recordBytes(item.name.size(), oddSize, item.size, oddTime, item.time) + 1;
+        if (b_->arena.size() + need > UINT32_MAX) startBlock();
+        const size_t at = b_->arena.size();
+        b_->arena.resize(at + need);
+        char* end = ResultTable::writeRecord(b_->arena.data() + at, item.kind, item.name, oddSize, item.size,
+                                             oddTime, item.time);
+        *end = '\n';
+        const uint32_t index = static_cast<uint32_t>(b_->folder.size());
+        b_->record.push_back(static_cast<uint32_t>(at));
+        b_->folder.push_back(static_cast<uint32_t>(folderValue));
+        if (size >= 0 && size < int64_t(LoadedDatabase::kBigSize)) {
+            b_->size.push_back(static_cast<uint32_t>(size));
+        } else {
+            b_->size.push_back(LoadedDatabase::kBigSize);
+            b_->bigSizes.emplace_back(index, size);
+        }
+        if (time > INT32_MIN && time <= INT32_MAX) {
+            b_->time.push_back(static_cast<int32_t>(time));
+        } else {
+            b_->time.push_back(LoadedDatabase::kBigTime);
+            b_->bigTimes.emplace_back(index, time);
+        }
+        b_->key.push_back(isFolderKind(item.kind)
+                              ? LoadedDatabase::kFolderKey
+                              : keys_.find(ResultTable::fileExtensionKey(item.name), b_->keys));
+        if (oddSize || oddTime)
+            b_->rawNameLengths.emplace_back(index, static_cast<uint32_t>(item.name.size()));
+        nameBytes_ += item.name.size();
+    }
+
+    void skipLine() { ++skipped_; }
+
+    std::vector<LoadedDatabase::Block>& finish() {
+        for (auto& b : blocks_) {
+            b.record.push_back(static_cast<uint32_t>(b.arena.size()));
+            b.arena.shrinkToFit();
+            b.record.shrinkToFit();
+            b.folder.shrinkToFit();
+            b.size.shrinkToFit();
+            b.time.shrinkToFit();
+            b.key.shrinkToFit();
+            b.bigSizes.shrink_to_fit();
+            b.bigTimes.shrink_to_fit();
+            b.rawNameLengths.shrink_to_fit();
+            b.keys.shrink_to_fit();
+        }
+        return blocks_;
+    }
+    int64_t skipped() const { return skipped_; }
+    size_t nameBytes() const { return nameBytes_; }
+
+  private:
+    void startBlock() {
+        blocks_.emplace_back();
+        b_ = &blocks_.back();
+        keys_ = KeyIndex();
+    }
+
+    const PathTable& paths_;
+    std::vector<LoadedDatabase::Block> blocks_;
+    LoadedDatabase::Block* b_ = nullptr;
+    KeyIndex keys_;
+    int64_t skipped_ = 0;
+    size_t nameBytes_ = 0;
+};
+
+// Reads the lines that begin in [begin, end) of the item file; `header`: the first of them is the
+// header, passed over. A line longer than the limit is never held: it is skipped up to its LF.
+Status readRange(int fd, const std::string& path, int64_t begin, int64_t end, bool header, Parser& parser,
+                 const std::stop_token& stop) {
+    constexpr size_t kRoom = kMaxDatabaseLineLength + 1;  // the unfinished line carried before a read
+    PageBlock buf(kRoom + kReadBytes);
+    size_t carry = 0;
+    bool skipping = false;
+    bool first = header;
+    auto take = [&](std::string_view l) {
+        if (first)
+            first = false;
+        else
+            parser.line(l);
+    };
+    int64_t pos = begin;
+    while (pos < end) {
+        if (stop.stop_requested()) return stopped();
+        const size_t want = static_cast<size_t>(std::min<int64_t>(int64_t(kReadBytes), end - pos));
+        const ssize_t n = ::pread(fd, buf.data() + carry, want, pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Status::error(path + ": " + std::strerror(errno));
+        if (n == 0) break;  // shorter than when it was opened: what was read counts
+        pos += n;
+        const char* p = buf.data();
+        const char* const e = buf.data() + carry + static_cast<size_t>(n);
+        if (skipping) {
+            const void* nl = std::memchr(p, '\n', static_cast<size_t>(e - p));
+            if (!nl) continue;
+            p = static_cast<const char*>(nl) + 1;
+            skipping = false;
+        }
+        for (;;) {
+            const void* nl = std::memchr(p, '\n', static_cast<size_t>(e - p));
+            if (!nl) break;
+            take(std::string_view(p, static_cast<size_t>(static_cast<const char*>(nl) - p)));
+            p = static_cast<const char*>(nl) + 1;
+        }
+        const size_t rest = static_cast<size_t>(e - p);
+        if (rest > kMaxDatabaseLineLength) {
+            if (first)
+                first = false;
+            else
+                parser.skipLine();
+            skipping = true;
+            carry = 0;
+        } else {
+            std::memmove(buf.data(), p, rest);
+            carry = rest;
+        }
+    }
+    if (carry > 0 && !skipping) take(std::string_view(buf.data(), carry));  // a last line without LF
+    return Status::success();
+}
+
+// The first line start at or after `pos`.
+int64_t lineStartFrom(int fd, int64_t pos, int64_t size) {
+    if (pos <= 0) return 0;
+    char buf[1 << 16];
+    for (int64_t at = pos - 1; at < size;) {
+        const ssize_t n = ::pread(fd, buf, static_cast<size_t>(std::min<int64_t>(sizeof buf, size - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (const void* nl = std::memchr(buf, '\n', static_cast<size_t>(n)))
+            return at + (static_cast<const char*>(nl) - buf) + 1;
+        at += n;
+    }
+    return size;
+}
+
+}  // namespace
+
+FileStamp fileStampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.device = static_cast<uint64_t>(st.st_dev);
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+uint32_t LoadedDatabase::Block::nameLength(size_t i) const {
+    if (!rawNameLengths.empty() && ResultTable::recordHasRawTexts(recordOf(i))) {
+        auto it = std::lower_bound(rawNameLengths.begin(), rawNameLengths.end(),
+                                   std::pair<uint32_t, uint32_t>(i, 0));
+        return it->second;
+    }
+    return record[i + 1] - record[i] - 1 - static_cast<uint32_t>(ResultTable::kRecordHeader);
+}
+
+int64_t LoadedDatabase::Block::big(const std::vector<std::pair<uint32_t, int64_t>>& side, size_t i) {
+    auto it = std::lower_bound(side.begin(), side.end(), std::pair<uint32_t, int64_t>(i, INT64_MIN));
+    return it->second;
+}
+
+size_t LoadedDatabase::Block::bytes() const {
+    size_t n = arena.capacityBytes() + record.capacityBytes() + folder.capacityBytes() +
+               size.capacityBytes() + time.capacityBytes() + key.capacityBytes();
+    n += (bigSizes.capacity() + bigTimes.capacity()) * sizeof(std::pair<uint32_t, int64_t>);
+    n += rawNameLengths.capacity() * sizeof(std::pair<uint32_t, uint32_t>);
+    for (const auto& k : keys) n += sizeof(std::string) + (k.capacity() > 15 ? k.capacity() + 1 : 0);
+    return n + (keys.capacity() - keys.size()) * sizeof(std::string);
+}
+
+size_t LoadedDatabase::entryBytes() const {
+    size_t n = sizeof(LoadedDatabase);
+    for (const auto& b : blocks_) n += sizeof(Block) + b.bytes();
+    return n;
+}
+
+bool LoadedDatabase::current() const {
+    return fileStampOf(itemPath_) == itemStamp_ && fileStampOf(pathPath_) == pathStamp_;
+}
+
+Status LoadedDatabase::load(const std::string& folder, const std::string& realName,
+                            std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop, int threads) {
+    if (!isPlainFileStem(realName)) return Status::error("unusable file name '" + realName + "'");
+    if (threads <= 0) threads = severalProcessors() ? 2 : 1;
+    std::shared_ptr<LoadedDatabase> db(new LoadedDatabase);
+    db->realName_ = realName;
+    db->pathPath_ = folder + realName + ".prt";
+    db->itemPath_ = folder + realName + ".dbt";
+
+    // The path file first, as the search run reads it; one replaced while it was read is read again.
+    for (int attempt = 0;; ++attempt) {
+        const FileStamp before = fileStampOf(db->pathPath_);
+        auto paths = std::make_shared<PathTable>();
+        if (Status s = paths->load(db->pathPath_); !s) return s;
+        if (fileStampOf(db->pathPath_) == before) {
+            db->pathStamp_ = before;
+            db->paths_ = std::move(paths);
+            break;
+        }
+        if (attempt == 2) return Status::error(db->pathPath_ + ": changed while it was read");
+    }
+    if (stop.stop_requested()) return stopped();
+
+    int fd = -1;
+    if (Status s = openRegularFile(db->itemPath_, fd); !s) return s;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        Status s = Status::error(db->itemPath_ + ": " + std::strerror(errno));
+        ::close(fd);
+        return s;
+    }
+    // What was opened is what is read, whatever replaces the file meanwhile.
+    db->itemStamp_.device = static_cast<uint64_t>(st.st_dev);
+    db->itemStamp_.inode = static_cast<uint64_t>(st.st_ino);
+    db->itemStamp_.size = static_cast<int64_t>(st.st_size);
+    db->itemStamp_.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const int64_t size = db->itemStamp_.size;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const int parts = size < kSplitFrom ? 1 : std::max(1, threads);
+    std::vector<int64_t> cuts(static_cast<size_t>(parts) + 1, size);
+    cuts[0] = 0;
+    for (int k = 1; k < parts; ++k)
+        cuts[static_cast<size_t>(k)] =
+            std::max(cuts[static_cast<size_t>(k - 1)], lineStartFrom(fd, size / parts * k, size));
+    std::vector<std::unique_ptr<Parser>> parsers;
+    std::vector<Status> results(static_cast<size_t>(parts));
+    for (int k = 0; k < parts; ++k) parsers.push_back(std::make_unique<Parser>(*db->paths_));
+    {
+        std::vector<std::jthread> helpers;
+        for (int k = 1; k < parts; ++k) {
+            const auto i = static_cast<size_t>(k);
+            helpers.emplace_back([&, i] {
+                results[i] = readRange(fd, db->itemPath_, cuts[i], cuts[i + 1], false, *parsers[i], stop);
+            });
+        }
+        results[0] = readRange(fd, db->itemPath_, cuts[0], cuts[1], true, *parsers[0], stop);
+    }  // the helpers are joined here
+    ::close(fd);
+    for (const Status& s : results)
+        if (!s) return s;
+    if (stop.stop_requested()) return stopped();
+
+    for (auto& p : parsers) {
+        for (auto& b : p->finish()) {
+            if (b.count() == 0) continue;
+            b.first = db->entries_;
+            db->entries_ += b.count();
+            db->blocks_.push_back(std::move(b));
+        }
+        db->skipped_ += p->skipped();
+        db->nameBytes_ += p->nameBytes();
+    }
+    out = std::move(db);
+    return Status::success();
+}
+
+}  // namespace tolvik

@@ -1,0 +1,589 @@
+#include "search/typeahead.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "core/file_names.h"
+#include "core/local_time.h"
+#include "core/processors.h"
+#include "core/semaphore.h"
+#include "search/literal_finder.h"
+#include "search/wildcard.h"
+
+namespace tolvik {
+
+// ---------------------------------------------------------------------------------------------------
+// Which databases, loaded
+
+std::vector<TypeaheadSource> typeaheadSources(const TolvikState& state) {
+    std::vector<TypeaheadSource> out;
+    for (size_t i = 0; i < state.searchList.size(); ++i) {
+        const auto& row = state.searchList[i];
+        if (!row.ticked) continue;
+        const std::string& realName = row.entry.NameRealHide;
+        if (realName == state.vNameIndexDBNow || !isPlainFileStem(realName)) continue;
+        out.push_back({i, realName, row.entry.Name});
+    }
+    return out;
+}
+
+bool typeaheadBlocked(const TolvikState& state) {
+    return state.vHiloIndexStart || semaphoreInUse(state.semaphorePath());
+}
+
+LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesFolder,
+                                                   const std::vector<TypeaheadSource>& sources,
+                                                   std::stop_token stop) {
+    std::lock_guard lock(mutex_);
+    Acquired a;
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        const bool wanted = std::any_of(sources.begin(), sources.end(),
+                                        [&](const TypeaheadSource& s) { return s.realName == it->first; });
+        it = wanted ? std::next(it) : loaded_.erase(it);
+    }
+    for (const TypeaheadSource& s : sources) {
+        if (stop.stop_requested()) {
+            a.stopped = true;
+            return a;
+        }
+        std::shared_ptr<const LoadedDatabase>& slot = loaded_[s.realName];
+        if (!slot || !slot->current()) {
+            slot.reset();  // the old form goes as soon as no search holds it
+            std::shared_ptr<const LoadedDatabase> db;
+            Status st = LoadedDatabase::load(databasesFolder, s.realName, db, stop);
+            if (stop.stop_requested()) {
+                loaded_.erase(s.realName);
+                a.stopped = true;
+                return a;
+            }
+            if (!st) {
+                loaded_.erase(s.realName);
+                a.problems.push_back("database '" + s.title + "': " + st.message);
+                continue;
+            }
+            slot = std::move(db);
+            ++a.loads;
+        }
+        a.databases.push_back({slot, s.title});
+    }
+    return a;
+}
+
+void LoadedCatalogue::clear() {
+    std::lock_guard lock(mutex_);
+    loaded_.clear();
+}
+
+size_t LoadedCatalogue::databases() const {
+    std::lock_guard lock(mutex_);
+    return loaded_.size();
+}
+
+size_t LoadedCatalogue::bytes() const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (const auto& [name, db] : loaded_) n += db->entryBytes() + db->pathBytes();
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Narrowing
+
+namespace {
+
+using Tokens = std::vector<uint16_t>;
+
+// The flat lists of a query cut at the alternative markers; false when a term or path word is itself
+// the marker text (then the cut would not give the query's alternatives).
+bool cutAlternatives(const std::vector<std::string>& flat, size_t alternatives,
+                     std::vector<std::vector<std::string>>& out) {
+    out.assign(1, {});
+    for (const auto& t : flat) {
+        if (t == kAlternativeMarker)
+            out.emplace_back();
+        else
+            out.back().push_back(t);
+    }
+    out.pop_back();  // after the last marker
+    return out.size() == alternatives;
+}
+
+// The pieces of a term as the matcher sees them: A-Z folded first when the comparison ignores case.
+std::vector<Tokens> termPieces(std::string term, bool caseSensitive) {
+    if (!caseSensitive)
+        for (auto& c : term) c = static_cast<char>(kFoldAscii[static_cast<unsigned char>(c)]);
+    return wildcardPieces(term);
+}
+
+// True when every text matching piece `u` matches piece `t`: t is P0 * P1 * ... * Pk (k stars), and u
+// begins with P0, ends with Pk and holds P1 ... Pk-1 in order in between, token for token. Then u is
+// P0 M1 P1 ... Mk Pk and any text u matches is one t matches.
+bool pieceImplies(const Tokens& u, const Tokens& t) {
+    std::vector<std::pair<size_t, size_t>> segs;  // [from, to) in t
+    size_t from = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == WildcardPattern::kStar) {
+            segs.emplace_back(from, i);
+            from = i + 1;
+        }
+    }
+    if (segs.size() == 1) return u == t;
+    auto equalAt = [&](size_t at, std::pair<size_t, size_t> seg) {
+        return std::equal(t.begin() + static_cast<ptrdiff_t>(seg.first),
+                          t.begin() + static_cast<ptrdiff_t>(seg.second),
+                          u.begin() + static_cast<ptrdiff_t>(at));
+    };
+    const auto head = segs.front(), tail = segs.back();
+    const size_t headLen = head.second - head.first, tailLen = tail.second - tail.first;
+    if (headLen + tailLen > u.size()) return false;
+    if (!equalAt(0, head) || !equalAt(u.size() - tailLen, tail)) return false;
+    size_t pos = headLen;
+    const size_t limit = u.size() - tailLen;
+    for (size_t s = 1; s + 1 < segs.size(); ++s) {
+        const size_t len = segs[s].second - segs[s].first;
+        bool found = false;
+        for (; pos + len <= limit; ++pos) {
+            if (equalAt(pos, segs[s])) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+        pos += len;
+    }
+    return true;
+}
+
+// True when every text pattern u matches is matched by pattern t (each of u's pieces by one of t's).
+bool termImplies(const std::vector<Tokens>& u, const std::vector<Tokens>& t) {
+    return std::all_of(u.begin(), u.end(), [&](const Tokens& up) {
+        return std::any_of(t.begin(), t.end(), [&](const Tokens& tp) { return pieceImplies(up, tp); });
+    });
+}
+
+}  // namespace
+
+bool queryNarrows(const SearchQuery& before, const SearchQuery& after) {
+    if (before.mode != after.mode) return false;
+    const size_t n = before.alternativeCount();
+    if (n == 0 || after.alternativeCount() != n) return false;
+    std::vector<std::vector<std::string>> bt, at, bp, ap;
+    if (!cutAlternatives(before.nameTerms, n, bt) || !cutAlternatives(after.nameTerms, n, at) ||
+        !cutAlternatives(before.pathWords, n, bp) || !cutAlternatives(after.pathWords, n, ap))
+        return false;
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (bt[i] != at[i] || bp[i] != ap[i]) return false;
+    // The last alternative: its path words may only grow ...
+    for (const auto& w : bp.back())
+        if (std::find(ap.back().begin(), ap.back().end(), w) == ap.back().end()) return false;
+    // ... and each of its old terms must follow from one of the new ones.
+    if (before.mode == SearchMode::Fuzzy) return bt.back() == at.back();
+    const bool sensitive = before.mode == SearchMode::Sensitive;
+    std::vector<std::vector<Tokens>> newTerms;
+    for (const auto& u : at.back()) newTerms.push_back(termPieces(u, sensitive));
+    for (const auto& t : bt.back()) {
+        const auto old = termPieces(t, sensitive);
+        if (std::none_of(newTerms.begin(), newTerms.end(),
+                         [&](const std::vector<Tokens>& u) { return termImplies(u, old); }))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The search
+
+namespace {
+
+using Block = LoadedDatabase::Block;
+
+int64_t steadyUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Entries tested between two looks at the stop token: a few tens of microseconds of work.
+constexpr size_t kStopEvery = 2048;
+// Below this many entries a search keeps to one thread.
+constexpr size_t kTwoThreadsFrom = 32768;
+
+// The date and size options as the search run applies them (ranges in order; values of an option that
+// is off do not count).
+struct Filters {
+    bool date = false;
+    int64_t fromDay = 0, toDay = 0;
+    bool size = false;
+    int64_t minSize = 0, maxSize = 0;
+    bool operator==(const Filters&) const = default;
+};
+
+Filters filtersOf(const SearchOptions& o) {
+    Filters f;
+    if (o.dateFilter) {
+        f.date = true;
+        f.fromDay = std::min(o.fromDay, o.toDay);
+        f.toDay = std::max(o.fromDay, o.toDay);
+    }
+    if (o.sizeFilter) {
+        f.size = true;
+        f.minSize = std::min(o.minSize, o.maxSize);
+        f.maxSize = std::max(o.minSize, o.maxSize);
+    }
+    return f;
+}
+
+// Hits in file order: runs of entry numbers of one block each, ascending.
+struct HitRun {
+    uint32_t db, block;
+    size_t from, to;  // [from, to) of ids
+};
+struct Hits {
+    std::vector<uint32_t> ids;
+    std::vector<HitRun> runs;
+    void add(uint32_t db, uint32_t block, uint32_t id) {
+        if (runs.empty() || runs.back().db != db || runs.back().block != block)
+            runs.push_back({db, block, ids.size(), ids.size()});
+        ids.push_back(id);
+        runs.back().to = ids.size();
+    }
+    void append(const Hits& o) {
+        const size_t shift = ids.size();
+        ids.insert(ids.end(), o.ids.begin(), o.ids.end());
+        for (HitRun r : o.runs) {
+            r.from += shift;
+            r.to += shift;
+            if (!runs.empty() && runs.back().db == r.db && runs.back().block == r.block &&
+                runs.back().to == r.from)
+                runs.back().to = r.to;
+            else
+                runs.push_back(r);
+        }
+    }
+};
+
+// A stretch of work: entries [lo, hi) of a block, or the entries ids[lo, hi) when ids is set.
+struct Span {
+    uint32_t db, block;
+    size_t lo, hi;
+    const uint32_t* ids;
+};
+
+// One thread's part of a search: its own copy of the query (which keeps caches as it goes).
+class Scanner {
+  public:
+    Scanner(const SearchQuery& query, const Filters& filters, const std::vector<TypeaheadDatabase>& dbs,
+            const std::stop_token& stop)
+        : query_(query), filters_(filters), dbs_(dbs), stop_(stop) {
+        if (!query_.requiredLiteral().empty())
+            finder_ = LiteralFinder(query_.requiredLiteral(), query_.requiredLiteralFolded());
+    }
+
+    // False when stopped.
+    bool scan(const std::vector<Span>& spans) {
+        for (const Span& s : spans) {
+            const Block& b = dbs_[s.db].data->blocks()[s.block];
+            const PathTable& paths = *dbs_[s.db].data->paths();
+            bool ok;
+            if (s.ids)
+                ok = scanIds(s, b, paths);
+            else if (!finder_.empty())
+                ok = scanLiteral(s, b, paths);
+            else
+                ok = scanAll(s, b, paths);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    Hits hits;
+    int64_t examined = 0;
+
+  private:
+    // The tests of the search run's item line after its split: name, date, size, path words.
+    bool passes(const Block& b, size_t i, const PathTable& paths) {
+        ++examined;
+        const int alt = query_.acceptName(b.name(i));
+        if (alt == 0) return false;
+        if (filters_.date) {
+            const int64_t day = localDayNumber(b.timeOf(i));
+            if (day < filters_.fromDay || day > filters_.toDay) return false;
+        }
+        if (filters_.size) {
+            const int64_t size = b.sizeOf(i);
+            if (size < filters_.minSize || size > filters_.maxSize) return false;
+        }
+        if (query_.hasPathWords) {
+            std::string_view folder;
+            paths.folder(b.folder[i], folder);  // the load kept only entries whose folder is there
+            if (!query_.pathWordsMatch(alt, folder)) return false;
+        }
+        return true;
+    }
+
+    bool scanAll(const Span& s, const Block& b, const PathTable& paths) {
+        for (size_t i = s.lo; i < s.hi; ++i) {
+            if ((i - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
+            if (passes(b, i, paths)) hits.add(s.db, s.block, static_cast<uint32_t>(i));
+        }
+        return true;
+    }
+
+    bool scanIds(const Span& s, const Block& b, const PathTable& paths) {
+        for (size_t k = s.lo; k < s.hi; ++k) {
+            if ((k - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
+            const uint32_t i = s.ids[k];
+            if (passes(b, i, paths)) hits.add(s.db, s.block, i);
+        }
+        return true;
+    }
+
+    // Only records that hold the query's literal can be accepted: the arena is searched for it and
+    // each occurrence's entry tested, then the search goes on after that entry.
+    bool scanLiteral(const Span& s, const Block& b, const PathTable& paths) {
+        const char* const base = b.arena.data();
+        const uint32_t* const rec = b.record.data();
+        for (size_t lo = s.lo; lo < s.hi;) {
+            if (stop_.stop_requested()) return false;
+            const size_t hi = std::min(s.hi, lo + kStopEvery);
+            const char* p = base + rec[lo];
+            const char* const end = base + rec[hi];
+            size_t e = lo;
+            while (p < end) {
+                const char* hit = finder_.find(p, static_cast<size_t>(end - p));
+                if (!hit) break;
+                const auto at = static_cast<uint32_t>(hit - base);
+                if (e + 64 < hi && rec[e + 64] <= at)
+                    e = static_cast<size_t>(std::upper_bound(rec + e + 64, rec + hi, at) - rec) - 1;
+                while (rec[e + 1] <= at) ++e;
+                if (passes(b, e, paths)) hits.add(s.db, s.block, static_cast<uint32_t>(e));
+                ++e;
+                p = base + rec[e];
+            }
+            lo = hi;
+        }
+        return true;
+    }
+
+    SearchQuery query_;
+    const Filters& filters_;
+    const std::vector<TypeaheadDatabase>& dbs_;
+    const std::stop_token& stop_;
+    LiteralFinder finder_;
+};
+
+// Cuts the spans (of `total` entries together) into `parts` runs of nearly equal size, in order.
+std::vector<std::vector<Span>> splitSpans(const std::vector<Span>& spans, size_t total, int parts) {
+    const auto n = static_cast<size_t>(parts);
+    std::vector<std::vector<Span>> out(n);
+    size_t done = 0, part = 0;
+    for (Span s : spans) {
+        while (s.lo < s.hi) {
+            while (part + 1 < n && done >= total * (part + 1) / n) ++part;
+            const size_t room = part + 1 < n ? total * (part + 1) / n - done : s.hi - s.lo;
+            const size_t take = std::min(s.hi - s.lo, room);
+            Span piece = s;
+            piece.hi = s.lo + take;
+            out[part].push_back(piece);
+            s.lo += take;
+            done += take;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct TypeaheadSearch::Kept {
+    SearchQuery query;
+    Filters filters;
+    std::vector<std::shared_ptr<const LoadedDatabase>> dbs;
+    Hits hits;
+};
+
+// Ranks of the extension keys of a set of databases under the results list's text order, so that the
+// rows are placed by extension key in one counting pass without comparing texts per row.
+struct TypeaheadSearch::Ranks {
+    std::vector<const LoadedDatabase*> dbs;
+    std::string folderKey;
+    std::vector<std::vector<std::vector<uint32_t>>> ofKey;  // [db][block][key number]
+    uint32_t folderRank = 0, count = 0;
+
+    void build(const std::vector<TypeaheadDatabase>& databases, std::string_view folderKeyText) {
+        dbs.clear();
+        for (const auto& d : databases) dbs.push_back(d.data.get());
+        folderKey.assign(folderKeyText);
+        std::vector<std::string_view> texts{folderKey};
+        for (const auto& d : databases)
+            for (const Block& b : d.data->blocks())
+                for (const auto& k : b.keys) texts.push_back(k);
+        std::vector<uint32_t> order(texts.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return compareFoldedText(texts[a], texts[b]) < 0; });
+        std::vector<uint32_t> rank(texts.size(), 0);
+        uint32_t r = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && compareFoldedText(texts[order[k - 1]], texts[order[k]]) != 0) ++r;
+            rank[order[k]] = r;
+        }
+        count = r + 1;
+        folderRank = rank[0];
+        ofKey.clear();
+        size_t next = 1;
+        for (const auto& d : databases) {
+            auto& perBlock = ofKey.emplace_back();
+            for (const Block& b : d.data->blocks()) {
+                perBlock.emplace_back(rank.begin() + static_cast<ptrdiff_t>(next),
+                                      rank.begin() + static_cast<ptrdiff_t>(next + b.keys.size()));
+                next += b.keys.size();
+            }
+        }
+    }
+    bool fits(const std::vector<TypeaheadDatabase>& databases, std::string_view folderKeyText) const {
+        if (databases.size() != dbs.size() || folderKeyText != folderKey) return false;
+        for (size_t i = 0; i < dbs.size(); ++i)
+            if (databases[i].data.get() != dbs[i]) return false;
+        return true;
+    }
+};
+
+TypeaheadSearch::TypeaheadSearch(int threads)
+    : threads_(threads > 0 ? threads : (severalProcessors() ? 2 : 1)), ranks_(std::make_unique<Ranks>()) {}
+
+TypeaheadSearch::~TypeaheadSearch() = default;
+
+void TypeaheadSearch::forget() {
+    std::lock_guard lock(mutex_);
+    kept_.reset();
+}
+
+namespace {
+
+// The hits as the results list's table: placed by extension-key rank, stable, in one pass over the
+// hits in file order (which also keeps the rows of one folder together for the table's folder list).
+bool placeRows(ResultTable& table, const Hits& hits, const std::vector<TypeaheadDatabase>& dbs,
+               const TypeaheadSearch::Ranks& ranks, const std::stop_token& stop) {
+    if (hits.ids.empty()) return true;
+    std::vector<size_t> next(static_cast<size_t>(ranks.count) + 1, 0);
+    bool unlisted = false;
+    for (const HitRun& r : hits.runs) {
+        const Block& b = dbs[r.db].data->blocks()[r.block];
+        const auto& rankOf = ranks.ofKey[r.db][r.block];
+        for (size_t k = r.from; k < r.to; ++k) {
+            const uint16_t key = b.key[hits.ids[k]];
+            if (key == LoadedDatabase::kFolderKey)
+                ++next[ranks.folderRank + 1];
+            else if (key == LoadedDatabase::kUnlistedKey)
+                unlisted = true;
+            else
+                ++next[rankOf[key] + 1];
+        }
+    }
+    for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
+    ResultTable::Placer placer(table, hits.ids.size());
+    std::vector<uint32_t> sources;
+    for (const auto& d : dbs) sources.push_back(placer.source(d.data->paths(), d.title, d.data));
+    size_t done = 0, position = 0;
+    for (const HitRun& r : hits.runs) {
+        const Block& b = dbs[r.db].data->blocks()[r.block];
+        const auto& rankOf = ranks.ofKey[r.db][r.block];
+        const uint32_t source = sources[r.db];
+        for (size_t k = r.from; k < r.to; ++k, ++done) {
+            if (done % 65536 == 0 && stop.stop_requested()) return false;
+            const uint32_t i = hits.ids[k];
+            size_t at;
+            if (unlisted) {
+                at = position++;  // the table sorts itself below
+            } else {
+                const uint16_t key = b.key[i];
+                at = next[key == LoadedDatabase::kFolderKey ? ranks.folderRank : rankOf[key]]++;
+            }
+            placer.set(at, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i),
+                       placer.folder(source, b.folder[i]));
+        }
+    }
+    // A block with more different extensions than its key list holds: the table's own sort.
+    if (unlisted) table.sortByExtensionKey();
+    return true;
+}
+
+}  // namespace
+
+TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
+                                      const std::vector<TypeaheadDatabase>& databases,
+                                      const Captions& captions, std::stop_token stop) {
+    std::lock_guard lock(mutex_);
+    const int64_t start = steadyUs();
+    TypeaheadOutcome out;
+    auto finish = [&](TypeaheadEnd end) -> TypeaheadOutcome {
+        out.end = end;
+        if (end != TypeaheadEnd::Finished) out.table.reset();
+        out.elapsedUs = steadyUs() - start;
+        return std::move(out);
+    };
+    if (options.contentFilter) return finish(TypeaheadEnd::Refused);
+    const std::string_view text = trimQueryText(options.query);
+    if (text.empty()) {
+        out.table = std::make_unique<ResultTable>(captions);
+        return finish(TypeaheadEnd::Finished);
+    }
+    const SearchQuery query = compileQuery(text, options.mode);
+    const Filters filters = filtersOf(options);
+
+    // The last finished search's hits, when this query can only find some of them.
+    bool narrow = kept_ && kept_->filters == filters && kept_->dbs.size() == databases.size() &&
+                  queryNarrows(kept_->query, query);
+    for (size_t i = 0; narrow && i < databases.size(); ++i) narrow = kept_->dbs[i] == databases[i].data;
+
+    std::vector<Span> spans;
+    size_t total = 0;
+    if (narrow) {
+        for (const HitRun& r : kept_->hits.runs) {
+            spans.push_back({r.db, r.block, r.from, r.to, kept_->hits.ids.data()});
+            total += r.to - r.from;
+        }
+    } else {
+        for (uint32_t d = 0; d < databases.size(); ++d) {
+            const auto& blocks = databases[d].data->blocks();
+            for (uint32_t b = 0; b < blocks.size(); ++b) {
+                spans.push_back({d, b, 0, blocks[b].count(), nullptr});
+                total += blocks[b].count();
+            }
+        }
+    }
+
+    const int parts = threads_ > 1 && total >= kTwoThreadsFrom ? 2 : 1;
+    const auto work = splitSpans(spans, total, parts);
+    std::vector<std::unique_ptr<Scanner>> scanners;
+    for (int k = 0; k < parts; ++k)
+        scanners.push_back(std::make_unique<Scanner>(query, filters, databases, stop));
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t k = 1; k < work.size(); ++k) helpers.emplace_back([&, k] { scanners[k]->scan(work[k]); });
+        scanners[0]->scan(work[0]);
+    }  // joined here
+    for (const auto& s : scanners) out.examined += s->examined;
+    if (stop.stop_requested()) return finish(TypeaheadEnd::Stopped);
+
+    auto kept = std::make_unique<Kept>();
+    kept->hits = std::move(scanners[0]->hits);
+    for (size_t k = 1; k < scanners.size(); ++k) kept->hits.append(scanners[k]->hits);
+    out.found = static_cast<int64_t>(kept->hits.ids.size());
+    out.narrowed = narrow;
+
+    out.table = std::make_unique<ResultTable>(captions);
+    if (!ranks_->fits(databases, out.table->folderExtensionKey()))
+        ranks_->build(databases, out.table->folderExtensionKey());
+    if (!placeRows(*out.table, kept->hits, databases, *ranks_, stop) || stop.stop_requested())
+        return finish(TypeaheadEnd::Stopped);
+
+    kept->query = query;
+    kept->filters = filters;
+    for (const auto& d : databases) kept->dbs.push_back(d.data);
+    kept_ = std::move(kept);
+    return finish(TypeaheadEnd::Finished);
+}
+
+}  // namespace tolvik

@@ -1,0 +1,115 @@
+// Search as you type over databases held in memory: the rows, in the order, that the search run gives
+// for the same query, mode, date and size options (no content filter), as a ResultTable. A query whose
+// hits can only lie among the last finished search's looks at those alone; scans use both processors.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "search/loaded_database.h"
+#include "search/query.h"
+#include "search/result_table.h"
+#include "search/search_run.h"
+
+namespace tolvik {
+
+// A database of the search selection as type-ahead searches it.
+struct TypeaheadSource {
+    size_t row = 0;        // row of the search selection
+    std::string realName;  // file stem of its two files
+    std::string title;     // shown in the Database column
+};
+
+// The ticked rows of the search selection in list order, as the search run reads them: without the
+// database being indexed and without a row whose file stem is unusable. On the window's thread.
+std::vector<TypeaheadSource> typeaheadSources(const TolvikState& state);
+
+// True when a type-ahead search must not start: an index run is active or holds the semaphore file.
+// On the window's thread.
+bool typeaheadBlocked(const TolvikState& state);
+
+struct TypeaheadDatabase {
+    std::shared_ptr<const LoadedDatabase> data;
+    std::string title;
+};
+
+// The loaded form of the databases that type-ahead searches, by file stem. Any thread; calls are
+// serialised (a load in one makes the others wait), so keep it off the window's thread.
+class LoadedCatalogue {
+  public:
+    struct Acquired {
+        std::vector<TypeaheadDatabase> databases;  // in the order of the sources; those that could be read
+        std::vector<std::string> problems;         // one line per source that could not be read
+        int loads = 0;                             // databases read from their files by this call
+        bool stopped = false;                      // the stop came first: use nothing of it
+    };
+
+    // Gives the loaded form of every source: a database loaded before is used while its files are
+    // unchanged (two stat calls) and read again when they changed; databases not among the sources are
+    // dropped (searches still running keep theirs until they end).
+    Acquired acquire(const std::string& databasesFolder, const std::vector<TypeaheadSource>& sources,
+                     std::stop_token stop = {});
+    void clear();
+    size_t databases() const;
+    // Memory held: entries and path tables.
+    size_t bytes() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const LoadedDatabase>> loaded_;
+};
+
+enum class TypeaheadEnd {
+    Finished,  // the table holds every row
+    Stopped,   // the stop was requested: no table
+    Refused,   // a content filter was asked for (Enter alone searches with it): no table
+};
+
+struct TypeaheadOutcome {
+    TypeaheadEnd end = TypeaheadEnd::Finished;
+    // The rows in the search run's final order (stable by extension key); null unless Finished. Its
+    // rows point into the databases' loaded form, which the table keeps alive.
+    std::unique_ptr<ResultTable> table;
+    bool narrowed = false;  // only the last finished search's hits were looked at
+    int64_t found = 0;
+    int64_t examined = 0;  // entries tested
+    int64_t elapsedUs = 0;
+};
+
+// One type-ahead search after another. Any thread; one search at a time (a call made while another
+// runs waits for it: request that one's stop first). `captions` must not change during a call (the
+// window passes a copy).
+class TypeaheadSearch {
+  public:
+    explicit TypeaheadSearch(int threads = 0);  // 0: two when the process may use two processors
+    ~TypeaheadSearch();
+
+    // An empty query finds nothing (an empty table). The stop token is looked at every few thousand
+    // entries; a stopped search changes nothing kept for the next one.
+    TypeaheadOutcome run(const SearchOptions& options, const std::vector<TypeaheadDatabase>& databases,
+                         const Captions& captions, std::stop_token stop = {});
+    // Drops the hits kept for narrowing the next search.
+    void forget();
+
+    struct Kept;
+    struct Ranks;
+
+  private:
+    int threads_;
+    std::mutex mutex_;
+    std::unique_ptr<Kept> kept_;
+    std::unique_ptr<Ranks> ranks_;
+};
+
+// True when the hits of `after` are certainly among those of `before` for the same mode, options and
+// databases: the same alternatives but the last, whose names `after` accepts only when `before` does
+// (by the wildcard terms' token sequences; Fuzzy terms must be equal) and whose path words include
+// those of `before`. False whenever that cannot be shown this way.
+bool queryNarrows(const SearchQuery& before, const SearchQuery& after);
+
+}  // namespace tolvik

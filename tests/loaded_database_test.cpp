@@ -1,0 +1,98 @@
+#include "search/loaded_database.h"
+
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "support/test_support.h"
+
+namespace tolvik {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+// Every entry as the loaded form holds it: name, folder number, kind, size, time, key text, record.
+std::vector<std::string> entriesOf(const LoadedDatabase& db) {
+    std::vector<std::string> out;
+    for (const auto& b : db.blocks()) {
+        for (size_t i = 0; i < b.count(); ++i) {
+            const uint16_t key = b.key[i];
+            const std::string keyText = key == LoadedDatabase::kFolderKey ? "<folder>" : b.keys.at(key);
+            out.push_back(std::string(b.name(i)) + "|" + std::to_string(b.folder[i]) + "|" +
+                          b.recordOf(i)[0] + "|" + std::to_string(b.sizeOf(i)) + "|" +
+                          std::to_string(b.timeOf(i)) + "|" + keyText);
+        }
+    }
+    return out;
+}
+
+// A file split between several readers gives the entries one reader gives, in the same order: the
+// parts meet at line starts whatever lies there (long lines, damaged lines, a last line without LF).
+TEST(LoadedDatabase, ReadersSplittingTheFileGiveTheSameEntries) {
+    TempDir dir;
+    std::string prt, dbt = std::string(kDatabaseHeader) + "\n";
+    for (int f = 0; f < 50; ++f) prt += std::to_string(f) + "[///]/folder " + std::to_string(f) + "/\n";
+    int64_t expected = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string name = "entry " + std::to_string(i) +
+                                 (i % 7 == 0   ? ".jpg"
+                                  : i % 5 == 0 ? ""
+                                               : ".TxT");
+        if (i % 9973 == 0) {
+            dbt += std::string(80000, 'L') + "\n";  // too long: skipped
+        } else if (i % 7919 == 0) {
+            dbt += "7[///]damaged\n";
+        } else {
+            const int64_t size = i % 1000 == 0 ? int64_t(1) << 40 : i;
+            const int64_t time = i % 999 == 0 ? -(int64_t(1) << 40) : 1600000000 + i;
+            dbt += std::to_string(i % 50) + "[///]" + name + "[///]" + (i % 11 == 0 ? 'f' : 'a') + "[///]" +
+                   std::to_string(size) + "[///]" + std::to_string(time) + (i % 3 == 0 ? "\r\n" : "\n");
+            ++expected;
+        }
+    }
+    dbt += "3[///]last line[///]a[///]01[///]2";  // no LF; a raw size that is not plain
+    ++expected;
+    ASSERT_GT(dbt.size(), size_t(8) << 20);  // large enough to be split
+    writeFile(dir / "big.prt", prt);
+    writeFile(dir / "big.dbt", dbt);
+
+    std::shared_ptr<const LoadedDatabase> one, three;
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", one, {}, 1));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", three, {}, 3));
+    EXPECT_EQ(static_cast<int64_t>(one->entries()), expected);
+    EXPECT_GE(three->blocks().size(), 3u);
+    const auto a = entriesOf(*one), b = entriesOf(*three);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.back(), "last line|3|a|1|2|.~~~");
+    EXPECT_EQ(one->skippedLines(), three->skippedLines());
+    // The record keeps the raw text that is not plain, and the name still reads right.
+    const auto& last = three->blocks().back();
+    EXPECT_EQ(last.name(last.count() - 1), "last line");
+    EXPECT_TRUE(ResultTable::recordHasRawTexts(last.recordOf(last.count() - 1)));
+    // The compact form: the names plus at most 32 bytes per entry, path table aside.
+    EXPECT_LE(three->entryBytes(), three->nameBytes() + 32 * three->entries());
+}
+
+TEST(LoadedDatabase, MissingOrUnusableFilesFailAndAStopLoadsNothing) {
+    TempDir dir;
+    writeFile(dir / "only.prt", "0[///]/a/\n");
+    std::shared_ptr<const LoadedDatabase> db;
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "only", db));  // no item file
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "none", db));
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "../only", db));
+    EXPECT_FALSE(db);
+    writeFile(dir / "only.dbt", std::string(kDatabaseHeader) + "\n0[///]x[///]a[///]1[///]1\n");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "only", db, stop.get_token()));
+    EXPECT_FALSE(db);
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "only", db));
+    EXPECT_EQ(db->entries(), 1u);
+    EXPECT_TRUE(db->current());
+    writeFile(dir / "only.dbt", std::string(kDatabaseHeader) + "\n0[///]x[///]a[///]1[///]12\n");
+    EXPECT_FALSE(db->current());
+}
+
+}  // namespace
+}  // namespace tolvik

@@ -1,0 +1,498 @@
+#include "search/typeahead.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "search/result_table.h"
+#include "search/search_run.h"
+#include "support/test_support.h"
+
+namespace tolvik {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t k2023_05_10 = 19487 * kDay;  // local seconds of 2023-05-10 00:00:00
+
+std::string item(int folder, const std::string& name, char kind, const std::string& size,
+                 const std::string& time) {
+    return std::to_string(folder) + "[///]" + name + "[///]" + kind + "[///]" + size + "[///]" + time;
+}
+std::string item(int folder, const std::string& name, char kind, int64_t size, int64_t time) {
+    return item(folder, name, kind, std::to_string(size), std::to_string(time));
+}
+
+// Every field of every row, in order: what the results list shows and sorts by.
+std::vector<std::string> rowTexts(const ResultTable& t) {
+    std::vector<std::string> out;
+    for (const ResultEntry& e : t.entries())
+        out.push_back(e.Name + "|" + e.Folder + "|" + e.Extension + "|" + e.Size + "|" + e.Modified + "|" +
+                      e.Database + "|" + e.RawSize + "|" + e.ExtensionKey + "|" + e.TypeFile + "|" +
+                      e.RawModified);
+    return out;
+}
+
+class TypeaheadTest : public ::testing::Test {
+  protected:
+    TypeaheadTest() : state(dir.path(), true) {}
+
+    void addDatabase(const std::string& realName, const std::string& title,
+                     const std::vector<std::string>& folders, const std::vector<std::string>& lines,
+                     bool ticked = true) {
+        writeDatabase(realName, folders, lines);
+        SearchRow row;
+        row.ticked = ticked;
+        row.entry.Name = title;
+        row.entry.NameRealHide = realName;
+        state.searchList.push_back(row);
+    }
+    // As an index run leaves them: written under other names, then renamed into place.
+    void writeDatabase(const std::string& realName, const std::vector<std::string>& folders,
+                       const std::vector<std::string>& lines) {
+        std::string prt, dbt = std::string(kDatabaseHeader) + "\n";
+        for (size_t i = 0; i < folders.size(); ++i) prt += std::to_string(i) + "[///]" + folders[i] + "\n";
+        for (const auto& l : lines) dbt += l + "\n";
+        const std::string base = state.vPathDB + realName;
+        writeFile(base + ".prt.new", prt);
+        writeFile(base + ".dbt.new", dbt);
+        ASSERT_EQ(::rename((base + ".prt.new").c_str(), (base + ".prt").c_str()), 0);
+        ASSERT_EQ(::rename((base + ".dbt.new").c_str(), (base + ".dbt").c_str()), 0);
+    }
+
+    // The fixture catalogue: two databases with names in every case, extensions of every form, links and
+    // folders, raw numbers that are not plain, numbers beyond 32 bits, and damaged lines of every kind.
+    void addFixture() {
+        addDatabase("aaaaaaaaaaaaa", "Photos",
+                    {"/data/", "/data/Canon/", "/data/Nikon 2023/", "/data/système/"},
+                    {
+                        item(0, "report.pdf", 'a', 1536, k2023_05_10 + 3600),
+                        item(0, "Report 2023.docx", 'a', 2048, k2023_05_10 + 86399),
+                        item(0, "REPORT", 'a', 0, k2023_05_10),
+                        item(0, "Canon", 'f', 4096, k2023_05_10 - kDay),
+                        item(1, "IMG_0001.jpg", 'a', 3000000, k2023_05_10 + 60),
+                        item(1, "IMG_0002.JPG", 'a', 5000000000, k2023_05_10 + 61),  // beyond 32 bits
+                        item(1, "rep.jpg", 'A', 12, k2023_05_10 - 2 * kDay),
+                        item(1, "photo.jpeg", 'a', "0007", "0" + std::to_string(k2023_05_10)),  // not plain
+                        item(2, "This is a test", 'a', 100, 4102444800),  // 2100: beyond 32 bits
+                        item(2, "Program Files", 'F', 7, -100),           // before 1970
+                        item(2, "my report draft.txt", 'a', 700, k2023_05_10 + kDay),
+                        item(3, "é.txt", 'a', 1, k2023_05_10),
+                        item(3, "Été.txt", 'a', -5, k2023_05_10),  // a negative size reads as a number
+                        item(3, "x\\y.z\\w", 'a', 1, k2023_05_10),
+                        item(3, ".profile", 'a', 5, k2023_05_10),
+                        item(3, "star*name", 'a', 5, k2023_05_10),
+                        item(3, "q?mark", 'a', 5, k2023_05_10),
+                        item(3, "pipe|name", 'a', 5, k2023_05_10),
+                        item(3, "tab\tname.TXT", 'a', 5, k2023_05_10),
+                        item(3, "", 'a', 5, k2023_05_10),  // an empty name
+                        item(3, "a.b.c", 'a', 5, k2023_05_10) + "\r",
+                        // Damaged: lines a search skips, whatever their name.
+                        "report-short[///]x",
+                        item(9, "report-nofolder", 'a', 1, 1),
+                        "00[///]report-leading-zero[///]a[///]1[///]1",  // folder 0: not damaged
+                        "-0[///]report-minus[///]a[///]1[///]1",
+                        item(0, "report-badsize", 'a', "12x", "1"),
+                        item(0, "report-badtime", 'a', "1", ""),
+                        "",
+                        item(0, "report-long" + std::string(70000, 'x'), 'a', 1, 1),
+                        item(1, "repo", 'a', 99, k2023_05_10 + 5),
+                    });
+        addDatabase("bbbbbbbbbbbbb", "Work", {"/work/", "/work/Report/", "/work/Work/"},
+                    {
+                        item(0, "Report", 'f', 4096, k2023_05_10),
+                        item(1, "report.txt", 'a', 10, k2023_05_10 + 10),
+                        item(1, "budget.xlsx", 'a', 20000, k2023_05_10 + 20),
+                        item(1, "a.txt", 'a', 30, k2023_05_10 + 30),
+                        item(2, "a.txt", 'a', 40, k2023_05_10 + 40),
+                        item(2, "notes.TXT", 'a', 1 << 20, k2023_05_10 + 50),
+                        item(2, "rpgoram fioels", 'a', 1, k2023_05_10),
+                        item(2, "Program Files", 'f', 4096, k2023_05_10),
+                        item(2, "repository", 'f', 4096, k2023_05_10 + 2 * kDay),
+                    });
+        addDatabase("ccccccccccccc", "Unticked", {"/off/"}, {item(0, "report.off", 'a', 1, 1)}, false);
+    }
+
+    // The rows the Search button's run gives today.
+    std::vector<std::string> enterRows(const SearchOptions& o) {
+        ResultTable table(state.captions);
+        const SearchSummary s = runSearch(state, o, table);
+        EXPECT_NE(s.outcome, SearchOutcome::Refused);
+        return rowTexts(table);
+    }
+
+    std::vector<TypeaheadDatabase> loaded(LoadedCatalogue& catalogue) {
+        LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+        EXPECT_TRUE(a.problems.empty()) << a.problems.front();
+        return a.databases;
+    }
+
+    TempDir dir;
+    TolvikState state;
+};
+
+std::string modeName(SearchMode m) {
+    static const char* names[] = {"Full", "Classic", "Fuzzy", "Sensitive"};
+    return names[static_cast<int>(m)];
+}
+
+TEST_F(TypeaheadTest, RowsEqualTheSearchRunsForEveryQueryModeAndOption) {
+    addFixture();
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    ASSERT_EQ(dbs.size(), 2u);
+    const char* queries[] = {"r",
+                             "re",
+                             "rep",
+                             "report",
+                             "REPORT",
+                             "report draft",
+                             "rep // jpg",
+                             "*.jpg",
+                             "*.jp?",
+                             "*.JPG",
+                             "*",
+                             "*.",
+                             "*.*",
+                             "a*.*",
+                             "*?is???t*",
+                             "*.jpg|*.png",
+                             "x|*",
+                             "\\*x",
+                             "star\\*name",
+                             "q\\?mark",
+                             "pipe\\|name",
+                             "*.jpg <Canon>",
+                             "<data>",
+                             "*.txt <Work> // *.txt",
+                             "// *.txt",
+                             "<>",
+                             "é",
+                             "É",
+                             "ÉTÉ.txt",
+                             "report <SYSTÈME> // *.txt",
+                             "rpgoram fioels",
+                             "img 0001",
+                             "Program Files",
+                             "x\\y",
+                             "[/~/] report",
+                             "  report  "};
+    struct Options {
+        const char* name;
+        bool date, size;
+        int64_t from, to, min, max;
+    } options[] = {
+        {"none", false, false, 0, 0, 0, 0},
+        {"date", true, false, 19487, 19488, 0, 0},
+        {"date reversed", true, false, 19488, 19486, 0, 0},
+        {"date before 1970", true, false, -1, -1, 0, 0},
+        {"size", false, true, 0, 0, 10, 4096},
+        {"size reversed beyond 32 bits", false, true, 0, 0, 6000000000, 2000000},
+        {"negative size", false, true, 0, 0, -10, 0},
+        {"both", true, true, 19487, 19487, 0, 1 << 20},
+    };
+    size_t nonEmpty = 0, total = 0;
+    for (const char* q : queries) {
+        for (SearchMode mode :
+             {SearchMode::Full, SearchMode::Classic, SearchMode::Fuzzy, SearchMode::Sensitive}) {
+            for (const Options& opt : options) {
+                SCOPED_TRACE(std::string("query '") + q + "' " + modeName(mode) + " options " + opt.name);
+                SearchOptions o;
+                o.query = q;
+                o.mode = mode;
+                o.dateFilter = opt.date;
+                o.fromDay = opt.from;
+                o.toDay = opt.to;
+                o.sizeFilter = opt.size;
+                o.minSize = opt.min;
+                o.maxSize = opt.max;
+                const auto want = enterRows(o);
+                TypeaheadSearch search;  // a fresh one: a whole scan
+                TypeaheadOutcome got = search.run(o, dbs, state.captions);
+                ASSERT_EQ(got.end, TypeaheadEnd::Finished);
+                ASSERT_TRUE(got.table);
+                EXPECT_FALSE(got.narrowed);
+                EXPECT_EQ(got.found, static_cast<int64_t>(want.size()));
+                EXPECT_EQ(rowTexts(*got.table), want);
+                nonEmpty += want.empty() ? 0 : 1;
+                total += want.size();
+            }
+        }
+    }
+    // The table is no comparison of empty lists.
+    EXPECT_GT(nonEmpty, 400u);
+    EXPECT_GT(total, 2000u);
+}
+
+// Typing letter by letter: each keystroke's rows equal a whole scan's and the Search button's, and
+// only the keystrokes whose hits can only shrink look at the last hits alone.
+TEST_F(TypeaheadTest, NarrowingGivesTheRowsOfAWholeScan) {
+    addFixture();
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    struct Key {
+        const char* text;
+        bool narrowed;
+    };
+    struct Case {
+        SearchMode mode;
+        std::vector<Key> keys;
+    } cases[] = {
+        {SearchMode::Full,
+         {{"r", false}, {"re", true}, {"rep", true}, {"repo", true}, {"repor", true}, {"report", true}}},
+        {SearchMode::Full,
+         {{"rep", false}, {"rep ", true}, {"rep d", true}, {"rep dr", true}, {"re dr", false}}},
+        // "a /" asks for a "/" in the name; "a //" then asks for "a" alone: the hits grow again.
+        {SearchMode::Full, {{"a", false}, {"a ", true}, {"a /", true}, {"a //", false}, {"a // b", false}}},
+        {SearchMode::Full,
+         {{"*.jpg <Can", false},
+          {"*.jpg <Cano", true},
+          {"*.jpg <Canon>", false},
+          {"*.jpg <Canon> i", true},
+          {"*.jpg <Canon> <data> i", true}}},
+        {SearchMode::Full, {{"t?", false}, {"t?s", true}, {"t?st", true}}},
+        {SearchMode::Classic,
+         {{"*", false}, {"*.", true}, {"*.j", false}, {"*.jp", false}, {"*.jpg", false}}},
+        {SearchMode::Classic,
+         {{"I", false},
+          {"IM", false},
+          {"IMG*", false},
+          {"IMG_*", true},
+          {"IMG_0*", true},
+          {"IMG_0*.jpg", true}}},
+        {SearchMode::Classic, {{"*.jpg", false}, {"*.jpg|", false}, {"*.jpg|*", false}}},
+        {SearchMode::Classic, {{"x\\", false}, {"x\\*", false}, {"*a*", false}, {"*a*b*c", true}}},
+        {SearchMode::Sensitive, {{"r", false}, {"re", false}, {"rep", false}, {"repo", false}}},
+        {SearchMode::Sensitive, {{"*", false}, {"*R", true}, {"*Re", false}, {"R*", false}, {"Re*", true}}},
+        {SearchMode::Fuzzy, {{"rep", false}, {"rep ", true}, {"repo", false}, {"report", false}}},
+    };
+    for (const Case& c : cases) {
+        TypeaheadSearch typing;
+        for (const Key& k : c.keys) {
+            SCOPED_TRACE(modeName(c.mode) + " '" + k.text + "'");
+            SearchOptions o;
+            o.query = k.text;
+            o.mode = c.mode;
+            TypeaheadOutcome got = typing.run(o, dbs, state.captions);
+            ASSERT_EQ(got.end, TypeaheadEnd::Finished);
+            EXPECT_EQ(got.narrowed, k.narrowed);
+            TypeaheadOutcome whole = TypeaheadSearch().run(o, dbs, state.captions);
+            EXPECT_EQ(rowTexts(*got.table), rowTexts(*whole.table));
+            EXPECT_EQ(rowTexts(*got.table), enterRows(o));
+        }
+    }
+}
+
+TEST_F(TypeaheadTest, NarrowsOnlyForTheSameOptionsAndDatabases) {
+    addFixture();
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    TypeaheadSearch typing;
+    SearchOptions o;
+    o.query = "re";
+    ASSERT_EQ(typing.run(o, dbs, state.captions).end, TypeaheadEnd::Finished);
+    o.query = "rep";
+    o.sizeFilter = true;
+    o.maxSize = 100;
+    EXPECT_FALSE(typing.run(o, dbs, state.captions).narrowed);  // another size range: a whole scan
+    o.query = "repo";
+    EXPECT_TRUE(typing.run(o, dbs, state.captions).narrowed);
+    o.mode = SearchMode::Classic;
+    o.query = "repo*";
+    EXPECT_FALSE(typing.run(o, dbs, state.captions).narrowed);  // another mode
+    o.query = "repo*t";
+    const std::vector<TypeaheadDatabase> first(dbs.begin(), dbs.begin() + 1);
+    TypeaheadOutcome one = typing.run(o, first, state.captions);  // fewer databases
+    EXPECT_FALSE(one.narrowed);
+    o.query = "repo*xt";
+    EXPECT_TRUE(typing.run(o, first, state.captions).narrowed);
+    typing.forget();
+    o.query = "repo*xt ";
+    EXPECT_FALSE(typing.run(o, first, state.captions).narrowed);
+}
+
+TEST(QueryNarrows, FollowsTheTermsTokenSequences) {
+    struct Case {
+        const char* before;
+        const char* after;
+        SearchMode mode;
+        bool narrows;
+    } cases[] = {
+        {"doc", "docx", SearchMode::Full, true},
+        {"doc", "DOC", SearchMode::Full, true},  // the same once A-Z are folded
+        {"doc", "DOC", SearchMode::Sensitive, false},
+        {"doc", "adoc", SearchMode::Full, true},
+        {"doc", "do", SearchMode::Full, false},
+        {"d?c", "d?cx", SearchMode::Full, true},
+        {"d?c", "dxc", SearchMode::Full, false},  // conservative: "?" is no literal's place holder
+        {"a b", "b a", SearchMode::Full, true},
+        {"a b", "a", SearchMode::Full, false},
+        {"a", "a b", SearchMode::Full, true},
+        {"a // b", "a // bc", SearchMode::Full, true},
+        {"a // b", "ax // b", SearchMode::Full, false},  // only the last alternative may change
+        {"a // b", "a // b // c", SearchMode::Full, false},
+        {"a <x>", "a <x> <y>", SearchMode::Full, true},
+        {"a <x>", "a <y>", SearchMode::Full, false},
+        {"a <x>", "a", SearchMode::Full, false},
+        {"*", "*.", SearchMode::Classic, true},
+        {"*.", "*.j", SearchMode::Classic, false},
+        {"a*", "ab*", SearchMode::Classic, true},
+        {"a*", "ab", SearchMode::Classic, true},
+        {"*b", "ab", SearchMode::Classic, true},
+        {"a*c", "abc", SearchMode::Classic, true},
+        {"a*c", "ab", SearchMode::Classic, false},
+        {"a*b*c", "a*xbx*c", SearchMode::Classic, true},
+        {"a*b*c", "a*c*b", SearchMode::Classic, false},
+        {"ab*", "a*b", SearchMode::Classic, false},
+        {"x\\", "x\\*", SearchMode::Classic, false},  // the "\" becomes an escape: "*" turns literal
+        {"x*", "x\\*", SearchMode::Classic, true},    // a literal "*" after "x" is still "x" then anything
+        {"*.jpg", "*.jpg|", SearchMode::Classic, false},
+        {"*.jpg|*.png", "*.png", SearchMode::Classic, true},
+        {"[/~/]", "[/~/]x", SearchMode::Classic, false},  // a term that is the marker text: never
+        {"rep", "rep ", SearchMode::Fuzzy, true},
+        {"rep", "repo", SearchMode::Fuzzy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.before + "' -> '" + c.after + "' " + modeName(c.mode));
+        const SearchQuery before = compileQuery(trimQueryText(c.before), c.mode);
+        const SearchQuery after = compileQuery(trimQueryText(c.after), c.mode);
+        EXPECT_EQ(queryNarrows(before, after), c.narrows);
+    }
+}
+
+TEST_F(TypeaheadTest, ARewrittenDatabaseIsReadAgainWithItsNewEntries) {
+    addDatabase("aaaaaaaaaaaaa", "Photos", {"/data/"}, {item(0, "old.txt", 'a', 1, k2023_05_10)});
+    addDatabase("bbbbbbbbbbbbb", "Work", {"/work/"}, {item(0, "work.txt", 'a', 1, k2023_05_10)});
+    LoadedCatalogue catalogue;
+    TypeaheadSearch typing;
+    SearchOptions o;
+    o.query = "txt";
+    LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    EXPECT_EQ(a.loads, 2);
+    TypeaheadOutcome before = typing.run(o, a.databases, state.captions);
+    ASSERT_EQ(before.found, 2);
+
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    EXPECT_EQ(a.loads, 0);  // unchanged files: the loaded form is used
+    EXPECT_TRUE(a.databases[0].data->current());
+
+    // An index run rewrites the first database; the same size and time would not hide it either.
+    writeDatabase("aaaaaaaaaaaaa", {"/data/", "/data/new/"},
+                  {item(0, "old.txt", 'a', 1, k2023_05_10), item(1, "new.txt", 'a', 2, k2023_05_10)});
+    EXPECT_FALSE(a.databases[0].data->current());
+    EXPECT_TRUE(a.databases[1].data->current());
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    EXPECT_EQ(a.loads, 1);
+    o.query = "txt ";  // narrows the last text, but the databases are others now
+    TypeaheadOutcome after = typing.run(o, a.databases, state.captions);
+    EXPECT_FALSE(after.narrowed);
+    EXPECT_EQ(rowTexts(*after.table), enterRows(o));
+    EXPECT_EQ(after.found, 3);
+    // The rows of the earlier search stay readable: the table keeps the old loaded form alive.
+    EXPECT_EQ(before.table->name(0), "old.txt");
+    EXPECT_EQ(before.table->folder(0), "/data/");
+
+    // An unticked database is dropped, a database whose files are gone is a problem.
+    state.searchList[1].ticked = false;
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    EXPECT_EQ(catalogue.databases(), 1u);
+    ASSERT_EQ(::unlink((state.vPathDB + "aaaaaaaaaaaaa.dbt").c_str()), 0);
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    EXPECT_TRUE(a.databases.empty());
+    ASSERT_EQ(a.problems.size(), 1u);
+    EXPECT_NE(a.problems[0].find("Photos"), std::string::npos);
+}
+
+TEST_F(TypeaheadTest, SourcesAreTheTickedRowsTheSearchRunReads) {
+    addDatabase("aaaaaaaaaaaaa", "A", {"/a/"}, {item(0, "x", 'a', 1, 1)});
+    addDatabase("bbbbbbbbbbbbb", "B", {"/b/"}, {item(0, "x", 'a', 1, 1)}, false);
+    addDatabase("ccccccccccccc", "C", {"/c/"}, {item(0, "x", 'a', 1, 1)});
+    addDatabase("../escape", "D", {"/d/"}, {});
+    addDatabase("ddddddddddddd", "E", {"/e/"}, {item(0, "x", 'a', 1, 1)});
+    state.vNameIndexDBNow = "ccccccccccccc";
+    const auto sources = typeaheadSources(state);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].title, "A");
+    EXPECT_EQ(sources[1].title, "E");
+    EXPECT_EQ(sources[1].row, 4u);
+    EXPECT_FALSE(typeaheadBlocked(state));
+    state.vHiloIndexStart = true;
+    EXPECT_TRUE(typeaheadBlocked(state));
+}
+
+TEST_F(TypeaheadTest, ContentFilterAndEmptyQuery) {
+    addFixture();
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    TypeaheadSearch typing;
+    SearchOptions o;
+    o.query = "report";
+    o.contentFilter = true;
+    o.content = "x";
+    TypeaheadOutcome refused = typing.run(o, dbs, state.captions);
+    EXPECT_EQ(refused.end, TypeaheadEnd::Refused);
+    EXPECT_FALSE(refused.table);
+    o.contentFilter = false;
+    o.query = " \t ";
+    TypeaheadOutcome empty = typing.run(o, dbs, state.captions);
+    ASSERT_EQ(empty.end, TypeaheadEnd::Finished);
+    EXPECT_EQ(empty.table->size(), 0u);
+}
+
+// A catalogue large enough that a whole Fuzzy scan takes many stop intervals on both threads.
+class TypeaheadStopTest : public TypeaheadTest {
+  protected:
+    void SetUp() override {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 300000; ++i)
+            lines.push_back(
+                item(i % 3, "holiday photo number " + std::to_string(i) + ".jpeg", 'a', i, k2023_05_10));
+        addDatabase("aaaaaaaaaaaaa", "Big", {"/a/", "/b/", "/c/"}, lines);
+    }
+};
+
+TEST_F(TypeaheadStopTest, AStopEndsTheScanAndKeepsNothing) {
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    TypeaheadSearch typing(2);
+    SearchOptions o;
+    o.query = "number 1";
+    o.mode = SearchMode::Full;
+    TypeaheadOutcome first = typing.run(o, dbs, state.captions);
+    ASSERT_EQ(first.end, TypeaheadEnd::Finished);
+    ASSERT_GT(first.found, 100000);
+
+    // Asked before it starts: nothing is scanned.
+    std::stop_source early;
+    early.request_stop();
+    o.query = "number 12";
+    TypeaheadOutcome none = typing.run(o, dbs, state.captions, early.get_token());
+    EXPECT_EQ(none.end, TypeaheadEnd::Stopped);
+    EXPECT_FALSE(none.table);
+
+    // Asked from another thread while it scans.
+    o.mode = SearchMode::Fuzzy;
+    o.query = "holiday photo number 123456 jpeg";
+    std::stop_source stop;
+    TypeaheadOutcome stopped;
+    std::thread worker([&] { stopped = typing.run(o, dbs, state.captions, stop.get_token()); });
+    stop.request_stop();
+    worker.join();
+    EXPECT_EQ(stopped.end, TypeaheadEnd::Stopped);
+    EXPECT_FALSE(stopped.table);
+    EXPECT_LT(stopped.examined, 300000);
+
+    // The stopped searches left nothing behind: the next text narrows the last finished one.
+    o.mode = SearchMode::Full;
+    o.query = "number 12";
+    TypeaheadOutcome next = typing.run(o, dbs, state.captions);
+    EXPECT_TRUE(next.narrowed);
+    EXPECT_EQ(rowTexts(*next.table), enterRows(o));
+}
+
+}  // namespace
+}  // namespace tolvik
