@@ -66,11 +66,12 @@ TEST(SetupDialog, LanguageChangeReachesEveryDialogAndTheWindow) {
 TEST(SetupDialog, OptionsReachTheWindowAtOnce) {
     DialogFixture f;
     DialogHost host(*f.state);
-    std::vector<bool> grid, icons;
+    std::vector<bool> grid, icons, typeahead;
     int repaints = 0;
     std::vector<int> sizes;
     host.setGridLines = [&](bool on) { grid.push_back(on); };
     host.setShowIcons = [&](bool on) { icons.push_back(on); };
+    host.setSearchAsYouType = [&](bool on) { typeahead.push_back(on); };
     host.repaintResults = [&] { ++repaints; };
     host.applyFont = [&](const QString&, int size) { sizes.push_back(size); };
     TolvikDialogs dialogs(host);
@@ -89,6 +90,11 @@ TEST(SetupDialog, OptionsReachTheWindowAtOnce) {
     child<QCheckBox>(&setup, "CheckBoxOriginalFiles")->click();
     EXPECT_TRUE(f.state->CreateIconOK);
     EXPECT_EQ(repaints, 1);
+    auto* typeaheadBox = child<QCheckBox>(&setup, "CheckBoxSearchAsYouType");
+    EXPECT_TRUE(typeaheadBox->isChecked());  // on by default
+    EXPECT_EQ(typeaheadBox->text(), QStringLiteral("Search as you type"));
+    typeaheadBox->click();
+    EXPECT_EQ(typeahead, std::vector<bool>{false});
 
     auto* size = child<QComboBox>(&setup, "ComboFontSize");
     QStringList items;
@@ -105,17 +111,21 @@ TEST(SetupDialog, OptionsReachTheWindowAtOnce) {
     Settings stored;
     stored.gridLines = false;
     stored.showIcons = true;
+    stored.searchAsYouType = true;
     setup.applySettings(stored);
     EXPECT_EQ(grid.back(), false);
     EXPECT_EQ(icons.back(), true);
+    EXPECT_EQ(typeahead.back(), true);
     EXPECT_FALSE(f.state->CreateIconOK);  // the stored value (off) replaced the click above
     Settings out;
     out.gridLines = out.originalIcons = true;
     out.showIcons = false;
+    out.searchAsYouType = false;
     setup.storeSettings(out);
     EXPECT_FALSE(out.gridLines);
     EXPECT_FALSE(out.originalIcons);
     EXPECT_TRUE(out.showIcons);
+    EXPECT_TRUE(out.searchAsYouType);
 }
 
 TEST(SetupDialog, DatabasesFolderIsTakenOnCloseOrFallsBackWithTheNotice) {

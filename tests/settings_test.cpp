@@ -56,7 +56,7 @@ TEST(Settings, WritesEveryLineInOrder) {
         ";Check DbSearch\n00000700:ft\n;Check DbIndex\n00000800:tft\n;Check TreeDB\n00001000:t\n"
         ";Spliter Position\n00001010:336\n;Check GridLines\n00001020:f\n;Original Icon\n00001030:f\n"
         ";DB Path\n00001040:" +
-        state.vPathDB + "\n;Show Icons\n00001060:t\n";
+        state.vPathDB + "\n;Show Icons\n00001060:t\n;Search As You Type\n00001070:t\n";
     EXPECT_EQ(readFile(home / "tolvik.ini"), want);
 }
 
@@ -94,6 +94,7 @@ TEST(Settings, WriteThenReadGivesTheSameValues) {
     w.gridLines = false;
     w.originalIcons = true;
     w.showIcons = false;
+    w.searchAsYouType = false;
     ASSERT_TRUE(WriteIni(state, w));
 
     TolvikState again(home.path());
@@ -121,6 +122,7 @@ TEST(Settings, WriteThenReadGivesTheSameValues) {
     EXPECT_FALSE(r.gridLines);
     EXPECT_TRUE(r.originalIcons);
     EXPECT_FALSE(r.showIcons);
+    EXPECT_FALSE(r.searchAsYouType);
     EXPECT_EQ(again.vPathDB, state.vPathDB);
 }
 
@@ -139,8 +141,14 @@ TEST(Settings, ReadingRules) {
              EXPECT_EQ(r.windowState, WindowState::Normal);
              EXPECT_EQ(r.splitter, d.splitter);
              EXPECT_TRUE(r.gridLines);
+             EXPECT_TRUE(r.searchAsYouType);  // a file of an older version: on
              EXPECT_EQ(s.vFontSize, "10");
              EXPECT_EQ(s.vLangTolvik, "Default");
+         }},
+        {"search as you type off, and a bad value that leaves it", "00001070:f\n00001070:no\n",
+         [](const TolvikState&, const Settings& r, const SettingsReadReport& rep) {
+             EXPECT_FALSE(r.searchAsYouType);
+             EXPECT_EQ(rep.skipped.size(), 1u);
          }},
         {"blanks around the value and the line", "   00000050:   512   \r\n  00000000:  Liberation Serif  \n",
          [](const TolvikState& s, const Settings& r, const SettingsReadReport&) {

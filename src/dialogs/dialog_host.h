@@ -43,6 +43,8 @@ struct DialogHost {
     std::function<void(const QString& family, int pointSize)> applyFont;
     std::function<void(bool)> setGridLines;
     std::function<void(bool)> setShowIcons;
+    // Search as you type on or off (kept in the settings).
+    std::function<void(bool)> setSearchAsYouType;
     std::function<void()> repaintResults;
     // A language file was loaded: the main window pushes the new captions into its controls.
     std::function<void()> languageChanged;

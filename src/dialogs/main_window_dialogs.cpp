@@ -58,6 +58,7 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     };
     host_.setGridLines = [w](bool on) { w->setGridLines(on); };
     host_.setShowIcons = [w](bool on) { w->setShowIcons(on); };
+    host_.setSearchAsYouType = [w](bool on) { w->settings().searchAsYouType = on; };
     host_.repaintResults = [w] {
         w->settings().originalIcons = w->state().CreateIconOK;
         w->VSTSelectFilesINFO->viewport()->update();

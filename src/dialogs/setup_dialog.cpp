@@ -65,6 +65,7 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
     CheckBoxGrid = new QCheckBox(this);
     CheckBoxOriginalFiles = new QCheckBox(this);
     CheckBoxShowIcons = new QCheckBox(this);
+    CheckBoxSearchAsYouType = new QCheckBox(this);
     LabelDBPath = new QLabel(this);
     EditDBPath = new QLineEdit(this);
     SpeedButtonDBPath = new QToolButton(this);
@@ -81,6 +82,7 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
         {CheckBoxGrid, "CheckBoxGrid"},
         {CheckBoxOriginalFiles, "CheckBoxOriginalFiles"},
         {CheckBoxShowIcons, "CheckBoxShowIcons"},
+        {CheckBoxSearchAsYouType, "CheckBoxSearchAsYouType"},
         {LabelDBPath, "LabelDBPath"},
         {EditDBPath, "EditDBPath"},
         {SpeedButtonDBPath, "SpeedButtonDBPath"},
@@ -107,6 +109,7 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
     CheckBoxGrid->setChecked(true);
     CheckBoxOriginalFiles->setChecked(false);
     CheckBoxShowIcons->setChecked(true);
+    CheckBoxSearchAsYouType->setChecked(true);
     SpeedButtonDBPath->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     EditDBPath->setMinimumWidth(380);
     PanelTranslateUTF8->setWordWrap(true);
@@ -137,6 +140,7 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
     top->addWidget(CheckBoxGrid);
     top->addWidget(CheckBoxOriginalFiles);
     top->addWidget(CheckBoxShowIcons);
+    top->addWidget(CheckBoxSearchAsYouType);
     top->addSpacing(4);
     top->addWidget(LabelDBPath);
     top->addLayout(path);
@@ -147,7 +151,8 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
     setTabOrder(ComboFontSize, CheckBoxGrid);
     setTabOrder(CheckBoxGrid, CheckBoxOriginalFiles);
     setTabOrder(CheckBoxOriginalFiles, CheckBoxShowIcons);
-    setTabOrder(CheckBoxShowIcons, EditDBPath);
+    setTabOrder(CheckBoxShowIcons, CheckBoxSearchAsYouType);
+    setTabOrder(CheckBoxSearchAsYouType, EditDBPath);
     setTabOrder(EditDBPath, SpeedButtonDBPath);
     setTabOrder(SpeedButtonDBPath, BitBtnCheckVersion);
 
@@ -157,6 +162,7 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
     connect(CheckBoxGrid, &QCheckBox::clicked, this, [this] { CheckBoxGridClick(); });
     connect(CheckBoxOriginalFiles, &QCheckBox::clicked, this, [this] { CheckBoxOriginalFilesClick(); });
     connect(CheckBoxShowIcons, &QCheckBox::clicked, this, [this] { CheckBoxShowIconsClick(); });
+    connect(CheckBoxSearchAsYouType, &QCheckBox::clicked, this, [this] { CheckBoxSearchAsYouTypeClick(); });
     connect(SpeedButtonDBPath, &QToolButton::clicked, this, [this] { SpeedButtonDBPathClick(); });
     connect(BitBtnCheckVersion, &QPushButton::clicked, this, [this] { BitBtnCheckVersionClick(); });
 
@@ -174,6 +180,7 @@ void TSetupMain::retranslate() {
     CheckBoxGrid->setText(captionText(s_, "vCap6030"));
     CheckBoxOriginalFiles->setText(captionText(s_, "vCap6040"));
     CheckBoxShowIcons->setText(captionText(s_, "vCap6035"));
+    CheckBoxSearchAsYouType->setText(captionText(s_, "vCap6036"));
     LabelDBPath->setText(captionText(s_, "vCap6050"));
     BitBtnCheckVersion->setText(captionText(s_, "vCap6130"));
     PanelTranslateUTF8->setText(captionText(s_, "vCap2000"));
@@ -203,6 +210,8 @@ void TSetupMain::applySettings(const Settings& settings) {
     CheckBoxOriginalFilesClick();
     CheckBoxShowIcons->setChecked(settings.showIcons);
     CheckBoxShowIconsClick();
+    CheckBoxSearchAsYouType->setChecked(settings.searchAsYouType);
+    CheckBoxSearchAsYouTypeClick();
     EditDBPath->setText(qtext(s_.vPathDB));
 }
 
@@ -210,6 +219,7 @@ void TSetupMain::storeSettings(Settings& settings) const {
     settings.gridLines = CheckBoxGrid->isChecked();
     settings.originalIcons = CheckBoxOriginalFiles->isChecked();
     settings.showIcons = CheckBoxShowIcons->isChecked();
+    settings.searchAsYouType = CheckBoxSearchAsYouType->isChecked();
 }
 
 void TSetupMain::showCurrentPath() { EditDBPath->setText(qtext(s_.vPathDB)); }
@@ -254,6 +264,10 @@ void TSetupMain::CheckBoxOriginalFilesClick() {
 void TSetupMain::CheckBoxShowIconsClick() {
     s_.xShowIcons = CheckBoxShowIcons->isChecked();
     if (host_.setShowIcons) host_.setShowIcons(s_.xShowIcons);
+}
+
+void TSetupMain::CheckBoxSearchAsYouTypeClick() {
+    if (host_.setSearchAsYouType) host_.setSearchAsYouType(CheckBoxSearchAsYouType->isChecked());
 }
 
 void TSetupMain::SpeedButtonDBPathClick() {

@@ -1,5 +1,6 @@
-// The Setup dialog: language, font and size, grid lines, result icons, the databases folder (with the
-// fallback to the default folder on close) and the version check. Changes take effect at once.
+// The Setup dialog: language, font and size, grid lines, result icons, search as you type, the databases
+// folder (with the fallback to the default folder on close) and the version check. Changes take effect at
+// once.
 #pragma once
 #include <QDialog>
 #include <QString>
@@ -47,6 +48,7 @@ class TSetupMain : public QDialog {
     void CheckBoxGridClick();
     void CheckBoxOriginalFilesClick();
     void CheckBoxShowIconsClick();
+    void CheckBoxSearchAsYouTypeClick();
     void SpeedButtonDBPathClick();
     void BitBtnCheckVersionClick();
     // FormCloseQuery + FormClose: validates the databases folder (falling back to the default one
@@ -72,6 +74,7 @@ class TSetupMain : public QDialog {
     QCheckBox* CheckBoxGrid;
     QCheckBox* CheckBoxOriginalFiles;
     QCheckBox* CheckBoxShowIcons;
+    QCheckBox* CheckBoxSearchAsYouType;
     QLabel* LabelDBPath;
     QLineEdit* EditDBPath;
     QToolButton* SpeedButtonDBPath;

@@ -76,11 +76,36 @@ class KeyIndex {
     std::vector<uint32_t> slots_;  // key number + 1; 0 is a free slot
 };
 
+// The first field separator at or after `from`, as findFieldSeparator finds it, looked for first right
+// after the number that normally stands there (numbers hold no "[", so none can start earlier).
+size_t separatorAfterNumber(std::string_view l, size_t from) {
+    size_t i = from;
+    while (i < l.size() && ((l[i] >= '0' && l[i] <= '9') || l[i] == '-')) ++i;
+    if (l.size() - i >= kSepLen && std::memcmp(l.data() + i, kFieldSeparator.data(), kSepLen) == 0) return i;
+    return findFieldSeparator(l, from);
+}
+
+// splitItemLineAfter, with the size's separator looked for right after the size first.
+bool splitFields(std::string_view line, size_t first, size_t second, ItemLine& out) {
+    const size_t kindPos = second + kSepLen;
+    const size_t sizePos = kindPos + 1 + kSepLen;
+    if (sizePos > line.size()) return false;
+    const size_t third = separatorAfterNumber(line, sizePos);
+    if (third == std::string_view::npos) return false;
+    out.folder = line.substr(0, first);
+    out.name = line.substr(first + kSepLen, second - first - kSepLen);
+    out.kind = line[kindPos];
+    out.size = line.substr(sizePos, third - sizePos);
+    out.time = line.substr(third + kSepLen);
+    return true;
+}
+
 // Turns the item lines of one part of the file into blocks, leaving out the lines a search skips as
 // damaged: those its split rule, its number reading or the path table reject.
 class Parser {
   public:
-    explicit Parser(const PathTable& paths) : paths_(paths) { startBlock(); }
+    // `bytes`: the size of the part of the item file it reads, which bounds what it will hold.
+    Parser(const PathTable& paths, size_t bytes) : paths_(paths) { startBlock(bytes); }
 
     void line(std::string_view l) {
         if (l.size() > kMaxDatabaseLineLength) {
@@ -88,14 +113,14 @@ class Parser {
             return;
         }
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        const size_t first = findFieldSeparator(l, 0);
+        const size_t first = separatorAfterNumber(l, 0);
         const size_t second =
             first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
         ItemLine item;
         int64_t folderValue = 0, size = 0, time = 0;
         bool plainFolder = false, plainSize = false, plainTime = false;
         std::string_view folder;
-        if (second == std::string_view::npos || !splitItemLineAfter(l, first, second, item) ||
+        if (second == std::string_view::npos || !splitFields(l, first, second, item) ||
             !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
             item.folder[0] == '-' || !parseDecimalField(item.size, size, plainSize) ||
             !parseDecimalField(item.time, time, plainTime) ||
@@ -106,7 +131,7 @@ class Parser {
         const bool oddSize = !plainSize, oddTime = !plainTime;
         const size_t need =
             ResultTable::recordBytes(item.name.size(), oddSize, item.size, oddTime, item.time) + 1;
-        if (b_->arena.size() + need > UINT32_MAX) startBlock();
+        if (b_->arena.size() + need > UINT32_MAX) startBlock(0);
         const size_t at = b_->arena.size();
         b_->arena.resize(at + need);
         char* end = ResultTable::writeRecord(b_->arena.data() + at, item.kind, item.name, oddSize, item.size,
@@ -157,10 +182,22 @@ class Parser {
     size_t nameBytes() const { return nameBytes_; }
 
   private:
-    void startBlock() {
+    // Room for what `bytes` of lines can give, taken at once: the columns then fill pages that are never
+    // moved, most of them huge pages (one fault per 2 MB); finish() gives back what was not used. A
+    // record is shorter than its line, and a line that is kept is at least kShortestLine bytes long.
+    void startBlock(size_t bytes) {
+        constexpr size_t kShortestLine = 4 * kSepLen + 4;
         blocks_.emplace_back();
         b_ = &blocks_.back();
         keys_ = KeyIndex();
+        if (bytes == 0) return;
+        const size_t lines = bytes / kShortestLine + 1;
+        b_->arena.reserve(std::min<size_t>(bytes, UINT32_MAX));
+        b_->record.reserve(lines + 1);
+        b_->folder.reserve(lines);
+        b_->size.reserve(lines);
+        b_->time.reserve(lines);
+        b_->key.reserve(lines);
     }
 
     const PathTable& paths_;
@@ -334,7 +371,10 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
             std::max(cuts[static_cast<size_t>(k - 1)], lineStartFrom(fd, size / parts * k, size));
     std::vector<std::unique_ptr<Parser>> parsers;
     std::vector<Status> results(static_cast<size_t>(parts));
-    for (int k = 0; k < parts; ++k) parsers.push_back(std::make_unique<Parser>(*db->paths_));
+    for (int k = 0; k < parts; ++k)
+        parsers.push_back(std::make_unique<Parser>(
+            *db->paths_,
+            static_cast<size_t>(cuts[static_cast<size_t>(k) + 1] - cuts[static_cast<size_t>(k)])));
     {
         std::vector<std::jthread> helpers;
         for (int k = 1; k < parts; ++k) {

@@ -205,6 +205,8 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     value(1040, state.vPathDB);
     line(";Show Icons");
     value(1060, flag(w.showIcons));
+    line(";Search As You Type");
+    value(1070, flag(w.searchAsYouType));
     return s;
 }
 
@@ -325,6 +327,7 @@ constexpr KeyRule kKeyRules[] = {
     {1030, 1030, [](ReadContext& c, size_t) { c.boolean(c.st.originalIcons); }},
     {1040, 1040, [](ReadContext& c, size_t) { applyDatabaseFolder(c); }},
     {1060, 1060, [](ReadContext& c, size_t) { c.boolean(c.st.showIcons); }},
+    {1070, 1070, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ struct Settings {
     bool gridLines = true;
     bool originalIcons = false;
     bool showIcons = true;
+    bool searchAsYouType = true;  // a file without its key means on
 };
 
 struct SettingsReadReport {

@@ -231,6 +231,7 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vHlp1320", "Work Indicator Led"},
         {"vHlp1330", "Database Tree"},
         {"vHlp1400", "Files Found"},
+        {"vCap6036", "Search as you type"},
     };
     return set;
 }
