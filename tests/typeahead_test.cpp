@@ -447,10 +447,11 @@ TEST_F(TypeaheadTest, ContentFilterAndEmptyQuery) {
 class TypeaheadStopTest : public TypeaheadTest {
   protected:
     void SetUp() override {
+        const char* exts[] = {".jpeg", ".TXT", "", ".txt", ".Jpeg"};
         std::vector<std::string> lines;
         for (int i = 0; i < 300000; ++i)
-            lines.push_back(
-                item(i % 3, "holiday photo number " + std::to_string(i) + ".jpeg", 'a', i, k2023_05_10));
+            lines.push_back(item(i % 3, "holiday photo number " + std::to_string(i) + exts[i % 5],
+                                 i % 7 == 0 ? 'f' : 'a', i, k2023_05_10 + i));
         addDatabase("aaaaaaaaaaaaa", "Big", {"/a/", "/b/", "/c/"}, lines);
     }
 };
@@ -464,7 +465,8 @@ TEST_F(TypeaheadStopTest, AStopEndsTheScanAndKeepsNothing) {
     o.mode = SearchMode::Full;
     TypeaheadOutcome first = typing.run(o, dbs, state.captions);
     ASSERT_EQ(first.end, TypeaheadEnd::Finished);
-    ASSERT_GT(first.found, 100000);
+    ASSERT_GT(first.found, 100000);  // scanned and placed by two threads, in halves
+    EXPECT_EQ(rowTexts(*first.table), enterRows(o));
 
     // Asked before it starts: nothing is scanned.
     std::stop_source early;

@@ -291,13 +291,10 @@ FileStamp fileStampOf(const std::string& path) {
     return s;
 }
 
-uint32_t LoadedDatabase::Block::nameLength(size_t i) const {
-    if (!rawNameLengths.empty() && ResultTable::recordHasRawTexts(recordOf(i))) {
-        auto it = std::lower_bound(rawNameLengths.begin(), rawNameLengths.end(),
-                                   std::pair<uint32_t, uint32_t>(i, 0));
-        return it->second;
-    }
-    return record[i + 1] - record[i] - 1 - static_cast<uint32_t>(ResultTable::kRecordHeader);
+uint32_t LoadedDatabase::Block::rawNameLength(size_t i) const {
+    auto it =
+        std::lower_bound(rawNameLengths.begin(), rawNameLengths.end(), std::pair<uint32_t, uint32_t>(i, 0));
+    return it->second;
 }
 
 int64_t LoadedDatabase::Block::big(const std::vector<std::pair<uint32_t, int64_t>>& side, size_t i) {

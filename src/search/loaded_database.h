@@ -55,7 +55,11 @@ class LoadedDatabase {
 
         size_t count() const { return folder.size(); }
         const char* recordOf(size_t i) const { return arena.data() + record[i]; }
-        uint32_t nameLength(size_t i) const;
+        uint32_t nameLength(size_t i) const {
+            if (!rawNameLengths.empty() && ResultTable::recordHasRawTexts(recordOf(i)))
+                return rawNameLength(i);
+            return record[i + 1] - record[i] - 1 - static_cast<uint32_t>(ResultTable::kRecordHeader);
+        }
         std::string_view name(size_t i) const {
             return {recordOf(i) + ResultTable::kRecordHeader, nameLength(i)};
         }
@@ -64,6 +68,7 @@ class LoadedDatabase {
         size_t bytes() const;
 
       private:
+        uint32_t rawNameLength(size_t i) const;
         static int64_t big(const std::vector<std::pair<uint32_t, int64_t>>& side, size_t i);
     };
 

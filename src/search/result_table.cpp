@@ -189,13 +189,6 @@ uint32_t ResultTable::Placer::source(std::shared_ptr<const PathTable> paths, std
     return static_cast<uint32_t>(table_.sources_.size() - 1);
 }
 
-uint32_t ResultTable::Placer::folder(uint32_t source, uint32_t number) {
-    auto& folders = table_.folders_;
-    if (folders.empty() || folders.back().source != source || folders.back().number != number)
-        folders.push_back({source, number});
-    return static_cast<uint32_t>(folders.size() - 1);
-}
-
 std::string_view ResultTable::oddText(const Row& r, uint8_t which) const {
     const char* p = r.rec + kHeader + r.nameLen;
     const uint8_t flags = static_cast<uint8_t>(r.rec[1]);

@@ -120,7 +120,12 @@ class ResultTable : public ResultSink {
                         std::shared_ptr<const void> owner);
         // The folder reference of the next row in the order the entries were found; rows of one folder
         // found one after the other share one.
-        uint32_t folder(uint32_t source, uint32_t number);
+        uint32_t folder(uint32_t source, uint32_t number) {
+            auto& folders = table_.folders_;
+            if (folders.empty() || folders.back().source != source || folders.back().number != number)
+                folders.push_back({source, number});
+            return static_cast<uint32_t>(folders.size() - 1);
+        }
         void set(size_t position, const char* record, uint32_t nameLen, int64_t size, int64_t time,
                  uint32_t folder) {
             table_.rows_[position] = Row{record, size, time, nameLen, folder};

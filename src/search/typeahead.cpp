@@ -409,6 +409,7 @@ struct TypeaheadSearch::Ranks {
     std::string folderKey;
     std::vector<std::vector<std::vector<uint32_t>>> ofKey;  // [db][block][key number]
     uint32_t folderRank = 0, count = 0;
+    PageVector<uint32_t> rankOfHit, folderOfHit;  // the placing's scratch
 
     void build(const std::vector<TypeaheadDatabase>& databases, std::string_view folderKeyText) {
         dbs.clear();
@@ -461,52 +462,87 @@ void TypeaheadSearch::forget() {
 
 namespace {
 
-// The hits as the results list's table: placed by extension-key rank, stable, in one pass over the
-// hits in file order (which also keeps the rows of one folder together for the table's folder list).
-bool placeRows(ResultTable& table, const Hits& hits, const std::vector<TypeaheadDatabase>& dbs,
-               const TypeaheadSearch::Ranks& ranks, const std::stop_token& stop) {
-    if (hits.ids.empty()) return true;
-    std::vector<size_t> next(static_cast<size_t>(ranks.count) + 1, 0);
-    bool unlisted = false;
+// Calls fn(run, k) for every hit k in [from, to), in order.
+template <typename Fn>
+bool forHits(const Hits& hits, size_t from, size_t to, const std::stop_token& stop, Fn&& fn) {
     for (const HitRun& r : hits.runs) {
-        const Block& b = dbs[r.db].data->blocks()[r.block];
-        const auto& rankOf = ranks.ofKey[r.db][r.block];
-        for (size_t k = r.from; k < r.to; ++k) {
-            const uint16_t key = b.key[hits.ids[k]];
-            if (key == LoadedDatabase::kFolderKey)
-                ++next[ranks.folderRank + 1];
-            else if (key == LoadedDatabase::kUnlistedKey)
-                unlisted = true;
-            else
-                ++next[rankOf[key] + 1];
+        const size_t lo = std::max(r.from, from), hi = std::min(r.to, to);
+        for (size_t k = lo; k < hi; ++k) {
+            if ((k - lo) % 65536 == 0 && stop.stop_requested()) return false;
+            fn(r, k);
         }
     }
-    for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
-    ResultTable::Placer placer(table, hits.ids.size());
+    return true;
+}
+
+// The hits as the results list's table, stable by extension-key rank: one pass in file order gives each
+// hit its rank and its folder reference (rows of one folder found one after the other share one, as in
+// the table's own filling) and counts the ranks of each half; then each half is placed by one thread.
+bool placeRows(ResultTable& table, const Hits& hits, const std::vector<TypeaheadDatabase>& dbs,
+               TypeaheadSearch::Ranks& ranks, int threads, const std::stop_token& stop) {
+    const size_t n = hits.ids.size();
+    if (n == 0) return true;
+    const size_t half = threads > 1 && n >= kTwoThreadsFrom ? n / 2 : n;
+    const size_t ranksCount = ranks.count;
+    std::vector<size_t> count(2 * ranksCount, 0);  // per half
+    // Scratch kept from search to search: fresh pages would cost a fault and a clearing each time.
+    PageVector<uint32_t>& rank = ranks.rankOfHit;
+    PageVector<uint32_t>& folder = ranks.folderOfHit;
+    rank.resize(n);
+    folder.resize(n);
+    ResultTable::Placer placer(table, n);
     std::vector<uint32_t> sources;
     for (const auto& d : dbs) sources.push_back(placer.source(d.data->paths(), d.title, d.data));
-    size_t done = 0, position = 0;
-    for (const HitRun& r : hits.runs) {
+    bool unlisted = false;
+    bool going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
         const Block& b = dbs[r.db].data->blocks()[r.block];
-        const auto& rankOf = ranks.ofKey[r.db][r.block];
-        const uint32_t source = sources[r.db];
-        for (size_t k = r.from; k < r.to; ++k, ++done) {
-            if (done % 65536 == 0 && stop.stop_requested()) return false;
+        const uint32_t i = hits.ids[k];
+        const uint16_t key = b.key[i];
+        uint32_t rk = 0;
+        if (key == LoadedDatabase::kFolderKey)
+            rk = ranks.folderRank;
+        else if (key == LoadedDatabase::kUnlistedKey)
+            unlisted = true;
+        else
+            rk = ranks.ofKey[r.db][r.block][key];
+        rank[k] = rk;
+        ++count[(k >= half ? ranksCount : 0) + rk];
+        folder[k] = placer.folder(sources[r.db], b.folder[i]);
+    });
+    if (!going) return false;
+    if (unlisted) {
+        // A block with more different extensions than its key list holds: the table's own sort.
+        going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
+            const Block& b = dbs[r.db].data->blocks()[r.block];
             const uint32_t i = hits.ids[k];
-            size_t at;
-            if (unlisted) {
-                at = position++;  // the table sorts itself below
-            } else {
-                const uint16_t key = b.key[i];
-                at = next[key == LoadedDatabase::kFolderKey ? ranks.folderRank : rankOf[key]]++;
-            }
-            placer.set(at, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i),
-                       placer.folder(source, b.folder[i]));
-        }
+            placer.set(k, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i), folder[k]);
+        });
+        if (going) table.sortByExtensionKey();
+        return going;
     }
-    // A block with more different extensions than its key list holds: the table's own sort.
-    if (unlisted) table.sortByExtensionKey();
-    return true;
+    // Where each rank begins, for the first half and for the second.
+    std::vector<size_t> next(2 * ranksCount);
+    size_t at = 0;
+    for (size_t r = 0; r < ranksCount; ++r) {
+        next[r] = at;
+        next[ranksCount + r] = at + count[r];
+        at += count[r] + count[ranksCount + r];
+    }
+    auto place = [&](size_t from, size_t to, size_t* starts) {
+        return forHits(hits, from, to, stop, [&](const HitRun& r, size_t k) {
+            const Block& b = dbs[r.db].data->blocks()[r.block];
+            const uint32_t i = hits.ids[k];
+            placer.set(starts[rank[k]]++, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i),
+                       folder[k]);
+        });
+    };
+    bool second = true;
+    {
+        std::jthread helper;
+        if (half < n) helper = std::jthread([&] { second = place(half, n, next.data() + ranksCount); });
+        going = place(0, half, next.data());
+    }
+    return going && second;
 }
 
 }  // namespace
@@ -576,7 +612,7 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     out.table = std::make_unique<ResultTable>(captions);
     if (!ranks_->fits(databases, out.table->folderExtensionKey()))
         ranks_->build(databases, out.table->folderExtensionKey());
-    if (!placeRows(*out.table, kept->hits, databases, *ranks_, stop) || stop.stop_requested())
+    if (!placeRows(*out.table, kept->hits, databases, *ranks_, threads_, stop) || stop.stop_requested())
         return finish(TypeaheadEnd::Stopped);
 
     kept->query = query;
