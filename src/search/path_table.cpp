@@ -100,6 +100,11 @@ Status PathTable::readOpened() {
         lengths_.push_back(usable ? static_cast<uint32_t>(end - sep - kSepLen) : 0);
         pos += len + 1;
     }
+    // The line table was sized by a guess: give back what the file did not need (kept tables add up
+    // when databases stay loaded for searching as one types).
+    text_.shrinkToFit();
+    starts_.shrinkToFit();
+    lengths_.shrinkToFit();
     return readStatus_ = Status::success();
 }
 
