@@ -177,8 +177,9 @@ double typeSequence(const std::vector<TypeaheadDatabase>& dbs, const std::string
     std::vector<std::vector<double>> ours(n), refs(n), ratios(n);
     std::vector<long> found(n), refFound(n);
     std::vector<bool> narrowed(n);
+    TypeaheadSearch typing;                  // one for the whole window, as the window keeps it
     for (int rep = -1; rep < reps; ++rep) {  // rep -1 warms up
-        TypeaheadSearch typing;
+        typing.forget();                     // an empty box: the first key scans everything
         for (size_t k = 0; k < n; ++k) {
             const double r0 = bench::nowSeconds();
             refFound[k] = memmemCount(names, withoutWildcards(keys[k]));

@@ -101,6 +101,13 @@ class TypeaheadTest : public ::testing::Test {
                         "",
                         item(0, "report-long" + std::string(70000, 'x'), 'a', 1, 1),
                         item(1, "repo", 'a', 99, k2023_05_10 + 5),
+                        // Read by the rule itself, not as the usual line: all the same.
+                        "1[///]report-skipped[///]a[//x]5[///]" + std::to_string(k2023_05_10),
+                        item(1, "report a[//b", 'a', 1, k2023_05_10),
+                        "0000000000001[///]report-long-folder[///]a[///]1[///]" + std::to_string(k2023_05_10),
+                        item(0, "report-19-digits", 'a', "1000000000000000000", "1"),
+                        item(0, "report-two-cr", 'a', "1", "5\r\r"),
+                        "0[///]x[///]report[///]a[///]1[///]2",
                     });
         addDatabase("bbbbbbbbbbbbb", "Work", {"/work/", "/work/Report/", "/work/Work/"},
                     {

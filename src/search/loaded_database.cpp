@@ -128,6 +128,76 @@ class Parser {
             ++skipped_;
             return;
         }
+        append(static_cast<uint64_t>(folderValue), item, size, plainSize, time, plainTime);
+    }
+
+    // The whole lines in [p, end) (the last one ends with an LF). The usual line (a folder number, the
+    // separators where the writer puts them, plain numbers) is read in one pass; any other goes to
+    // line(), the rule itself, so both give the same.
+    void lines(const char* p, const char* const end) {
+        while (p < end) {
+            const char* q = p;
+            uint64_t folderNo = 0;
+            while (q - p < 10 && static_cast<unsigned char>(*q - '0') < 10)
+                folderNo = folderNo * 10 + (*q++ - '0');
+            ItemLine item;
+            int64_t size = 0, time = 0;
+            bool plainSize = true, plainTime = true;
+            const char* sep = nullptr;
+            if (q > p && q - p < 10 && isSeparator(q)) {
+                const char* name = q + kSepLen;
+                const char* c = name;
+                while (*c != '\n' && !(*c == '[' && isSeparator(c))) ++c;
+                if (*c == '[' && c[kSepLen] != '\n' && isSeparator(c + kSepLen + 1)) {
+                    item.name = std::string_view(name, static_cast<size_t>(c - name));
+                    item.kind = c[kSepLen];
+                    const char* s = c + 2 * kSepLen + 1;
+                    const char* t = readPlain(s, size, plainSize);
+                    if (t && isSeparator(t)) {
+                        item.size = std::string_view(s, static_cast<size_t>(t - s));
+                        const char* u = t + kSepLen;
+                        const char* v = readPlain(u, time, plainTime);
+                        if (v && (*v == '\n' || (*v == '\r' && v[1] == '\n'))) {
+                            item.time = std::string_view(u, static_cast<size_t>(v - u));
+                            sep = v + (*v == '\r' ? 1 : 0);  // the LF
+                        }
+                    }
+                }
+            }
+            std::string_view folder;
+            if (sep && static_cast<size_t>(sep - p) <= kMaxDatabaseLineLength &&
+                paths_.folder(folderNo, folder)) {
+                append(folderNo, item, size, plainSize, time, plainTime);
+                p = sep + 1;
+                continue;
+            }
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            line(std::string_view(p, static_cast<size_t>(nl - p)));
+            p = nl + 1;
+        }
+    }
+
+  private:
+    // Byte by byte, so that nothing after a byte that differs is read (an LF ends every line here).
+    static_assert(kFieldSeparator == "[///]");
+    static bool isSeparator(const char* p) {
+        return p[0] == '[' && p[1] == '/' && p[2] == '/' && p[3] == '/' && p[4] == ']';
+    }
+
+    // Digits (1 to 18, so no overflow) as a number; the byte after them, or null when there are none or
+    // too many. `plain`: no leading zero.
+    static const char* readPlain(const char* p, int64_t& value, bool& plain) {
+        const char* q = p;
+        int64_t v = 0;
+        while (q - p < 19 && static_cast<unsigned char>(*q - '0') < 10) v = v * 10 + (*q++ - '0');
+        if (q == p || q - p > 18) return nullptr;
+        value = v;
+        plain = !(*p == '0' && q - p > 1);
+        return q;
+    }
+
+    void append(uint64_t folderValue, const ItemLine& item, int64_t size, bool plainSize, int64_t time,
+                bool plainTime) {
         const bool oddSize = !plainSize, oddTime = !plainTime;
         const size_t need =
             ResultTable::recordBytes(item.name.size(), oddSize, item.size, oddTime, item.time) + 1;
@@ -160,6 +230,7 @@ class Parser {
         nameBytes_ += item.name.size();
     }
 
+  public:
     void skipLine() { ++skipped_; }
 
     std::vector<LoadedDatabase::Block>& finish() {
@@ -240,11 +311,18 @@ Status readRange(int fd, const std::string& path, int64_t begin, int64_t end, bo
             p = static_cast<const char*>(nl) + 1;
             skipping = false;
         }
-        for (;;) {
+        if (first) {  // the header, whatever it holds
             const void* nl = std::memchr(p, '\n', static_cast<size_t>(e - p));
-            if (!nl) break;
-            take(std::string_view(p, static_cast<size_t>(static_cast<const char*>(nl) - p)));
-            p = static_cast<const char*>(nl) + 1;
+            if (nl) {
+                first = false;
+                p = static_cast<const char*>(nl) + 1;
+            }
+        }
+        if (!first && p < e) {
+            if (const void* last = memrchr(p, '\n', static_cast<size_t>(e - p))) {
+                parser.lines(p, static_cast<const char*>(last) + 1);
+                p = static_cast<const char*>(last) + 1;
+            }
         }
         const size_t rest = static_cast<size_t>(e - p);
         if (rest > kMaxDatabaseLineLength) {
