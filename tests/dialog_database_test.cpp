@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -271,6 +272,38 @@ TEST(DatabaseDialogs, OpenersRefuseWhileIndexingOrSearching) {
         EXPECT_TRUE(f.timerCalls.empty());
         EXPECT_EQ(settingsWritten, 0);
         EXPECT_FALSE(f.state->vEditDB);
+    }
+}
+
+}  // namespace
+}  // namespace tolvik::test
+
+namespace tolvik::test {
+namespace {
+
+// The New dialog from the keyboard: Escape cancels, Enter in the title confirms (Ok is the default button).
+TEST(DatabaseDialogs, EnterConfirmsAndEscapeCancels) {
+    HostFixture f;
+    TempDir data;
+    makeDirs(data / "docs");
+    TolvikDialogs dialogs(f.host);
+    dialogs.newDialog().volumes = [] { return VolumeList{}; };
+    const struct {
+        Qt::Key key;
+        size_t rows;
+    } cases[] = {{Qt::Key_Escape, 0}, {Qt::Key_Return, 1}, {Qt::Key_Enter, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        onNextModal([&](QWidget* w) {
+            child<QPlainTextEdit>(w, "MemoInclFolder")->setPlainText(QString::fromStdString(data / "docs"));
+            auto* title = child<QLineEdit>(w, "EditDBTitle");
+            title->setText(QStringLiteral("Docs"));
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(title, &press);
+        });
+        dialogs.BitBtnNewDBClick();
+        EXPECT_EQ(f.state->indexList.size(), c.rows);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 

@@ -181,10 +181,10 @@ void TDatabaseDialog::retranslate() {
     BitBtnCancel->setText(captionText(s, "vCap4130"));
     BitBtnOk->setText(captionText(s, "vCap4140"));
     // Screen readers: the folder buttons have an icon only; the lists and pickers are named.
-    SpeedButtonIncFolder->setAccessibleName(captionText(s, "vCap3010"));
-    SpeedButtonIncFolder->setToolTip(captionText(s, "vCap3010"));
-    SpeedButtonExcFolder->setAccessibleName(captionText(s, "vCap3020"));
-    SpeedButtonExcFolder->setToolTip(captionText(s, "vCap3020"));
+    SpeedButtonIncFolder->setAccessibleName(captionText(s, "vCap3015"));
+    SpeedButtonIncFolder->setToolTip(captionText(s, "vCap3015"));
+    SpeedButtonExcFolder->setAccessibleName(captionText(s, "vCap3025"));
+    SpeedButtonExcFolder->setToolTip(captionText(s, "vCap3025"));
     MemoInclFolder->setAccessibleName(captionText(s, "vCap3010"));
     MemoExclFolder->setAccessibleName(captionText(s, "vCap3020"));
     ComboBoxTimeEvery->setAccessibleName(captionText(s, "vCap3040"));

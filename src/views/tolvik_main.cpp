@@ -51,6 +51,7 @@
 #include "views/results_view.h"
 #include "views/roll_out_panel.h"
 #include "views/tree_preview.h"
+#include "views/window_placement.h"
 
 // The logo lives in the window library's resources, which a static library must register itself.
 static void initLogoResource() { Q_INIT_RESOURCE(logo); }
@@ -293,6 +294,7 @@ void TTolvikMain::buildSearchTab() {
     sideScroll->setWidgetResizable(true);
     sideScroll->setFrameShape(QFrame::NoFrame);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setFocusPolicy(Qt::NoFocus);  // a scroll area is no stop of its own for Tab; its controls are
     auto* sideContent = new QWidget(sideScroll);
     sideScroll->setWidget(sideContent);
     sideOuter->addWidget(sideScroll);
@@ -790,6 +792,7 @@ void TTolvikMain::pushCaptions() {
     CheckText->setText(cap("vCap0300"));
     ComboTypeYourContent->setEditText(cap("vCap0310"));
     ComboTypeYourContent->setAccessibleName(cap("vCap0300"));
+    ComboTypeYourContent->lineEdit()->setAccessibleName(cap("vCap0300"));
     CheckWhole->setText(cap("vCap0320"));
     CheckCase->setText(cap("vCap0330"));
     PanelWinMacLinux->setText(cap("vCap0400"));
@@ -907,15 +910,19 @@ void TTolvikMain::readINI() {
     if (sizeOk && points > 0 && points < 100) f.setPointSize(points);
     if (report.found) QApplication::setFont(f);
 
+    // Fitted to the screen it opens on: a stored size or place out of bounds is not applied (nor saved back).
+    const QRect stored(settings_.left, settings_.top, settings_.width, settings_.height);
+    QScreen* screen = QGuiApplication::screenAt(stored.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect placed = placeOnScreen(stored, screen ? screen->availableGeometry() : QRect(), minimumSize(),
+                                       settings_.centred);
     if (!settings_.centred) {
-        setGeometry(settings_.left, settings_.top, settings_.width, settings_.height);
+        setGeometry(placed);
     } else {
-        resize(settings_.width, settings_.height);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            move(r.topLeft());
-        }
+        resize(placed.size());
+        QRect r = frameGeometry();
+        r.moveCenter(placed.center());
+        move(r.topLeft());
     }
     applyColumnLayouts();
     if (CheckBoxTreeView->isChecked() != settings_.treePreview)
@@ -1060,6 +1067,9 @@ void TTolvikMain::showAsStored() {
             show();
             break;
     }
+    // Typing starts a query at once: the query box has the keyboard focus, its initial text selected.
+    ComboTypeYourSearch->setFocus(Qt::OtherFocusReason);
+    ComboTypeYourSearch->lineEdit()->selectAll();
 }
 
 void TTolvikMain::changeEvent(QEvent* event) {
@@ -1169,6 +1179,10 @@ void TTolvikMain::TimerScheduledTimer() {
 // Search button: runs the search and shows its figures; the results list fills from its own model.
 
 void TTolvikMain::BitBtnSearchClick() {
+    if (!state_.vHiloSearchStart && !databaseFolderPresent(state_)) {
+        fallBackToDefaultDatabases();  // the databases folder went while the window ran
+        return;
+    }
     SearchOptions o;
     o.query = ComboTypeYourSearch->currentText().toStdString();
     o.mode = static_cast<SearchMode>(std::clamp(ComboBoxTypeSearch->currentIndex(), 0, 3));
