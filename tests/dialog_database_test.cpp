@@ -309,3 +309,28 @@ TEST(DatabaseDialogs, EnterConfirmsAndEscapeCancels) {
 
 }  // namespace
 }  // namespace tolvik::test
+
+namespace tolvik::test {
+namespace {
+
+// Include folders of blanks only are refused as silently as none at all: the dialog stays open, no notice.
+TEST(DatabaseDialogs, BlankIncludeFoldersAreRefusedSilently) {
+    HostFixture f;
+    TolvikDialogs dialogs(f.host);
+    NoticeRecorder notices;
+    bool stayedOpen = false;
+    onNextModal([&](QWidget* w) {
+        child<QLineEdit>(w, "EditDBTitle")->setText(QStringLiteral("Docs"));
+        child<QPlainTextEdit>(w, "MemoInclFolder")->setPlainText(QStringLiteral("   \n \t \n"));
+        child<QPushButton>(w, "BitBtnOk")->click();
+        stayedOpen = QApplication::activeModalWidget() == w;
+        child<QPushButton>(w, "BitBtnCancel")->click();
+    });
+    dialogs.BitBtnNewDBClick();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(notices.notices.empty());
+    EXPECT_TRUE(f.state->indexList.empty());
+}
+
+}  // namespace
+}  // namespace tolvik::test

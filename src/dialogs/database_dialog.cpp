@@ -282,7 +282,7 @@ void TNewDBMain::FormShow() {
 void TNewDBMain::BitBtnOkClick() {
     s_.vWriteDatabaseIni = false;
     const DatabaseForm raw = form();
-    if (raw.title.empty() || raw.includeText.empty()) return;  // stays open, says nothing
+    if (formRefusedSilently(raw)) return;  // stays open, says nothing (blank folders too)
     trimFolderLines();
     int row = -1;
     Status st = newDatabase(s_, form(), volumes ? volumes() : VolumeList{}, nowLocalSeconds(), true, row);
@@ -304,7 +304,7 @@ void TEditDBMain::FormShow(int row) {
 void TEditDBMain::BitBtnOkClick() {
     s_.vWriteDatabaseIni = false;
     const DatabaseForm raw = form();
-    if (raw.title.empty() || raw.includeText.empty()) return;
+    if (formRefusedSilently(raw)) return;
     trimFolderLines();
     Status st = applyEdit(s_, row_, form(), volumes ? volumes() : VolumeList{});
     if (!st) return showRefusal(st);

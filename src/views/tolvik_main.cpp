@@ -36,6 +36,7 @@
 #include "core/language.h"
 #include "core/local_time.h"
 #include "core/semaphore.h"
+#include "search/presets.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
@@ -266,7 +267,10 @@ void TTolvikMain::buildSearchTab() {
     query->setSpacing(18);
     ComboTypeYourSearch = named(new QComboBox(PanelMainSearch), "ComboTypeYourSearch");
     ComboTypeYourSearch->setEditable(true);
-    ComboTypeYourSearch->setInsertPolicy(QComboBox::NoInsert);
+    ComboTypeYourSearch->setInsertPolicy(QComboBox::NoInsert);  // typed queries are not added
+    for (std::string_view preset : kPresetQueries) ComboTypeYourSearch->addItem(qs(std::string(preset)));
+    ComboTypeYourSearch->setMaxVisibleItems(kPresetRowsShown);
+    ComboTypeYourSearch->setCurrentIndex(-1);  // the initial text is the caption, set with the others
     ComboTypeYourSearch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ComboBoxTypeSearch = named(new QComboBox(PanelMainSearch), "ComboBoxTypeSearch");
     ComboBoxTypeSearch->addItems({QString(), QString(), QString(), QString()});
@@ -372,6 +376,9 @@ void TTolvikMain::buildSearchTab() {
     ComboTypeYourContent = named(new QComboBox(PanelContent), "ComboTypeYourContent");
     ComboTypeYourContent->setEditable(true);
     ComboTypeYourContent->setInsertPolicy(QComboBox::NoInsert);
+    for (std::string_view preset : kContentPresets) ComboTypeYourContent->addItem(qs(std::string(preset)));
+    ComboTypeYourContent->setMaxVisibleItems(kPresetRowsShown);
+    ComboTypeYourContent->setCurrentIndex(-1);
     CheckWhole = named(new QCheckBox(PanelContent), "CheckWhole");
     CheckCase = named(new QCheckBox(PanelContent), "CheckCase");
     for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
@@ -516,6 +523,10 @@ void TTolvikMain::buildIndexTab() {
     VSTreeView = named(new QTreeView(treeSplit), "VSTreeView");
     VSTreeView->setRootIsDecorated(false);
     installGridLines(VSTreeView);
+    treeSplit->setHandleWidth(11);
+    treeSplit->setChildrenCollapsible(false);
+    TreeViewDB->setMinimumWidth(100);
+    VSTreeView->setMinimumWidth(100);
     tree->addWidget(treeSplit, 1);
     // The preview follows the index list's focused row while its switch is on.
     preview_ = new TreePreview(state_, this);
@@ -535,7 +546,11 @@ void TTolvikMain::buildIndexTab() {
             qOverload<>(&QTimer::start));
     connect(VSTIndexDB->selectionModel(), &QItemSelectionModel::selectionChanged, focusSettled,
             qOverload<>(&QTimer::start));
-    connect(CheckBoxTreeView, &QCheckBox::toggled, this, [this, focusedRow](bool on) {
+    connect(CheckBoxTreeView, &QCheckBox::toggled, this, [this, focusedRow, treeSplit](bool on) {
+        if (on) {  // the preview opens with the tree at half the width
+            const int w = treeSplit->width();
+            treeSplit->setSizes({w / 2, w - w / 2});
+        }
         preview_->switchChanged(on, focusedRow(), VSTIndexDB->selectionModel()->hasSelection());
         CheckBoxTreeView->setText(preview_->switchCaption());
     });
@@ -873,6 +888,10 @@ void TTolvikMain::startUp() {
     state_.xShowIcons = true;
     state_.captions.ResetLang();
     pushCaptions();
+    // The font in force until the settings file names another: the desktop's, not a built-in name.
+    const QFont desktop = QApplication::font();
+    state_.vFontName = desktop.family().toStdString();
+    if (desktop.pointSize() > 0) state_.vFontSize = std::to_string(desktop.pointSize());
     readINI();
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
