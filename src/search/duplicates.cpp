@@ -204,7 +204,7 @@ struct SourceEntries {
     std::optional<FileStamp> pathStamp;
     std::vector<bool> folderLines;  // the path file's lines that are folders
     FolderTexts folders;            // the texts of the folders a report shows, read at its end
-    PageVector<SortKey> keys;
+    std::unique_ptr<PageVector<SortKey>> keys = std::make_unique<PageVector<SortKey>>();  // dropped once used
     PageVector<uint32_t> nameEnds;  // the name of entry i runs from nameEnds[i - 1] (0 for i = 0) to here
     PageVector<uint32_t> folderNumbers;
     CompactNumbers sizes, times;
@@ -305,7 +305,7 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
             break;
         }
         const std::string_view key = copyNameKey(item.name, rs.rule.ignoreCase, scratch);
-        s.keys.push_back({entryKey(key, size, time, rs.rule.sameTime), static_cast<uint32_t>(local)});
+        s.keys->push_back({entryKey(key, size, time, rs.rule.sameTime), static_cast<uint32_t>(local)});
         const size_t at = s.names.size();
         s.names.resize(at + item.name.size());
         if (!item.name.empty()) std::memcpy(s.names.data() + at, item.name.data(), item.name.size());
@@ -316,7 +316,7 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
     }
     if (!reader.error() && s.problem.empty())
         s.problem = "database '" + title + "': item file not readable: " + reader.error().message;
-    std::sort(s.keys.data(), s.keys.data() + s.keys.size(), [](const SortKey& a, const SortKey& b) {
+    std::sort(s.keys->data(), s.keys->data() + s.keys->size(), [](const SortKey& a, const SortKey& b) {
         return a.key != b.key ? a.key < b.key : a.local < b.local;
     });
 }
@@ -365,7 +365,7 @@ void forEachRun(const CopyData& data, Fn&& fn) {
     std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
     std::vector<size_t> pos(data.sources.size(), 0);
     for (size_t s = 0; s < data.sources.size(); ++s)
-        if (data.sources[s]->keys.size() > 0) heads.push({uint64_t{data.sources[s]->keys[0].key}, s});
+        if (data.sources[s]->keys->size() > 0) heads.push({uint64_t{(*data.sources[s]->keys)[0].key}, s});
     std::vector<uint64_t> run;
     while (!heads.empty()) {
         const uint64_t key = heads.top().first;
@@ -373,7 +373,7 @@ void forEachRun(const CopyData& data, Fn&& fn) {
         while (!heads.empty() && heads.top().first == key) {
             const size_t s = heads.top().second;
             heads.pop();
-            const auto& keys = data.sources[s]->keys;
+            const auto& keys = *data.sources[s]->keys;
             size_t& p = pos[s];
             for (; p < keys.size() && keys[p].key == key; ++p) run.push_back(member(s, keys[p].local));
             if (p < keys.size()) heads.push({uint64_t{keys[p].key}, s});
@@ -471,7 +471,9 @@ DuplicateReport findDuplicates(const std::string& dbFolder, const std::vector<Co
     std::stable_sort(byTitle.begin(), byTitle.end(),
                      [&](size_t a, size_t b) { return sources[a].title < sources[b].title; });
     for (size_t i = 0; i < byTitle.size(); ++i) rank[byTitle[i]] = i;
-    // The folder texts of the copies only: a path file is read again for them, not kept whole.
+    // The folder texts of the copies only: a path file is read again for them, not kept whole, and
+    // only once the keys are given back.
+    for (auto& s : data.sources) s->keys.reset();
     {
         std::vector<std::vector<uint32_t>> locals(data.sources.size());
         for (uint64_t m : report.members_) locals[sourceOf(m)].push_back(localOf(m));
@@ -539,8 +541,13 @@ MissingReport findMissing(const std::string& dbFolder, const CopySource& from, c
     report.files = static_cast<int64_t>(first.count());
     for (size_t i = 0; i < found.size(); ++i)
         if (!found[i]) report.missing_.push_back(static_cast<uint32_t>(i));
-    data.sources[0]->readFolders(report.missing_);
     collectProblems(data, report.read);
+    for (auto& s : data.sources) s->keys.reset();
+    data.sources.resize(1);  // the others are no longer needed: their memory goes before the folders come
+    SourceEntries& kept = *data.sources[0];
+    const bool hadProblem = !kept.problem.empty();
+    kept.readFolders(report.missing_);
+    if (!hadProblem && !kept.problem.empty()) report.read.problems.push_back(kept.problem);
     return report;
 }
 

@@ -30,7 +30,7 @@ struct CopyRule {
 // One file entry of a report; the views stay valid while the report lives.
 struct CopyEntry {
     size_t source = 0;  // index into the sources the report was made from
-    uint64_t place = 0;  // the entry's place among its database's file entries, from 0, in item-file order
+    uint64_t place = 0;  // the entry's place among the entries read from its database, in item-file order
     std::string_view name;
     std::string_view folder;  // ends with "/"
     int64_t size = 0;
