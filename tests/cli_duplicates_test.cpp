@@ -25,7 +25,8 @@ std::string block(const std::string& title, int items, const std::string& realNa
 }
 
 std::string item(const std::string& name, char kind, int64_t size, int64_t time) {
-    return "0[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) + "[///]" + std::to_string(time) + "\n";
+    return "0[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) + "[///]" +
+           std::to_string(time) + "\n";
 }
 
 class CliDuplicatesTest : public ::testing::Test {
@@ -33,10 +34,12 @@ class CliDuplicatesTest : public ::testing::Test {
     void SetUp() override {
         test::makeDirs(home / "databases");
         database("aaaaaaaaaaaaa", "/a/",
-                 item("photo.jpg", 'a', 500, 2000) + item("tab\tname", 'a', 7, 9) + item("Notes.txt", 'a', 30, 5) +
-                     item("only-here.txt", 'a', 1, 1) + item("sub", 'f', 4096, 1));
-        database("bbbbbbbbbbbbb", "/b/",
-                 item("photo.jpg", 'a', 500, 2000) + item("tab\tname", 'a', 7, 8) + item("notes.txt", 'a', 30, 5));
+                 item("photo.jpg", 'a', 500, 2000) + item("tab\tname", 'a', 7, 9) +
+                     item("Notes.txt", 'a', 30, 5) + item("only-here.txt", 'a', 1, 1) +
+                     item("sub", 'f', 4096, 1));
+        database(
+            "bbbbbbbbbbbbb", "/b/",
+            item("photo.jpg", 'a', 500, 2000) + item("tab\tname", 'a', 7, 8) + item("notes.txt", 'a', 30, 5));
         database("ccccccccccccc", "/c/", item("photo.jpg", 'a', 500, 2001));
         writeFile(home / "databases/Databases.ini", ";Databases - NOT EDIT - v.2020\nNumberDatabases:3\n\n" +
                                                         block("Alpha", 5, "aaaaaaaaaaaaa") +
@@ -70,8 +73,10 @@ TEST_F(CliDuplicatesTest, DuplicatesTsvAndJson) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "[\n{\"size\": 500, \"name\": \"photo.jpg\", \"copies\": [{\"folder\": \"/a/\", \"database\": "
-              "\"Alpha\", \"modified\": 2000}, {\"folder\": \"/b/\", \"database\": \"Beta\", \"modified\": 2000}]},\n"
-              "{\"size\": 7, \"name\": \"tab\\u0009name\", \"copies\": [{\"folder\": \"/a/\", \"database\": \"Alpha\", "
+              "\"Alpha\", \"modified\": 2000}, {\"folder\": \"/b/\", \"database\": \"Beta\", \"modified\": "
+              "2000}]},\n"
+              "{\"size\": 7, \"name\": \"tab\\u0009name\", \"copies\": [{\"folder\": \"/a/\", \"database\": "
+              "\"Alpha\", "
               "\"modified\": 9}, {\"folder\": \"/b/\", \"database\": \"Beta\", \"modified\": 8}]}\n]\n");
 }
 
@@ -107,8 +112,8 @@ TEST_F(CliDuplicatesTest, MissingFormats) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "/a/Notes.txt\n/a/only-here.txt\n");
 
-    r = cli({"missing", "--db", "Alpha", "--in", "Beta", "--in", "Gamma", "--ignore-case", "--same-time", "--format",
-             "json"});
+    r = cli({"missing", "--db", "Alpha", "--in", "Beta", "--in", "Gamma", "--ignore-case", "--same-time",
+             "--format", "json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "[\n{\"name\": \"tab\\u0009name\", \"folder\": \"/a/\", \"size\": 7, \"modified\": 9},\n"
@@ -132,7 +137,9 @@ TEST_F(CliDuplicatesTest, BadInputAndGuards) {
         {{"duplicates", "--format", "json", "--header"}, 2, "--header goes with --format tsv"},
         {{"missing", "--db", "Nope", "--in", "Beta"}, 2, "no database with items titled or named 'Nope'"},
         {{"missing", "--db", "Alpha", "--in", "Beta", "--in", "Nope"}, 2, "'Nope'"},
-        {{"missing", "--db", "Alpha", "--in", "aaaaaaaaaaaaa"}, 2, "--in 'aaaaaaaaaaaaa' names the --db database"},
+        {{"missing", "--db", "Alpha", "--in", "aaaaaaaaaaaaa"},
+         2,
+         "--in 'aaaaaaaaaaaaa' names the --db database"},
         {{"missing", "--db", "Alpha"}, 2, "--in"},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "search/page_block.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -14,12 +15,12 @@ using test::TempDir;
 using test::writeFile;
 
 std::string item(int folder, const std::string& name, char kind, int64_t size, int64_t time) {
-    return std::to_string(folder) + "[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) + "[///]" +
-           std::to_string(time);
+    return std::to_string(folder) + "[///]" + name + "[///]" + kind + "[///]" + std::to_string(size) +
+           "[///]" + std::to_string(time);
 }
 
-void writeDatabase(const std::string& dbFolder, const std::string& stem, const std::vector<std::string>& folders,
-                   const std::vector<std::string>& items) {
+void writeDatabase(const std::string& dbFolder, const std::string& stem,
+                   const std::vector<std::string>& folders, const std::vector<std::string>& items) {
     std::string prt, dbt = ";Databases - NOT EDIT - v.2020\n";
     for (size_t i = 0; i < folders.size(); ++i) prt += std::to_string(i) + "[///]" + folders[i] + "\n";
     for (const auto& l : items) dbt += l + "\n";
@@ -47,17 +48,19 @@ class DuplicatesTest : public ::testing::Test {
                        item(0, "other.pdf", 'a', 100, 1000),   // other name, same size
                        item(0, "photo.jpg", 'a', 500, 2000), item(0, "empty.txt", 'a', 0, 1),
                        item(0, "notes.txt", 'a', 30, 6),  // a case variant, another time
-                       item(0, "tab\tname", 'a', 7, 9), item(0, "folder", 'f', 4096, 1), item(0, "link", 'A', 10, 1),
-                       item(0, "\xC3\xA4rger.txt", 'a', 40, 1),  // ärger.txt
+                       item(0, "tab\tname", 'a', 7, 9), item(0, "folder", 'f', 4096, 1),
+                       item(0, "link", 'A', 10, 1), item(0, "\xC3\xA4rger.txt", 'a', 40, 1),  // ärger.txt
                        item(0, "b.txt", 'a', 7, 3), item(0, "big.iso", 'a', kBig, -100)});
         writeDatabase(dir.path(), "ccccccccccccc", {"/c/"},
                       {item(0, "report.pdf", 'a', 100, 1000), item(0, "b.txt", 'a', 7, 4)});
         // Given out of title order: the order inside a group is by title.
-        sources = {{"Gamma", "ccccccccccccc", 2}, {"Beta", "bbbbbbbbbbbbb", 1}, {"Alpha", "aaaaaaaaaaaaa", 0}};
+        sources = {
+            {"Gamma", "ccccccccccccc", 2}, {"Beta", "bbbbbbbbbbbbb", 1}, {"Alpha", "aaaaaaaaaaaaa", 0}};
     }
 
     // Each group as "size name: Title folder, Title folder ...".
-    static std::vector<std::string> describe(const DuplicateReport& r, const std::vector<CopySource>& sources) {
+    static std::vector<std::string> describe(const DuplicateReport& r,
+                                             const std::vector<CopySource>& sources) {
         std::vector<std::string> out;
         for (size_t g = 0; g < r.groups(); ++g) {
             std::string s = std::to_string(r.size(g)) + " " + std::string(r.name(g)) + ":";
@@ -90,12 +93,16 @@ TEST_F(DuplicatesTest, GroupsByRuleInOrderOfWastedBytes) {
         {"ignore case folds Unicode too",
          {true, false},
          1,
-         {big, photo, report, "40 \xC3\x84RGER.txt: Alpha /a/z/ Beta /b/", "30 Notes.TXT: Alpha /a/z/ Beta /b/", b, tab}},
+         {big, photo, report, "40 \xC3\x84RGER.txt: Alpha /a/z/ Beta /b/",
+          "30 Notes.TXT: Alpha /a/z/ Beta /b/", b, tab}},
         {"same time drops the copies whose times differ",
          {true, true},
          1,
          {big, photo, report, "40 \xC3\x84RGER.txt: Alpha /a/z/ Beta /b/", tab}},
-        {"empty files with --min-size 0", {}, 0, {big, photo, report, b, tab, "0 empty.txt: Alpha /a/z/ Beta /b/"}},
+        {"empty files with --min-size 0",
+         {},
+         0,
+         {big, photo, report, b, tab, "0 empty.txt: Alpha /a/z/ Beta /b/"}},
         {"a minimum size", {}, 100, {big, photo, report}},
     };
     for (const auto& c : cases) {
@@ -132,7 +139,8 @@ TEST_F(DuplicatesTest, MissingAgainstOneAndTwoDatabases) {
         SCOPED_TRACE(c.what);
         const MissingReport r = findMissing(dir.path(), sources[2], c.in, c.rule);
         std::vector<std::string> got;
-        for (size_t i = 0; i < r.size(); ++i) got.push_back(std::string(r.entry(i).folder) + std::string(r.entry(i).name));
+        for (size_t i = 0; i < r.size(); ++i)
+            got.push_back(std::string(r.entry(i).folder) + std::string(r.entry(i).name));
         EXPECT_EQ(got, c.missing);
         EXPECT_EQ(r.files, 8);  // Alpha's file entries, the empty one included
         EXPECT_EQ(r.read.skippedLines, 3);
@@ -160,9 +168,17 @@ TEST_F(DuplicatesTest, CopiesOfOneFile) {
         CopyRule rule;
         std::vector<std::string> rows;
     } cases[] = {
-        {"photo.jpg", 500, 0, {}, {"Beta /b/photo.jpg 500 a", "Alpha /a/z/photo.jpg 500 a", "Alpha /a/b/photo.jpg 500 a"}},
+        {"photo.jpg",
+         500,
+         0,
+         {},
+         {"Beta /b/photo.jpg 500 a", "Alpha /a/z/photo.jpg 500 a", "Alpha /a/b/photo.jpg 500 a"}},
         {"PHOTO.JPG", 500, 0, {}, {}},
-        {"PHOTO.JPG", 500, 0, {true, false}, {"Beta /b/photo.jpg 500 a", "Alpha /a/z/photo.jpg 500 a", "Alpha /a/b/photo.jpg 500 a"}},
+        {"PHOTO.JPG",
+         500,
+         0,
+         {true, false},
+         {"Beta /b/photo.jpg 500 a", "Alpha /a/z/photo.jpg 500 a", "Alpha /a/b/photo.jpg 500 a"}},
         {"notes.txt", 30, 6, {true, true}, {"Beta /b/notes.txt 30 a"}},
         {"folder", 4096, 0, {}, {}},  // folders are not files
         {"report.pdf", 101, 0, {}, {"Beta /b/report.pdf 101 a"}},
@@ -183,10 +199,10 @@ TEST(CopyNameKeyTest, FoldsAsUnicodeDoesAndLeavesOtherBytes) {
     } cases[] = {
         {"readme.txt", "readme.txt"},
         {"README.TXT", "readme.txt"},
-        {"\xC3\x84RGER", "\xC3\xA4rger"},  // ÄRGER
+        {"\xC3\x84RGER", "\xC3\xA4rger"},          // ÄRGER
         {"\xCE\xA3\xCE\xA9", "\xCF\x83\xCF\x89"},  // ΣΩ
-        {"\xE2\x84\xAA", "k"},                      // the Kelvin sign folds to a plain k
-        {"AB\xFF", "ab\xFF"},                        // not UTF-8: only its ASCII letters fold
+        {"\xE2\x84\xAA", "k"},                     // the Kelvin sign folds to a plain k
+        {"AB\xFF", "ab\xFF"},                      // not UTF-8: only its ASCII letters fold
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +259,20 @@ TEST(DuplicatesLargeTest, AgreesWithAPlainCount) {
         }
         EXPECT_EQ(got, want) << threads << " threads";
     }
+}
+
+// Regression: a PageVector of values whose size does not divide the page size (the twelve-byte sort keys of
+// copies) wrote past its memory once the first page was full.
+TEST(PageVectorTest, GrowsForValuesThatDoNotDivideAPage) {
+    struct __attribute__((packed)) Twelve {
+        uint64_t a;
+        uint32_t b;
+    };
+    PageVector<Twelve> v;
+    for (uint32_t i = 0; i < 100000; ++i) v.push_back({i, i});
+    ASSERT_EQ(v.size(), 100000u);
+    EXPECT_GE(v.capacityBytes(), v.size() * sizeof(Twelve));
+    for (uint32_t i = 0; i < 100000; i += 997) EXPECT_EQ(uint64_t{v[i].a}, i);
 }
 
 }  // namespace

@@ -65,32 +65,36 @@ class DuplicatesCommand : public Command {
             ->type_name("DB")
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        app.add_option("--min-size", minSize_, "Only files of at least this size: N[B|KB|MB|GB|TB] (default 1)")
+        app.add_option("--min-size", minSize_,
+                       "Only files of at least this size: N[B|KB|MB|GB|TB] (default 1)")
             ->type_name("SIZE");
         app.add_flag("--same-time", sameTime_, "Copies must have the same modified time too");
         app.add_flag("--ignore-case", ignoreCase_, "Compare names after Unicode case folding");
-        app.add_option("--format,-f", format_, "tsv (default) or json")->check(CLI::IsMember({"tsv", "json"}));
+        app.add_option("--format,-f", format_, "tsv (default) or json")
+            ->check(CLI::IsMember({"tsv", "json"}));
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
-        app.footer(std::string("Lists the files that occur more than once in the databases (by default every\n"
-                               "database with items). ") +
-                   kSameRule +
-                   "Empty files are left out unless --min-size 0 is given.\n"
-                   "Groups come most wasted bytes (size x (copies - 1)) first, then by name and size; the copies\n"
-                   "of a group by database title, folder and place in the database.\n"
-                   "Output:\n"
-                   "  tsv   Group (from 1), Size (bytes), Name, Folder, Database, Modified (local seconds); \\ TAB\n"
-                   "        CR LF inside a value written \\\\ \\t \\r \\n\n"
-                   "  json  an array of groups {\"size\", \"name\", \"copies\": [{\"folder\", \"database\", "
-                   "\"modified\"}]}\n"
-                   "A summary (groups, copies, wasted bytes, skipped lines) goes to stderr. Exit status 2 for an\n"
-                   "unknown database or a size that does not read, 1 while an index run is writing or when a\n"
-                   "database could not be read.");
+        app.footer(
+            std::string("Lists the files that occur more than once in the databases (by default every\n"
+                        "database with items). ") +
+            kSameRule +
+            "Empty files are left out unless --min-size 0 is given.\n"
+            "Groups come most wasted bytes (size x (copies - 1)) first, then by name and size; the copies\n"
+            "of a group by database title, folder and place in the database.\n"
+            "Output:\n"
+            "  tsv   Group (from 1), Size (bytes), Name, Folder, Database, Modified (local seconds); \\ TAB\n"
+            "        CR LF inside a value written \\\\ \\t \\r \\n\n"
+            "  json  an array of groups {\"size\", \"name\", \"copies\": [{\"folder\", \"database\", "
+            "\"modified\"}]}\n"
+            "A summary (groups, copies, wasted bytes, skipped lines) goes to stderr. Exit status 2 for an\n"
+            "unknown database or a size that does not read, 1 while an index run is writing or when a\n"
+            "database could not be read.");
     }
 
     int run(const Args& args) override {
         int64_t minSize = 1;
         if (!parseSizeOption(minSize_, minSize))
-            return usageError("--min-size '" + minSize_ + "' is not a size (whole number, optional B, KB, MB, GB or TB)");
+            return usageError("--min-size '" + minSize_ +
+                              "' is not a size (whole number, optional B, KB, MB, GB or TB)");
         if (header_ && format_ != "tsv") return usageError("--header goes with --format tsv");
         if (!requireProgramFolder(args)) return kExitUsage;
         Program program = loadProgram(args);
@@ -150,7 +154,8 @@ class DuplicatesCommand : public Command {
         }
     }
 
-    static void writeJson(Output& out, const DuplicateReport& report, const std::vector<CopySource>& sources) {
+    static void writeJson(Output& out, const DuplicateReport& report,
+                          const std::vector<CopySource>& sources) {
         std::string row;
         out.put('[');
         for (size_t g = 0; g < report.groups() && out.ok(); ++g) {
@@ -184,7 +189,9 @@ class DuplicatesCommand : public Command {
 class MissingCommand : public Command {
   public:
     void define(CLI::App& app) override {
-        app.add_option("--db", db_, "The database to check (title or file stem)")->type_name("DB")->required();
+        app.add_option("--db", db_, "The database to check (title or file stem)")
+            ->type_name("DB")
+            ->required();
         app.add_option("--in", ins_, "A database that should hold its files; repeat for several")
             ->type_name("DB")
             ->required()
@@ -195,17 +202,18 @@ class MissingCommand : public Command {
         app.add_option("--format,-f", format_, "tsv (default), json or paths")
             ->check(CLI::IsMember({"tsv", "json", "paths"}));
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
-        app.footer(std::string("Lists the files of the --db database that have no copy in any --in database, in\n"
-                               "the order of its item file: is my backup complete? ") +
-                   kSameRule +
-                   "Output:\n"
-                   "  tsv    Name, Folder, Size (bytes), Modified (local seconds); \\ TAB CR LF inside a value\n"
-                   "         written \\\\ \\t \\r \\n\n"
-                   "  paths  folder and name\n"
-                   "  json   an array of objects {\"name\", \"folder\", \"size\", \"modified\"}\n"
-                   "The count goes to stderr. Exit status 0 whether or not files are missing; 2 for an unknown\n"
-                   "database or an --in that names the --db database; 1 while an index run is writing or when a\n"
-                   "database could not be read.");
+        app.footer(
+            std::string("Lists the files of the --db database that have no copy in any --in database, in\n"
+                        "the order of its item file: is my backup complete? ") +
+            kSameRule +
+            "Output:\n"
+            "  tsv    Name, Folder, Size (bytes), Modified (local seconds); \\ TAB CR LF inside a value\n"
+            "         written \\\\ \\t \\r \\n\n"
+            "  paths  folder and name\n"
+            "  json   an array of objects {\"name\", \"folder\", \"size\", \"modified\"}\n"
+            "The count goes to stderr. Exit status 0 whether or not files are missing; 2 for an unknown\n"
+            "database or an --in that names the --db database; 1 while an index run is writing or when a\n"
+            "database could not be read.");
     }
 
     int run(const Args& args) override {
@@ -220,7 +228,8 @@ class MissingCommand : public Command {
         if (from.size() > 1) {
             std::string stems;
             for (size_t i : from) stems += " " + state.searchList[i].entry.NameRealHide;
-            return usageError("more than one database is titled '" + db_ + "'; name it by its file stem:" + stems);
+            return usageError("more than one database is titled '" + db_ +
+                              "'; name it by its file stem:" + stems);
         }
         std::vector<size_t> rows;
         for (const auto& name : ins_) {
@@ -291,7 +300,8 @@ const CliCommand<DuplicatesCommand> regDuplicates(
     "List files kept more than once across the databases (same name and size)");
 const CliCommand<MissingCommand> regMissing(
     56, "missing",
-    "missing --db DB --in DB [--in DB]... [--same-time] [--ignore-case]\n[--format tsv|json|paths] [--header]",
+    "missing --db DB --in DB [--in DB]... [--same-time] [--ignore-case]\n[--format tsv|json|paths] "
+    "[--header]",
     "List the files of a database that have no copy in other databases");
 
 }  // namespace

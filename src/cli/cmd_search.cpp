@@ -205,8 +205,10 @@ class SearchCommand : public Command {
             so.minSize = 0;
             so.maxSize = INT64_MAX;
             const char* what = "' is not a size (whole number, optional B, KB, MB, GB or TB)";
-            if (given("--min") && !parseSizeOption(min_, so.minSize)) return usageError("--min '" + min_ + what);
-            if (given("--max") && !parseSizeOption(max_, so.maxSize)) return usageError("--max '" + max_ + what);
+            if (given("--min") && !parseSizeOption(min_, so.minSize))
+                return usageError("--min '" + min_ + what);
+            if (given("--max") && !parseSizeOption(max_, so.maxSize))
+                return usageError("--max '" + max_ + what);
         }
         if (given("--content")) {
             so.contentFilter = true;

@@ -1,9 +1,9 @@
 #include "search/duplicates.h"
 
-#include <QByteArray>
-#include <QString>
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QString>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -145,7 +145,8 @@ class FolderTexts {
         if (at == e || *at != number) return false;
         const size_t i = static_cast<size_t>(at - b);
         const uint64_t begin = i ? ends_[i - 1] : 0;
-        out = ends_[i] == begin ? std::string_view() : std::string_view(text_.data() + begin, ends_[i] - begin);
+        out =
+            ends_[i] == begin ? std::string_view() : std::string_view(text_.data() + begin, ends_[i] - begin);
         return true;
     }
     void add(uint32_t number, std::string_view folder) {
@@ -293,8 +294,12 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
         }
         int64_t folder = 0, size = 0, time = 0;
         if (reader.lastLineWasLong() || !readItemLine(
-                l, [&s](uint64_t k) { return k < s.folderLines.size() && s.folderLines[static_cast<size_t>(k)]; },
-                item, folder, size, time)) {
+                                            l,
+                                            [&s](uint64_t k) {
+                                                return k < s.folderLines.size() &&
+                                                       s.folderLines[static_cast<size_t>(k)];
+                                            },
+                                            item, folder, size, time)) {
             ++s.skippedLines;
             continue;
         }
@@ -322,9 +327,12 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
 }
 
 // Reads every source, two at once when the machine has the processors for it.
-void readAll(const ReadSettings& rs, CopyData& data, int threads, std::stop_token stop, CopyReadSummary& out) {
+void readAll(const ReadSettings& rs, CopyData& data, int threads, std::stop_token stop,
+             CopyReadSummary& out) {
     const size_t n = data.sources.size();
-    size_t want = threads == 1 ? 1 : threads == 0 ? (severalProcessors() ? 2 : 1) : static_cast<size_t>(threads);
+    size_t want = threads == 1   ? 1
+                  : threads == 0 ? (severalProcessors() ? 2 : 1)
+                                 : static_cast<size_t>(threads);
     want = std::max<size_t>(1, std::min(want, n));
     std::atomic<size_t> next{0};
     auto work = [&rs, &data, &next, n](std::stop_token token) {
@@ -392,7 +400,8 @@ class SameFile {
         const uint32_t i = localOf(a), j = localOf(b);
         if (x.sizes[i] != y.sizes[j]) return false;
         if (rule_.sameTime && x.times[i] != y.times[j]) return false;
-        return copyNameKey(x.name(i), rule_.ignoreCase, one_) == copyNameKey(y.name(j), rule_.ignoreCase, two_);
+        return copyNameKey(x.name(i), rule_.ignoreCase, one_) ==
+               copyNameKey(y.name(j), rule_.ignoreCase, two_);
     }
 
   private:
@@ -458,8 +467,8 @@ DuplicateReport findDuplicates(const std::string& dbFolder, const std::vector<Co
                 report.members_.insert(report.members_.end(), group.begin(), group.end());
                 report.groups_.push_back(g);
                 report.totalCopies += g.count;
-                report.totalWasted = report.totalWasted > INT64_MAX - g.wasted ? INT64_MAX
-                                                                                 : report.totalWasted + g.wasted;
+                report.totalWasted =
+                    report.totalWasted > INT64_MAX - g.wasted ? INT64_MAX : report.totalWasted + g.wasted;
             }
             run.swap(rest);
         }
@@ -494,14 +503,16 @@ DuplicateReport findDuplicates(const std::string& dbFolder, const std::vector<Co
               [&](const DuplicateReport::Group& a, const DuplicateReport::Group& b) {
                   if (a.wasted != b.wasted) return a.wasted > b.wasted;
                   const uint64_t ma = report.members_[a.first], mb = report.members_[b.first];
-                  const int c = data.sources[sourceOf(ma)]->name(localOf(ma)).compare(
-                      data.sources[sourceOf(mb)]->name(localOf(mb)));
+                  const int c = data.sources[sourceOf(ma)]
+                                    ->name(localOf(ma))
+                                    .compare(data.sources[sourceOf(mb)]->name(localOf(mb)));
                   if (c != 0) return c < 0;
                   if (a.size != b.size) return a.size < b.size;
                   const int64_t ta = data.sources[sourceOf(ma)]->times[localOf(ma)];
                   const int64_t tb = data.sources[sourceOf(mb)]->times[localOf(mb)];
                   if (ta != tb) return ta < tb;
-                  if (rank[sourceOf(ma)] != rank[sourceOf(mb)]) return rank[sourceOf(ma)] < rank[sourceOf(mb)];
+                  if (rank[sourceOf(ma)] != rank[sourceOf(mb)])
+                      return rank[sourceOf(ma)] < rank[sourceOf(mb)];
                   return localOf(ma) < localOf(mb);
               });
     return report;
@@ -514,8 +525,9 @@ MissingReport::~MissingReport() = default;
 
 CopyEntry MissingReport::entry(size_t i) const { return data_->entry(0, missing_[i]); }
 
-MissingReport findMissing(const std::string& dbFolder, const CopySource& from, const std::vector<CopySource>& in,
-                          const CopyRule& rule, int threads, std::stop_token stop) {
+MissingReport findMissing(const std::string& dbFolder, const CopySource& from,
+                          const std::vector<CopySource>& in, const CopyRule& rule, int threads,
+                          std::stop_token stop) {
     MissingReport report;
     std::vector<CopySource> sources{from};
     sources.insert(sources.end(), in.begin(), in.end());
@@ -564,7 +576,8 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
             sink.problem(summary.problems.back());
         };
         if (!isPlainFileStem(src.realName)) {
-            summary.problems.push_back("database '" + src.title + "': unusable file name '" + src.realName + "'");
+            summary.problems.push_back("database '" + src.title + "': unusable file name '" + src.realName +
+                                       "'");
             sink.problem(summary.problems.back());
             continue;
         }
@@ -618,8 +631,8 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
             int64_t folder = 0, itemSize = 0, itemTime = 0;
             std::string_view folderText;
             if (!readItemLine(
-                    l, [&](uint64_t k) { return table->folder(static_cast<size_t>(k), folderText); }, item, folder,
-                    itemSize, itemTime)) {
+                    l, [&](uint64_t k) { return table->folder(static_cast<size_t>(k), folderText); }, item,
+                    folder, itemSize, itemTime)) {
                 ++summary.skippedLines;
                 continue;
             }

@@ -29,7 +29,7 @@ struct CopyRule {
 
 // One file entry of a report; the views stay valid while the report lives.
 struct CopyEntry {
-    size_t source = 0;  // index into the sources the report was made from
+    size_t source = 0;   // index into the sources the report was made from
     uint64_t place = 0;  // the entry's place among the entries read from its database, in item-file order
     std::string_view name;
     std::string_view folder;  // ends with "/"
@@ -106,8 +106,9 @@ DuplicateReport findDuplicates(const std::string& dbFolder, const std::vector<Co
                                std::stop_token stop = {});
 
 // The files of `from` without a copy in any of `in`. Files of every size count, zero bytes included.
-MissingReport findMissing(const std::string& dbFolder, const CopySource& from, const std::vector<CopySource>& in,
-                          const CopyRule& rule, int threads = 0, std::stop_token stop = {});
+MissingReport findMissing(const std::string& dbFolder, const CopySource& from,
+                          const std::vector<CopySource>& in, const CopyRule& rule, int threads = 0,
+                          std::stop_token stop = {});
 
 // The copies of one file (the file itself included when it is in one of `sources`): every file entry of
 // `sources` whose name and size (and with rule.sameTime, time) match, handed to `sink` as a search would
