@@ -75,7 +75,7 @@ class DuplicatesCommand : public Command {
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
         app.footer(
             std::string("Lists the files that occur more than once in the databases (by default every\n"
-                        "database with items). ") +
+                        "database with items).\n") +
             kSameRule +
             "Empty files are left out unless --min-size 0 is given.\n"
             "Groups come most wasted bytes (size x (copies - 1)) first, then by name and size; the copies\n"
@@ -204,8 +204,8 @@ class MissingCommand : public Command {
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
         app.footer(
             std::string("Lists the files of the --db database that have no copy in any --in database, in\n"
-                        "the order of its item file: is my backup complete? ") +
-            kSameRule +
+                        "the order of its item file: is my backup complete?\n") +
+            kSameRule + "Empty files count like any other here.\n" +
             "Output:\n"
             "  tsv    Name, Folder, Size (bytes), Modified (local seconds); \\ TAB CR LF inside a value\n"
             "         written \\\\ \\t \\r \\n\n"
