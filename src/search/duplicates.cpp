@@ -139,6 +139,7 @@ bool stampOf(const std::string& path, FileStamp& out) {
 class FolderTexts {
   public:
     bool find(uint32_t number, std::string_view& out) const {
+        if (numbers_.empty()) return false;
         const uint32_t* b = numbers_.data();
         const uint32_t* e = b + numbers_.size();
         const uint32_t* at = std::lower_bound(b, e, number);
@@ -278,6 +279,7 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
         s.problem = "database '" + title + "': item file not readable: " + st.message;
         return;
     }
+    auto folderExists = [&s](uint64_t k) { return k < s.folderLines.size() && s.folderLines[k]; };
     std::string scratch;
     ItemLine item;
     std::string_view l;
@@ -293,13 +295,7 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
             break;
         }
         int64_t folder = 0, size = 0, time = 0;
-        if (reader.lastLineWasLong() || !readItemLine(
-                                            l,
-                                            [&s](uint64_t k) {
-                                                return k < s.folderLines.size() &&
-                                                       s.folderLines[static_cast<size_t>(k)];
-                                            },
-                                            item, folder, size, time)) {
+        if (reader.lastLineWasLong() || !readItemLine(l, folderExists, item, folder, size, time)) {
             ++s.skippedLines;
             continue;
         }
@@ -321,6 +317,7 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
     }
     if (!reader.error() && s.problem.empty())
         s.problem = "database '" + title + "': item file not readable: " + reader.error().message;
+    if (s.keys->size() < 2) return;
     std::sort(s.keys->data(), s.keys->data() + s.keys->size(), [](const SortKey& a, const SortKey& b) {
         return a.key != b.key ? a.key < b.key : a.local < b.local;
     });
