@@ -97,6 +97,7 @@ inline bool readItemLine(std::string_view l, FolderExists&& folderExists, ItemLi
 // 64-bit numbers (sizes, times) in four bytes each; the few beyond 0 .. 2^32 - 2 in a side list.
 class CompactNumbers {
   public:
+    void reserve(size_t n) { near_.reserve(n); }
     void push_back(int64_t v) {
         if (v >= 0 && v < kFar) {
             near_.push_back(static_cast<uint32_t>(v));
@@ -278,6 +279,20 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
     if (Status st = reader.open(rs.dbFolder + s.source.realName + ".dbt"); !st) {
         s.problem = "database '" + title + "': item file not readable: " + st.message;
         return;
+    }
+    // Room for as many entries as the file can hold (a whole item line has at least 24 bytes), taken now
+    // as address space only: the tables then never move while they fill, which saves the copies and keeps
+    // each reading thread on memory of its own.
+    struct stat st;
+    if (::stat((rs.dbFolder + s.source.realName + ".dbt").c_str(), &st) == 0 && st.st_size > 0) {
+        const auto bytes = static_cast<size_t>(st.st_size);
+        const size_t most = std::min<size_t>(bytes / 24 + 1, UINT32_MAX);
+        s.keys->reserve(most);
+        s.nameEnds.reserve(most);
+        s.folderNumbers.reserve(most);
+        s.sizes.reserve(most);
+        s.times.reserve(most);
+        s.names.reserve(std::min<size_t>(bytes, UINT32_MAX));
     }
     auto folderExists = [&s](uint64_t k) { return k < s.folderLines.size() && s.folderLines[k]; };
     std::string scratch;
