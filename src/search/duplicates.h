@@ -39,8 +39,10 @@ struct CopyEntry {
 
 // What reading the item files met.
 struct CopyReadSummary {
-    int64_t files = 0;                  // file entries read (of at least the smallest size asked for)
-    int64_t skippedLines = 0;           // damaged item lines met and skipped
+    // File entries read (of at least the smallest size asked for); for findCopiesOf, the copies found.
+    int64_t files = 0;
+    // Damaged item lines met and skipped (findCopiesOf: among the lines whose name it looked at).
+    int64_t skippedLines = 0;
     std::vector<std::string> problems;  // databases that could not be read, one line each
     bool stopped = false;               // the stop token was triggered; the report is incomplete
 };
