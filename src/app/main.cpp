@@ -4,6 +4,7 @@
 #include "core/program_folder.h"
 #include "core/single_instance.h"
 #include "core/state.h"
+#include "core/window_lock.h"
 #include "dialogs/main_window_dialogs.h"
 #include "dialogs/stop_notices.h"
 #include "views/tolvik_main.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     // before the state sets up folders, so it touches none of the first copy's files.
     if (tolvik::probeRunningInstance(300).running) return 0;
     const tolvik::ProgramFolders where = tolvik::locateProgramFolders();
+    // The folder's own guard, for the window's whole life: a second window on it quits, and the command
+    // line refuses catalogue changes there, whatever the environment either was started in.
+    tolvik::FileLock folderLock;
+    if (!tolvik::holdProgramFolder(where.folder, folderLock)) return 0;
     tolvik::InstanceChannel instance(where.folder);  // answers with the folder this copy owns
     instance.listen();
 

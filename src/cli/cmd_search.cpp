@@ -39,23 +39,6 @@ bool parseDay(const std::string& s, int64_t& day) {
     return true;
 }
 
-// A whole number with an optional unit B, KB, MB, GB or TB (powers of 1024), any case, blanks allowed
-// between them.
-bool parseSize(const std::string& s, int64_t& bytes) {
-    std::string_view t = trimView(s);
-    size_t digits = 0;
-    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
-    if (digits == 0) return false;
-    std::string unit(trimView(t.substr(digits)));
-    for (auto& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    static const char* units[] = {"B", "KB", "MB", "GB", "TB"};
-    int index = unit.empty() ? 0 : -1;
-    for (int i = 0; i < 5; ++i)
-        if (unit == units[i]) index = i;
-    if (index < 0) return false;
-    return sizeFromBox(t.substr(0, digits), index, bytes);
-}
-
 // What the command line asked for, checked.
 struct SearchRequest {
     SearchOptions options;
@@ -222,8 +205,10 @@ class SearchCommand : public Command {
             so.minSize = 0;
             so.maxSize = INT64_MAX;
             const char* what = "' is not a size (whole number, optional B, KB, MB, GB or TB)";
-            if (given("--min") && !parseSize(min_, so.minSize)) return usageError("--min '" + min_ + what);
-            if (given("--max") && !parseSize(max_, so.maxSize)) return usageError("--max '" + max_ + what);
+            if (given("--min") && !parseSizeOption(min_, so.minSize))
+                return usageError("--min '" + min_ + what);
+            if (given("--max") && !parseSizeOption(max_, so.maxSize))
+                return usageError("--max '" + max_ + what);
         }
         if (given("--content")) {
             so.contentFilter = true;

@@ -11,6 +11,8 @@
 #include "core/format.h"
 #include "core/program_folder.h"
 #include "core/terminal_text.h"
+#include "core/text.h"
+#include "search/search_run.h"
 
 namespace tolvik::cli {
 
@@ -194,6 +196,21 @@ void appendJsonNumber(std::string& out, const std::string& text) {
         return;
     }
     appendJsonString(out, text);
+}
+
+bool parseSizeOption(const std::string& text, int64_t& bytes) {
+    std::string_view t = trimView(text);
+    size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+    if (digits == 0) return false;
+    std::string unit(trimView(t.substr(digits)));
+    for (auto& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* units[] = {"B", "KB", "MB", "GB", "TB"};
+    int index = unit.empty() ? 0 : -1;
+    for (int i = 0; i < 5; ++i)
+        if (unit == units[i]) index = i;
+    if (index < 0) return false;
+    return sizeFromBox(t.substr(0, digits), index, bytes);
 }
 
 }  // namespace tolvik::cli

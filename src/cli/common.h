@@ -57,4 +57,9 @@ void appendJsonString(std::string& out, std::string_view value);
 // `text` as a JSON number when it is a whole number, else as a JSON string.
 void appendJsonNumber(std::string& out, const std::string& text);
 
+// A size option (search --min, duplicates --min-size): a whole number with an optional unit B, KB, MB,
+// GB or TB (powers of 1024), any case, blanks allowed between them. False for anything else or a size
+// beyond 64 bits.
+bool parseSizeOption(const std::string& text, int64_t& bytes);
+
 }  // namespace tolvik::cli

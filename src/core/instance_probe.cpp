@@ -13,6 +13,7 @@
 
 #include "core/instance_name.h"
 #include "core/single_instance.h"
+#include "core/window_lock.h"
 
 namespace tolvik {
 
@@ -99,6 +100,8 @@ bool sameFolder(const std::string& a, const std::string& b) {
 }
 
 bool windowOwnsFolder(const std::string& programFolder, int timeoutMs) {
+    // The lock beside tolvik.ini answers whatever the environment (a cron job has no XDG_RUNTIME_DIR).
+    if (windowHoldsFolder(programFolder)) return true;
     RunningInstance window = probeRunningInstance(timeoutMs);
     if (!window.running) return false;
     return window.folder.empty() || sameFolder(window.folder, programFolder);

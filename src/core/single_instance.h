@@ -16,7 +16,8 @@ struct RunningInstance {
 // Looks for a running window program of this user, waiting at most `timeoutMs` for each step.
 RunningInstance probeRunningInstance(int timeoutMs = 500);
 
-// True when a running window program owns `programFolder`, or runs without saying which folder it owns
+// True when a window program holds `programFolder`'s lock (core/window_lock.h), or answers on the channel
+// that it owns `programFolder`, or runs without saying which folder it owns
 // (an older copy): its catalogue in memory would overwrite what is changed there.
 bool windowOwnsFolder(const std::string& programFolder, int timeoutMs = 500);
 

@@ -153,7 +153,8 @@ class PageVector {
     const T& operator[](size_t i) const { return data_[i]; }
     T& back() { return data_[size_ - 1]; }
     void push_back(const T& v) {
-        if (size_ * sizeof(T) == capBytes_) reserve(size_ + 1);
+        // Not "== capBytes_": a value size that does not divide the page size never meets it exactly.
+        if ((size_ + 1) * sizeof(T) > capBytes_) reserve(size_ + 1);
         data_[size_++] = v;
     }
     void clear() { size_ = 0; }  // keeps the memory

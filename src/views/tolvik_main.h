@@ -39,6 +39,9 @@ class TreePreview;
 class TTolvikMain : public QMainWindow {
     Q_OBJECT
   public:
+    // When the databases folder in use is gone: back to the default one, the catalogue reloaded from there,
+    // and the database-path notice, as at start-up. Does nothing while the folder is there.
+    void fallBackToDefaultDatabases();
     // FormCreate: builds the window for `state` (whose pump it sets to Qt's event pump).
     explicit TTolvikMain(TolvikState& state, QWidget* parent = nullptr);
     ~TTolvikMain() override;
@@ -196,7 +199,6 @@ class TTolvikMain : public QMainWindow {
     void syncRunControls();
     void showIndexPanels();
     void handleIndexPress(IndexPress press);
-    void fallBackToDefaultDatabases();
     void refillHelpPages();
     void layoutPanels();
     QString cap(const char* key) const;
