@@ -103,5 +103,37 @@ TEST(Connection, OneAnswerPerRowFromThisMachinesMountTable) {
     EXPECT_TRUE(connectionOfDatabases({}).empty());
 }
 
+TEST(ConnectionTracker, ReportsOnlyChangesOfDatabasesSeenBefore) {
+    auto rowsOf = [](std::vector<std::string> names) {
+        std::vector<IndexRow> rows;
+        for (auto& n : names) rows.push_back({false, entryOf({}, "")}), rows.back().entry.RealName = n;
+        return rows;
+    };
+    auto answers = [](std::string flags) {
+        std::vector<Connection> out;
+        for (char c : flags) out.push_back({c == 'y', ""});
+        return out;
+    };
+    struct Look {
+        std::vector<std::string> names;
+        const char* connected;  // 'y' or 'n' per row
+        std::vector<int> changedRows;
+    } looks[] = {
+        {{"a", "b"}, "yn", {}},         // the first look only records
+        {{"a", "b"}, "yn", {}},         // nothing changed
+        {{"a", "b"}, "ny", {0, 1}},     // both changed
+        {{"c", "b", "a"}, "yyy", {2}},  // rows moved and a new one: found by name; c only recorded
+        {{"b"}, "n", {0}},              // a and c forgotten
+        {{"a", "b"}, "nn", {}},         // a is new again: recorded, not a change
+        {{"a", "b"}, "yy", {0, 1}},
+    };
+    ConnectionTracker tracker;
+    int k = 0;
+    for (const auto& look : looks) {
+        SCOPED_TRACE("look " + std::to_string(k++));
+        EXPECT_EQ(tracker.update(rowsOf(look.names), answers(look.connected)), look.changedRows);
+    }
+}
+
 }  // namespace
 }  // namespace tolvik

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
-#include <map>
 #include <set>
 
 #include "cli/common.h"
@@ -21,6 +20,7 @@
 #include "core/terminal_text.h"
 #include "index/index_run.h"
 #include "index/schedule.h"
+#include "store/catalogue_update.h"
 
 namespace tolvik::cli {
 namespace {
@@ -106,8 +106,8 @@ class Watch {
     void runIndex(TolvikState& state, bool dueTick);
 
     const Args& args_;
-    std::map<std::string, bool> connected_;  // by RealName, at the last look
-    std::set<std::string> queued_;           // connected since, not yet indexed
+    ConnectionTracker tracker_;
+    std::set<std::string> queued_;  // RealNames connected since, not yet indexed
     bool windowNoticeShown_ = false;
 };
 
@@ -117,25 +117,18 @@ void Watch::look(bool dueTick) {
     // Each database's disk, from one read of the mount table. A database seen for the first time (the
     // watch's start, or one made since) has nothing to compare with: only a change counts.
     const std::vector<Connection> connections = connectionOfDatabases(state.indexList);
-    std::map<std::string, bool> now;
-    for (size_t r = 0; r < state.indexList.size(); ++r) {
-        const DatabaseEntry& e = state.indexList[r].entry;
-        const bool connected = connections[r].connected;
-        auto before = connected_.find(e.RealName);
-        if (before != connected_.end() && before->second != connected) {
-            std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr)
-                      << (connected
-                              ? ": disk connected"
-                              : ": disk not connected (" + forTerminal(connections[r].folder, stderr) + ")")
-                      << "\n";
-            if (connected && indexesOnConnect(p.settings, e.RealName)) queued_.insert(e.RealName);
-        }
-        now[e.RealName] = connected;
+    for (int r : tracker_.update(state.indexList, connections)) {
+        const DatabaseEntry& e = state.indexList[static_cast<size_t>(r)].entry;
+        const Connection& c = connections[static_cast<size_t>(r)];
+        std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr)
+                  << (c.connected ? ": disk connected"
+                                  : ": disk not connected (" + forTerminal(c.folder, stderr) + ")")
+                  << "\n";
+        if (c.connected && indexesOnConnect(p.settings, e.RealName)) queued_.insert(e.RealName);
     }
-    connected_ = std::move(now);
     // A database deleted, or no longer indexed on connection, leaves the queue.
     std::erase_if(queued_, [&](const std::string& name) {
-        return !connected_.count(name) || !indexesOnConnect(p.settings, name);
+        return findRowByRealName(state, name) < 0 || !indexesOnConnect(p.settings, name);
     });
     if (queued_.empty() && !dueTick) return;
 
@@ -163,7 +156,7 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
         row.entry.ScheduledRun = "True";
         any = true;
     }
-    if (!any) return;
+    if (!any || gStopRequested) return;
 
     IndexRun run(state);
     run.setStopKeepsOldFiles(true);  // a stopped run never shrinks a database

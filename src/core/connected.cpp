@@ -92,4 +92,20 @@ std::vector<Connection> connectionOfDatabases(const std::vector<IndexRow>& rows)
     return connectionOfDatabases(rows, queryVolumes());
 }
 
+std::vector<int> ConnectionTracker::update(const std::vector<IndexRow>& rows,
+                                           const std::vector<Connection>& connections) {
+    std::vector<int> changed;
+    std::unordered_map<std::string, bool> now;
+    now.reserve(rows.size());
+    for (size_t r = 0; r < rows.size() && r < connections.size(); ++r) {
+        const std::string& name = rows[r].entry.RealName;
+        const bool connected = connections[r].connected;
+        auto before = last_.find(name);
+        if (before != last_.end() && before->second != connected) changed.push_back(static_cast<int>(r));
+        now[name] = connected;
+    }
+    last_ = std::move(now);
+    return changed;
+}
+
 }  // namespace tolvik

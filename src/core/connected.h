@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database_entry.h"
@@ -35,5 +36,18 @@ std::vector<Connection> connectionOfDatabases(const std::vector<IndexRow>& rows,
 
 // One answer per row, in order, from one read of the mount table (queryVolumes).
 std::vector<Connection> connectionOfDatabases(const std::vector<IndexRow>& rows);
+
+// Follows the answers from one look to the next, by RealName, so that a caller acts on a disk that went from
+// not connected to connected (or back), whatever rows were added, removed or moved between the looks.
+class ConnectionTracker {
+  public:
+    // The rows whose answer differs from the previous look, in row order. A database seen for the first
+    // time (the first look, or one made since) is only recorded: there is nothing to compare with. One
+    // no longer in `rows` is forgotten. `connections` holds one answer per row.
+    std::vector<int> update(const std::vector<IndexRow>& rows, const std::vector<Connection>& connections);
+
+  private:
+    std::unordered_map<std::string, bool> last_;
+};
 
 }  // namespace tolvik
