@@ -190,6 +190,7 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
             return;
     }
 
+    if (run.visited().empty()) return;  // its databases were deleted meanwhile
     // One line per run: when it ended, then per database its title, why it ran, and the raw values that
     // `index` prints (status, items, size in bytes, duration in seconds).
     std::string line = nowText();
