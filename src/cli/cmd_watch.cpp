@@ -190,7 +190,6 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
             return;
     }
 
-    if (run.visited().empty()) return;  // its databases were deleted meanwhile
     // One line per run: when it ended, then per database its title, why it ran, and the raw values that
     // `index` prints (status, items, size in bytes, duration in seconds).
     std::string line = nowText();
@@ -203,8 +202,10 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
         if (v.outcome == DatabaseOutcome::WriteError)
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
     }
-    std::cout << line << '\n';
-    outputWritten();
+    if (!run.visited().empty()) {  // none when its databases were deleted meanwhile
+        std::cout << line << '\n';
+        outputWritten();
+    }
     for (const auto& problem : run.problems())
         std::cerr << "tolvik-cli: " << forTerminal(problem, stderr) << "\n";
 }
