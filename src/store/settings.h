@@ -48,6 +48,10 @@ struct Settings {
     bool gridLines = true;
     bool originalIcons = false;
     bool showIcons = true;
+
+    // RealNames of the databases indexed when their disk is connected (key 1070, each name followed by the
+    // field separator). Names the catalogue no longer holds are left out at the next write.
+    std::vector<std::string> indexOnConnect;
 };
 
 struct SettingsReadReport {
@@ -74,6 +78,13 @@ Status WriteIni(TolvikState& state, const Settings& window);
 // lists present. Trimmed lines; key = characters 1-8, value = character 10 on, trimmed; a later line
 // wins; unknown keys are skipped; a numeric value that is not a 32-bit integer skips its line.
 SettingsReadReport readINI(TolvikState& state, Settings& settings);
+
+// Whether the database `realName` is indexed when its disk is connected, and switching that on or off.
+bool indexesOnConnect(const Settings& settings, std::string_view realName);
+void setIndexOnConnect(Settings& settings, const std::string& realName, bool on);
+
+// The names of key 1070 as the settings file holds them now (empty when it has none or cannot be read).
+std::vector<std::string> readIndexOnConnect(const TolvikState& state);
 
 // Applies only the two tick strings (search-selection list, index list) by position.
 void readINICheckDB(TolvikState& state);
