@@ -73,6 +73,10 @@ TEST(CliInstall, InstalledReadOnlyPrefixKeepsItsFilesInTheUserDataFolder) {
     }
     EXPECT_NE(readFile(prefix / "share/applications/tolvik.desktop").find("Exec=tolvik\n"),
               std::string::npos);
+    // The systemd user unit runs the installed tolvik-cli, wherever the prefix is.
+    EXPECT_NE(readFile(prefix / "lib/systemd/user/tolvik-watch.service")
+                  .find("\nExecStart=" + prefix.path() + "bin/tolvik-cli watch\n"),
+              std::string::npos);
 
     makeDirs(tree / "photos/2023");
     writeFile(tree / "photos/2023/beach.jpg", "jpg");

@@ -56,7 +56,7 @@ TEST(Settings, WritesEveryLineInOrder) {
         ";Check DbSearch\n00000700:ft\n;Check DbIndex\n00000800:tft\n;Check TreeDB\n00001000:t\n"
         ";Spliter Position\n00001010:336\n;Check GridLines\n00001020:f\n;Original Icon\n00001030:f\n"
         ";DB Path\n00001040:" +
-        state.vPathDB + "\n;Show Icons\n00001060:t\n;Search As You Type\n00001070:t\n";
+        state.vPathDB + "\n;Show Icons\n00001060:t\n;Search As You Type\n00001080:t\n";
     EXPECT_EQ(readFile(home / "tolvik.ini"), want);
 }
 
@@ -145,7 +145,7 @@ TEST(Settings, ReadingRules) {
              EXPECT_EQ(s.vFontSize, "10");
              EXPECT_EQ(s.vLangTolvik, "Default");
          }},
-        {"search as you type off, and a bad value that leaves it", "00001070:f\n00001070:no\n",
+        {"search as you type off, and a bad value that leaves it", "00001080:f\n00001080:no\n",
          [](const TolvikState&, const Settings& r, const SettingsReadReport& rep) {
              EXPECT_FALSE(r.searchAsYouType);
              EXPECT_EQ(rep.skipped.size(), 1u);
@@ -295,6 +295,72 @@ TEST(Settings, TicksOfSortedListsReturnToTheirDatabasesAfterARestart) {
     for (const auto& r : state.searchList) {
         SCOPED_TRACE(r.entry.NameRealHide);
         EXPECT_EQ(r.ticked, searchTicks[r.entry.NameRealHide]);
+    }
+}
+
+// Key 1070: the databases indexed when their disk is connected. Names the catalogue no longer holds are left
+// out at the next write, unless a damaged block of the last load might be theirs.
+TEST(Settings, IndexOnConnectNamesFollowTheCatalogue) {
+    TempDir home;
+    TolvikState state(home.path());
+    for (const char* name : {"aaaaaaaaaaaaa", "bbbbbbbbbbbbb"}) {
+        IndexRow row;
+        row.entry.RealName = row.entry.Name = name;
+        state.indexList.push_back(row);
+    }
+    Settings w;
+    setIndexOnConnect(w, "bbbbbbbbbbbbb", true);
+    setIndexOnConnect(w, "gonegonegonex", true);  // deleted since
+    setIndexOnConnect(w, "aaaaaaaaaaaaa", true);
+    setIndexOnConnect(w, "aaaaaaaaaaaaa", true);  // once only
+    EXPECT_TRUE(indexesOnConnect(w, "aaaaaaaaaaaaa"));
+    ASSERT_TRUE(WriteIni(state, w));
+    std::string text = readFile(home / "tolvik.ini");
+    EXPECT_NE(text.find("\n;Show Icons\n00001060:t\n;Index When Connected\n"
+                        "00001070:bbbbbbbbbbbbb[///]aaaaaaaaaaaaa[///]\n"),
+              std::string::npos)
+        << text;
+
+    TolvikState again(home.path());
+    Settings r;
+    EXPECT_TRUE(readINI(again, r).skipped.empty());
+    EXPECT_EQ(r.indexOnConnect, (std::vector<std::string>{"bbbbbbbbbbbbb", "aaaaaaaaaaaaa"}));
+    EXPECT_EQ(readIndexOnConnect(state), r.indexOnConnect);
+
+    // Switched off for both: the key is not written at all, as in a file of a user who never used it.
+    setIndexOnConnect(w, "aaaaaaaaaaaaa", false);
+    setIndexOnConnect(w, "bbbbbbbbbbbbb", false);
+    EXPECT_FALSE(indexesOnConnect(w, "aaaaaaaaaaaaa"));
+    ASSERT_TRUE(WriteIni(state, w));
+    EXPECT_EQ(readFile(home / "tolvik.ini").find("00001070"), std::string::npos);
+
+    // A block the last load left out keeps every name: it may be that database's.
+    state.catalogueOrder = {{"aaaaaaaaaaaaa", false}, {"", false}};
+    setIndexOnConnect(w, "unknownunknow", true);
+    ASSERT_TRUE(WriteIni(state, w));
+    EXPECT_EQ(readIndexOnConnect(state), (std::vector<std::string>{"gonegonegonex", "unknownunknow"}));
+}
+
+TEST(Settings, IndexOnConnectReadsOnlyPlainNames) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"abc[///]def[///]", {"abc", "def"}},
+        {"abc[///]def", {"abc", "def"}},            // a last name without its separator
+        {"abc[///][///]abc[///]", {"abc"}},         // empty and repeated names
+        {"../x[///]..[///].[///]ok[///]", {"ok"}},  // never a path
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TempDir home;
+        TolvikState state(home.path());
+        writeFile(home / "tolvik.ini", std::string("00001070:") + c.value + "\n");
+        Settings r;
+        readINI(state, r);
+        EXPECT_EQ(r.indexOnConnect, c.want);
+        EXPECT_EQ(readIndexOnConnect(state), c.want);
     }
 }
 

@@ -80,17 +80,21 @@ class EditCommand : public Command {
             ->check(CLI::IsMember({"on", "off"}));
         app.add_option("--tick", tick_, "Tick or untick it for index runs")
             ->check(CLI::IsMember({"on", "off"}));
+        app.add_option("--index-on-connect", onConnect_,
+                       "Index it when its disk is connected (by 'tolvik-cli watch' or the window program)")
+            ->check(CLI::IsMember({"yes", "no"}));
         app.footer(
             "Changes a database named by its title or file stem. Only the values given change; a list\n"
             "given replaces the whole list (--exclude '' empties it). Giving --every, --unit or --start\n"
             "switches the schedule on unless --schedule off is given. Its volume identity is recomputed\n"
-            "only when a folder list changed; its files and counts are kept.");
+            "only when a folder list changed; its files and counts are kept. --index-on-connect yes\n"
+            "indexes it whenever its disk goes from not connected to connected (kept in tolvik.ini).");
         app_ = &app;
     }
     int run(const Args& args) override {
         bool anything = false;
-        for (const char* name :
-             {"--title", "--include", "--exclude", "--every", "--unit", "--start", "--schedule", "--tick"})
+        for (const char* name : {"--title", "--include", "--exclude", "--every", "--unit", "--start",
+                                 "--schedule", "--tick", "--index-on-connect"})
             anything = anything || app_->count(name) > 0;
         if (!anything) return usageError("edit needs something to change");
         if (!requireProgramFolder(args)) return kExitUsage;
@@ -114,6 +118,7 @@ class EditCommand : public Command {
         // Only what the edit changes is applied to the row as it is on disk now: counts written by an
         // index run meanwhile are kept.
         const DatabaseEntry edited = state.indexList[static_cast<size_t>(row)].entry;
+        p->settingsChange = onConnectChange(edited.RealName);  // none without --index-on-connect
         return saveCatalogue(*p,
                              [&](TolvikState& s, CatalogueChange&) {
                                  int r = findRowByRealName(s, edited.RealName);
@@ -142,7 +147,14 @@ class EditCommand : public Command {
     }
 
   private:
-    std::string db_, schedule_, tick_;
+    // The change of the settings' list of databases indexed when connected; none without the option.
+    std::function<void(Settings&)> onConnectChange(const std::string& realName) const {
+        if (onConnect_.empty()) return {};
+        const bool on = onConnect_ == "yes";
+        return [realName, on](Settings& settings) { setIndexOnConnect(settings, realName, on); };
+    }
+
+    std::string db_, schedule_, tick_, onConnect_;
     FormOptions form_;
     CLI::App* app_ = nullptr;
 };
@@ -229,8 +241,8 @@ const CliCommand<NewCommand> regNew(
 const CliCommand<EditCommand> regEdit(
     31, "edit",
     "edit DB [--title TITLE] [--include FOLDER ...] [--exclude FOLDER ...] [--every N]\n[--unit U] [--start "
-    "WHEN] [--schedule on|off] [--tick on|off]",
-    "Change a database's title, folders, schedule or tick");
+    "WHEN] [--schedule on|off] [--tick on|off] [--index-on-connect yes|no]",
+    "Change a database's title, folders, schedule, tick or indexing on connection");
 const CliCommand<DeleteCommand> regDelete(32, "delete", "delete DB", "Remove a database and its files");
 const CliCommand<TickCommand<true>> regTick(33, "tick", "tick DB... | tick --all",
                                             "Tick databases for the next index run");

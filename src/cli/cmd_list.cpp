@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/common.h"
+#include "core/connected.h"
 #include "core/format.h"
 
 namespace tolvik::cli {
@@ -22,7 +23,8 @@ class ListCommand : public Command {
             "LastUpdate (end of the last index run, or when the database was made, as shown), Scheduled\n"
             "(Yes/No in the chosen language), Stem (file stem), Status (Queued when ticked, else empty).\n"
             "json: an array of objects with Number, Title, Items, Size, DurationSeconds, LastUpdate (local\n"
-            "seconds), Scheduled (true/false), Ticked (true/false), Stem, Status;\n"
+            "seconds), Scheduled (true/false), Ticked (true/false), Stem, Status, Connected (true/false:\n"
+            "every include folder is there, on the disk it was recorded on);\n"
             "numbers as numbers. A damaged catalogue: its faults on stderr, the databases that could be\n"
             "read on stdout, exit status 1.");
     }
@@ -33,7 +35,10 @@ class ListCommand : public Command {
         if (format_ == "json") {
             out += "[";
             bool first = true;
-            for (const IndexRow& row : p.state->indexList) {
+            // Every database's disk from one read of the mount table.
+            const std::vector<Connection> connections = connectionOfDatabases(p.state->indexList);
+            for (size_t r = 0; r < p.state->indexList.size(); ++r) {
+                const IndexRow& row = p.state->indexList[r];
                 const DatabaseEntry& e = row.entry;
                 out += first ? "\n{" : ",\n{";
                 first = false;
@@ -54,6 +59,7 @@ class ListCommand : public Command {
                 appendJsonString(out, e.RealName);
                 out += ", \"Status\": ";
                 appendJsonString(out, e.Status);
+                out += std::string(", \"Connected\": ") + (connections[r].connected ? "true" : "false");
                 out += "}";
             }
             out += first ? "]\n" : "\n]\n";

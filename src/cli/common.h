@@ -18,6 +18,9 @@ struct Program {
     Settings settings;
     CatalogueLoadReport report;      // what the catalogue load found wrong (already printed)
     bool searchTicksStored = false;  // the settings file holds ticks for the search selection
+    // A change of the settings a command makes (edit --index-on-connect); saveCatalogue applies it to the
+    // settings file as it is at the save, and writes that file even when it did not exist.
+    std::function<void(Settings&)> settingsChange;
 };
 
 // The program folder: --home, or the folder the window program uses (beside the executable when

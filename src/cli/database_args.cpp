@@ -145,7 +145,10 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
     TolvikState& state = *program.state;
     auto writeSettings = [&](TolvikState& s) {
         struct stat st;
-        if (::stat((s.vPathTolvik + kSettingsFileName).c_str(), &st) != 0) return Status::success();
+        if (!program.settingsChange && ::stat((s.vPathTolvik + kSettingsFileName).c_str(), &st) != 0)
+            return Status::success();
+        program.settings.indexOnConnect = readIndexOnConnect(s);
+        if (program.settingsChange) program.settingsChange(program.settings);
         return WriteIni(s, program.settings);
     };
     Status st = updateCatalogue(

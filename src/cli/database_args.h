@@ -52,7 +52,9 @@ struct FormOptions {
 // Saves the catalogue as a read-modify-write under the catalogue lock: the file is read again (rows
 // keep this process's ticks), `change` is applied to the rows it concerns (found by RealName), and the
 // result written; when tolvik.ini exists, it is rewritten under the same lock so its tick strings keep
-// matching the rows. Prints and returns false on failure.
+// matching the rows; the names indexed when their disk is connected are taken from tolvik.ini as it is then
+// (another command's choice made meanwhile stays), with the program's settingsChange applied. Prints and
+// returns false on failure.
 bool saveCatalogue(Program& program,
                    const std::function<Status(TolvikState&, CatalogueChange&)>& change = {});
 

@@ -132,7 +132,60 @@ void applyIndexTicks(TolvikState& state, std::string_view ticks) {
     }
 }
 
+// The names of key 1070: each followed by the field separator; anything that is not a plain file stem is
+// left out.
+std::vector<std::string> parseNameList(std::string_view value) {
+    std::vector<std::string> names;
+    while (!value.empty()) {
+        size_t end = value.find(kFieldSeparator);
+        std::string_view name = value.substr(0, end);
+        if (isPlainFileStem(name) && std::find(names.begin(), names.end(), name) == names.end())
+            names.emplace_back(name);
+        if (end == std::string_view::npos) break;
+        value.remove_prefix(end + kFieldSeparator.size());
+    }
+    return names;
+}
+
+// The value of key 1070: the names of databases the catalogue holds. While the last load left a damaged
+// block out, whose name is unknown, every name is kept: it may be that block's.
+std::string indexOnConnectValue(const TolvikState& state, const std::vector<std::string>& names) {
+    bool blockLeftOut = false;
+    for (const auto& [name, items] : state.catalogueOrder) blockLeftOut = blockLeftOut || name.empty();
+    std::string value;
+    for (const std::string& name : names) {
+        if (!isPlainFileStem(name)) continue;
+        bool held = blockLeftOut;
+        for (size_t r = 0; r < state.indexList.size() && !held; ++r)
+            held = state.indexList[r].entry.RealName == name;
+        if (held) value.append(name).append(kFieldSeparator);
+    }
+    return value;
+}
+
 }  // namespace
+
+bool indexesOnConnect(const Settings& settings, std::string_view realName) {
+    return std::find(settings.indexOnConnect.begin(), settings.indexOnConnect.end(), realName) !=
+           settings.indexOnConnect.end();
+}
+
+void setIndexOnConnect(Settings& settings, const std::string& realName, bool on) {
+    auto& names = settings.indexOnConnect;
+    auto it = std::find(names.begin(), names.end(), realName);
+    if (on && it == names.end()) names.push_back(realName);
+    if (!on && it != names.end()) names.erase(it);
+}
+
+std::vector<std::string> readIndexOnConnect(const TolvikState& state) {
+    std::string text;
+    std::vector<std::string> names;
+    if (!readSettingsFile(state, text)) return names;
+    forEachValueLine(text, [&](int k, std::string_view v, int) {
+        if (k == 1070) names = parseNameList(v);
+    });
+    return names;
+}
 
 std::string tickString(const std::vector<IndexRow>& rows) { return ticksOf(rows); }
 std::string tickString(const std::vector<SearchRow>& rows) { return ticksOf(rows); }
@@ -207,8 +260,13 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     value(1040, state.vPathDB);
     line(";Show Icons");
     value(1060, flag(w.showIcons));
+    // Written only when some database has it, so a file of a user without such databases stays as it was.
+    if (std::string names = indexOnConnectValue(state, w.indexOnConnect); !names.empty()) {
+        line(";Index When Connected");
+        value(1070, names);
+    }
     line(";Search As You Type");
-    value(1070, flag(w.searchAsYouType));
+    value(1080, flag(w.searchAsYouType));
     return s;
 }
 
@@ -346,7 +404,8 @@ constexpr KeyRule kKeyRules[] = {
     {1030, 1030, [](ReadContext& c, size_t) { c.boolean(c.st.originalIcons); }},
     {1040, 1040, [](ReadContext& c, size_t) { applyDatabaseFolder(c); }},
     {1060, 1060, [](ReadContext& c, size_t) { c.boolean(c.st.showIcons); }},
-    {1070, 1070, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
+    {1070, 1070, [](ReadContext& c, size_t) { c.st.indexOnConnect = parseNameList(c.value); }},
+    {1080, 1080, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
 };
 
 }  // namespace

@@ -48,7 +48,12 @@ struct Settings {
     bool gridLines = true;
     bool originalIcons = false;
     bool showIcons = true;
-    bool searchAsYouType = true;  // a file without its key means on
+
+    // RealNames of the databases indexed when their disk is connected (key 1070, each name followed by the
+    // field separator). Names the catalogue no longer holds are left out at the next write.
+    std::vector<std::string> indexOnConnect;
+
+    bool searchAsYouType = true;  // key 1080; a file without it means on
 };
 
 struct SettingsReadReport {
@@ -75,6 +80,13 @@ Status WriteIni(TolvikState& state, const Settings& window);
 // lists present. Trimmed lines; key = characters 1-8, value = character 10 on, trimmed; a later line
 // wins; unknown keys are skipped; a numeric value that is not a 32-bit integer skips its line.
 SettingsReadReport readINI(TolvikState& state, Settings& settings);
+
+// Whether the database `realName` is indexed when its disk is connected, and switching that on or off.
+bool indexesOnConnect(const Settings& settings, std::string_view realName);
+void setIndexOnConnect(Settings& settings, const std::string& realName, bool on);
+
+// The names of key 1070 as the settings file holds them now (empty when it has none or cannot be read).
+std::vector<std::string> readIndexOnConnect(const TolvikState& state);
 
 // Applies only the two tick strings (search-selection list, index list) by position.
 void readINICheckDB(TolvikState& state);
