@@ -166,6 +166,7 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.includeFolders = folderEntries(s_, e.Include);
     request.excludeFolders = folderEntries(s_, e.Exclude);
     request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
+    request.walk = walkOptions_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders) {
         if (!s_.vHiloIndexStart) break;
