@@ -33,7 +33,8 @@ TEST(CliWalk, ThreadsAndSerialWriteTheSameFiles) {
     test::TempDir tree, out;
     for (int d = 0; d < 40; ++d) {
         test::makeDirs(tree / ("d" + std::to_string(d) + "/inner"));
-        for (int f = 0; f < 25; ++f) test::writeFile(tree / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "");
+        for (int f = 0; f < 25; ++f)
+            test::writeFile(tree / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "");
         test::writeFile(tree / ("d" + std::to_string(d) + "/inner/x"), "12");
     }
     auto serial = runCli({"walk", "--out", out.path(), "--name", "s", "--include", tree.path(), "--serial"});
@@ -41,13 +42,15 @@ TEST(CliWalk, ThreadsAndSerialWriteTheSameFiles) {
     EXPECT_EQ(serial.out, "1120\n");
     for (const char* threads : {"1", "2", "3"}) {
         SCOPED_TRACE(threads);
-        auto r = runCli({"walk", "--out", out.path(), "--name", "p", "--include", tree.path(), "--threads", threads});
+        auto r = runCli(
+            {"walk", "--out", out.path(), "--name", "p", "--include", tree.path(), "--threads", threads});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, serial.out);
         EXPECT_TRUE(test::readFile(out / "p.dbt") == test::readFile(out / "s.dbt"));
         EXPECT_TRUE(test::readFile(out / "p.prt") == test::readFile(out / "s.prt"));
     }
-    auto bad = runCli({"walk", "--out", out.path(), "--name", "p", "--include", tree.path(), "--threads", "0"});
+    auto bad =
+        runCli({"walk", "--out", out.path(), "--name", "p", "--include", tree.path(), "--threads", "0"});
     EXPECT_EQ(bad.status, 2);
 }
 

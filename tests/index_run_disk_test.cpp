@@ -43,7 +43,8 @@ TEST(IndexRunDiskLeft, TheDatabaseKeepsItsFilesAndCountsWhicheverWayTheRunStarte
             const std::string tree = home / "disk/";
             for (int d = 0; d < 10; ++d) {
                 test::makeDirs(tree + "d" + std::to_string(d));
-                for (int f = 0; f < 4; ++f) writeFile(tree + "d" + std::to_string(d) + "/f" + std::to_string(f), "");
+                for (int f = 0; f < 4; ++f)
+                    writeFile(tree + "d" + std::to_string(d) + "/f" + std::to_string(f), "");
             }
             DatabaseForm form = newDatabaseForm(nowLocalSeconds());
             form.title = "Disk";

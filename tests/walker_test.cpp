@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <gtest/gtest.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -648,7 +648,9 @@ TEST(ParallelWalker, WritesTheFilesOfTheOneThreadWalkerByteForByte) {
             const WalkFiles w = walkWith(options);
             EXPECT_EQ(w.count, reference.count);
             EXPECT_TRUE(w.items == reference.items) << "item files differ";
-            EXPECT_TRUE(w.paths == reference.paths) << "path files differ:\n" << w.paths << "\n---\n" << reference.paths;
+            EXPECT_TRUE(w.paths == reference.paths) << "path files differ:\n"
+                                                    << w.paths << "\n---\n"
+                                                    << reference.paths;
         }
     }
 }
@@ -692,7 +694,8 @@ TEST(ParallelWalker, ADiskThatLeavesKeepsThePreviousFilesOtherErrorsDoNot) {
     struct Case {
         int error;
         bool keepsOldFiles;
-    } cases[] = {{EIO, true}, {ENODEV, true}, {ENXIO, true}, {ENOTCONN, true}, {EACCES, false}, {ENOENT, false}};
+    } cases[] = {{EIO, true},      {ENODEV, true},  {ENXIO, true},
+                 {ENOTCONN, true}, {EACCES, false}, {ENOENT, false}};
     for (const Case& c : cases) {
         for (unsigned threads : {1u, 2u}) {
             SCOPED_TRACE(std::string(strerror(c.error)) + ", threads " + std::to_string(threads));

@@ -28,7 +28,8 @@ class WalkCommand : public Command {
         app.add_option("--threads", threads_, "Threads that read folders (default: one per processor)")
             ->type_name("N")
             ->check(CLI::Range(1u, kMaxWalkThreads));
-        app.add_flag("--serial", serial_, "Walk with the one-thread walker of earlier versions (for comparisons)");
+        app.add_flag("--serial", serial_,
+                     "Walk with the one-thread walker of earlier versions (for comparisons)");
         app.footer(
             "Writes DIR/STEM.dbt and DIR/STEM.prt as an index run writes one database's files and prints\n"
             "the number of items written; the catalogue is not touched. Folders are used byte for byte\n"

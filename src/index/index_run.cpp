@@ -196,7 +196,8 @@ bool IndexRun::walkOne(int row, const WalkRequest& request, bool foldersFound, V
     }
     v.stopped = !s_.vHiloIndexStart;
     if (diskLeft) {
-        // Its disk went away during the walk: the folder is not found any more, the old files and counts stay.
+        // Its disk went away during the walk: the folder is not found any more, the old files and counts
+        // stay.
         v.outcome = DatabaseOutcome::PathNotFound;
         v.message = st.message;
     } else if (!st) {

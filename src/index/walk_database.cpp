@@ -51,7 +51,8 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
             s.vFInfoPath.abort();
             s.vCloseFiles = true;
             if (diskLeft) *diskLeft = true;
-            return Status::error("The disk of " + root + " went away during the walk; the previous files are kept");
+            return Status::error("The disk of " + root +
+                                 " went away during the walk; the previous files are kept");
         }
         stopped = end == WalkEnd::Stopped;
         s.CONT_FOLDER += 1;

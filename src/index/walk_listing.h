@@ -43,7 +43,9 @@ inline bool isExcludedFolder(const std::vector<std::string>& excludes, std::stri
 
 // Errors of listing or asking that say the disk itself is gone (unplugged, dead, disconnected), not
 // that one entry is unreadable.
-inline bool isDiskGoneError(int err) { return err == EIO || err == ENODEV || err == ENXIO || err == ENOTCONN; }
+inline bool isDiskGoneError(int err) {
+    return err == EIO || err == ENODEV || err == ENXIO || err == ENOTCONN;
+}
 
 // The walk's stop check: the options' callable, or else the run flag, pumping at once when a stop was
 // signalled between two pumps (so the pump can turn it into a stop).

@@ -9,9 +9,12 @@
 // the names of its sub-folders; the writer's path keeps at most kMaxOpenLevels descriptors open, as the
 // one-thread walker does. With the names of a block (at most one per 24 bytes of the buffer) that is
 // about 64 x 4 x 48 KB = 12 MB of read-ahead at the very worst, whatever the number of files.
+#include "index/walker.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,14 +25,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
 #include "core/local_time.h"
 #include "index/database_files.h"
 #include "index/walk_listing.h"
-#include "index/walker.h"
 
 namespace tolvik {
 
@@ -84,7 +85,7 @@ struct Node {
     bool busy = false;
     bool started = false;
     bool done = false;
-    int diskError = 0;  // errno of a read that says the disk is gone
+    int diskError = 0;                           // errno of a read that says the disk is gone
     std::vector<std::unique_ptr<Block>> blocks;  // read, not yet written; blocks[blockHead] first
     size_t blockHead = 0;
     std::string folderNames;
@@ -146,7 +147,8 @@ class ParallelWalker {
         // A volume unmounted during the walk leaves the folder's path to whatever lies below it.
         if (end == WalkEnd::Finished && rootKnown) {
             struct stat now;
-            if (::stat(folder.c_str(), &now) != 0 || now.st_dev != rootStat.st_dev || now.st_ino != rootStat.st_ino)
+            if (::stat(folder.c_str(), &now) != 0 || now.st_dev != rootStat.st_dev ||
+                now.st_ino != rootStat.st_ino)
                 end = WalkEnd::DiskLeft;
         }
         return end;
@@ -189,7 +191,8 @@ class ParallelWalker {
 
     // Opens `child` (named `name`) below `parent`: never through a link. Under the lock.
     void openChild(const Node& parent, Node& child, const char* name) {
-        child.fd = parent.fd >= 0 ? ::openat(parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        child.fd =
+            parent.fd >= 0 ? ::openat(parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         const int openError = child.fd < 0 && parent.fd >= 0 ? errno : 0;
         if (child.fd < 0) {
             child.done = true;  // cannot be listed: no lines, no descent
@@ -393,16 +396,17 @@ class ParallelWalker {
             const int64_t time = r.times.convert(static_cast<int64_t>(st.st_mtim.tv_sec));
             const size_t len = std::strlen(name);
             if (!folderMark) {
-                out.files.push_back({static_cast<uint32_t>(out.names.size()), static_cast<uint32_t>(len), link,
-                                     size, time});
+                out.files.push_back(
+                    {static_cast<uint32_t>(out.names.size()), static_cast<uint32_t>(len), link, size, time});
                 out.names.append(name, len + 1);  // with its NUL, for the mask test
                 continue;
             }
-            FolderKind kind = link                                                  ? FolderKind::Link
-                              : isExcludedFolder(excludes_, n.path, std::string_view(name, len)) ? FolderKind::Excluded
-                                                                                    : FolderKind::Visit;
-            n.folders.push_back({static_cast<uint32_t>(n.folderNames.size()), static_cast<uint32_t>(len), kind,
-                                 size, time});
+            FolderKind kind = link ? FolderKind::Link
+                              : isExcludedFolder(excludes_, n.path, std::string_view(name, len))
+                                  ? FolderKind::Excluded
+                                  : FolderKind::Visit;
+            n.folders.push_back(
+                {static_cast<uint32_t>(n.folderNames.size()), static_cast<uint32_t>(len), kind, size, time});
             n.folderNames.append(name, len);
         }
         return true;
@@ -461,7 +465,8 @@ class ParallelWalker {
         if (threads == 0) {
             cpu_set_t set;
             CPU_ZERO(&set);
-            threads = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+            threads =
+                sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
         }
         threads = std::max(1u, std::min(threads, kMaxWalkThreads));
         for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
@@ -520,7 +525,8 @@ class ParallelWalker {
             if (fd < 0) {  // moved meanwhile: try the path, else give up on its remaining sub-folders
                 std::string p = path_.substr(0, parent.pathLength);
                 fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
+                if (fd >= 0 &&
+                    (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
                     ::close(fd);
                     fd = -1;
                 }
@@ -579,7 +585,8 @@ class ParallelWalker {
 
 }  // namespace
 
-WalkEnd IndexMachine(TolvikState& state, std::string folder, std::string_view mask, const WalkOptions& options) {
+WalkEnd IndexMachine(TolvikState& state, std::string folder, std::string_view mask,
+                     const WalkOptions& options) {
     if (options.serial) {
         IndexMachineSerial(state, std::move(folder), mask, options);
         return walkStopRequested(state, options) ? WalkEnd::Stopped : WalkEnd::Finished;

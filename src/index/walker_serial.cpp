@@ -1,5 +1,3 @@
-#include "index/walker.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -14,6 +12,7 @@
 #include "core/local_time.h"
 #include "index/database_files.h"
 #include "index/walk_listing.h"
+#include "index/walker.h"
 
 namespace tolvik {
 
