@@ -655,6 +655,31 @@ TEST(ParallelWalker, WritesTheFilesOfTheOneThreadWalkerByteForByte) {
     }
 }
 
+// Read-ahead that runs out of descriptors leaves the folders to the writer: the same files all the same.
+TEST(ParallelWalker, RunningOutOfDescriptorsGivesTheSameFiles) {
+    TempDir tree, db1, db2;
+    for (int d = 0; d < 120; ++d) {
+        makeDirs(tree / ("d" + std::to_string(d) + "/e"));
+        touch(tree / ("d" + std::to_string(d) + "/e/f"));
+    }
+    WalkOptions serial;
+    serial.serial = true;
+    const WalkFiles reference = walkFiles(db1, tree.path(), {}, serial);
+    int open = 0;  // descriptors this process holds now
+    for (int fd = 0; fd < 4096; ++fd) open += ::fcntl(fd, F_GETFD) != -1;
+    struct rlimit old;
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit low = {static_cast<rlim_t>(open + 12), old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    WalkOptions options;
+    options.threads = 2;
+    const WalkFiles w = walkFiles(db2, tree.path(), {}, options);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(w.count, 360);
+    EXPECT_TRUE(w.items == reference.items);
+    EXPECT_TRUE(w.paths == reference.paths);
+}
+
 // A stop asked through a callable (here a std::stop_token) in the middle of a wide folder is seen before
 // the next entry, whatever the number of threads.
 TEST(ParallelWalker, StopThroughAStopTokenIsSeenBeforeTheNextEntry) {

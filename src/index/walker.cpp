@@ -166,7 +166,7 @@ class ParallelWalker {
         const size_t len = std::strlen(name);
         std::unique_ptr<Node> child;
         {
-            std::lock_guard lock(mu_);
+            std::unique_lock lock(mu_);
             const bool wasClaimed = top.nextName < top.nextClaim;
             top.nextName += len + 1;
             path_.resize(top.pathLength);
@@ -183,27 +183,35 @@ class ParallelWalker {
                 top.nextClaim = top.nextName;
                 child = std::make_unique<Node>();
                 child->path = path_;
-                openChild(top, *child, name);
+                const int openError = openChild(top, *child, name);
+                if ((openError == EMFILE || openError == ENFILE) && readAhead_ > 0) {
+                    dropReadAhead(lock);  // the writer's own folders come first
+                    child = std::make_unique<Node>();
+                    child->path = path_;
+                    openChild(top, *child, name);
+                }
             }
         }
         return visit(std::move(child));
     }
 
     // Opens `child` (named `name`) below `parent`: never through a link. Under the lock.
-    void openChild(const Node& parent, Node& child, const char* name) {
+    // Returns the error of the open (0 when it worked).
+    int openChild(const Node& parent, Node& child, const char* name) {
         child.fd =
             parent.fd >= 0 ? ::openat(parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         const int openError = child.fd < 0 && parent.fd >= 0 ? errno : 0;
         if (child.fd < 0) {
             child.done = true;  // cannot be listed: no lines, no descent
             if (isDiskGoneError(openError)) child.diskError = openError;
-            return;
+            return openError;
         }
         struct stat st;
         if (::fstat(child.fd, &st) == 0) {
             child.dev = st.st_dev;
             child.ino = st.st_ino;
         }
+        return 0;
     }
 
     // Writes the lines of one folder (the writer's path_), waiting for or helping with its reading,
@@ -291,6 +299,7 @@ class ParallelWalker {
     // written, then depth first through the folders read ahead below the levels of the path, deepest
     // level first; a sub-folder not yet opened is opened when the read-ahead bound allows. Under the lock.
     Task findTask(std::unique_lock<std::mutex>&) {
+        if (dropping_) return {};
         if (current_ && runnable(*current_)) return {current_, nullptr};
         const size_t lowest = stack_.size() > kMaxOpenLevels ? stack_.size() - kMaxOpenLevels : 0;
         for (size_t i = stack_.size(); i-- > lowest;) {
@@ -307,7 +316,8 @@ class ParallelWalker {
                 if (Task t = scan(c)) return t;
             }
         }
-        if (n.fd >= 0 && n.nextClaim < n.subNames.size() && readAhead_ < kReadAhead) return {nullptr, &n};
+        if (n.fd >= 0 && n.nextClaim < n.subNames.size() && readAhead_ < readAheadLimit_)
+            return {nullptr, &n};
         return {};
     }
 
@@ -326,7 +336,14 @@ class ParallelWalker {
             child->path = parent.level ? path_.substr(0, parent.pathLength) : parent.path;
             child->path.append(name, len);
             child->path += '/';
-            openChild(parent, *child, name);
+            const int openError = openChild(parent, *child, name);
+            if (openError == EMFILE || openError == ENFILE) {
+                // Out of descriptors: read no further ahead, and leave this folder to the writer, which
+                // opens it when its turn comes (as the one-thread walker would).
+                readAheadLimit_ = 0;
+                wakeWaiters(lock);
+                return;
+            }
             parent.nextClaim += len + 1;
             node = child.get();
             parent.claimed.push_back(std::move(child));
@@ -337,6 +354,7 @@ class ParallelWalker {
             }
         }
         node->busy = true;
+        ++busy_;
         const bool first = !node->started;
         node->started = true;
         std::unique_ptr<Block> block = takeSpareBlock();
@@ -345,6 +363,7 @@ class ParallelWalker {
         const bool more = readStep(*node, reader, *block);
         lock.lock();
         node->busy = false;
+        --busy_;
         if (!block->files.empty())
             node->blocks.push_back(std::move(block));
         else
@@ -510,13 +529,17 @@ class ParallelWalker {
     }
 
     void pop() {
-        std::lock_guard lock(mu_);
+        std::unique_lock lock(mu_);
         std::unique_ptr<Node> done = std::move(stack_.back());
         stack_.pop_back();
         if (!stack_.empty() && stack_.size() - 1 < firstOpen_) {
             size_t pi = stack_.size() - 1;
             Node& parent = *stack_[pi];
             int fd = done->fd >= 0 ? ::openat(done->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            if (fd < 0 && (errno == EMFILE || errno == ENFILE) && readAhead_ > 0) {
+                dropReadAhead(lock);
+                fd = ::openat(done->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
             struct stat st;
             if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
                 ::close(fd);
@@ -548,6 +571,25 @@ class ParallelWalker {
         wakeHelpersLocked();
     }
 
+    // Out of descriptors for the writer's own folders: closes every folder read ahead (their reading is
+    // lost; the writer reads them itself when it gets there) and reads no further ahead in this walk.
+    void dropReadAhead(std::unique_lock<std::mutex>& lock) {
+        readAheadLimit_ = 0;
+        dropping_ = true;
+        while (busy_ > 0) {
+            ++writerWaiting_;
+            writerCv_.wait(lock);
+            --writerWaiting_;
+        }
+        for (auto& level : stack_) {
+            level->claimed.clear();  // not busy: nobody else holds them
+            level->claimHead = 0;
+            level->nextClaim = level->nextName;
+        }
+        readAhead_ = 0;
+        dropping_ = false;
+    }
+
     // Folders opened ahead below `n`, at any depth.
     static size_t claimedBelow(const Node& n) {
         size_t count = 0;
@@ -575,6 +617,9 @@ class ParallelWalker {
     size_t firstOpen_ = 0;
     Node* current_ = nullptr;  // the folder whose lines the writer writes now
     size_t readAhead_ = 0;     // folders opened ahead and not yet taken by the writer
+    size_t readAheadLimit_ = kReadAhead;
+    int busy_ = 0;           // nodes being read now
+    bool dropping_ = false;  // dropReadAhead waits for the readers to finish their steps
     std::vector<std::unique_ptr<Block>> spares_;
 
     std::vector<std::unique_ptr<Node>> graveyard_;  // nodes left by a stop, freed after the helpers
