@@ -4,11 +4,14 @@
 // included, always the step that comes first in the writer's order. So the lines, the folder numbers
 // and the counters are those of the one-thread walk, whatever the timing.
 //
-// Bounds, whatever the tree: at most kReadAhead folders are opened and read ahead of the writer, each
-// holding at most kBlocksPerFolder read blocks (a block is one getdents64 buffer of kDentsBytes) besides
-// the names of its sub-folders; the writer's path keeps at most kMaxOpenLevels descriptors open, as the
-// one-thread walker does. With the names of a block (at most one per 24 bytes of the buffer) that is
-// about 64 x 4 x 48 KB = 12 MB of read-ahead at the very worst, whatever the number of files.
+// Bounds, whatever the tree: at most kReadAhead (64) folders are opened and read ahead of the writer, and
+// every folder, the one being written included, holds at most kBlocksPerFolder (4) read blocks; a block is
+// what one getdents64 call of kDentsBytes (32 KB) returns, at most 1,365 entries (24 bytes each at least),
+// kept as 32-byte records plus their names: under 80 KB. So the files read ahead take at most
+// 65 x 4 x 80 KB, about 21 MB, whatever the number of files; as in the one-thread walker, the names of the
+// sub-folders of the folders on the path (and of the folders read ahead) are kept besides. Descriptors:
+// at most kMaxOpenLevels (64) along the writer's path, as the one-thread walker, plus one per folder read
+// ahead; when they run out, the read-ahead gives its descriptors back to the writer.
 #include "index/walker.h"
 
 #include <dirent.h>
@@ -19,9 +22,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -488,7 +493,13 @@ class ParallelWalker {
                 sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
         }
         threads = std::max(1u, std::min(threads, kMaxWalkThreads));
+        if (threads == 1) return;
+        // Signals (Ctrl-C, SIGTERM) stay with the caller's thread, whose handler the walk looks at.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
         for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
     void stopHelpers() {
