@@ -280,10 +280,13 @@ class ParallelWalker {
         }
         std::lock_guard lock(mu_);
         current_ = nullptr;
-        node->folders = {};
-        node->folderNames = {};
+        // Freed, not only emptied: a level lives as long as its sub-folders are walked (a deep tree holds
+        // thousands, and the path of each would add up to the square of the depth).
+        std::vector<FolderRecord>().swap(node->folders);
+        std::string().swap(node->folderNames);
         if (node->subNames.empty()) return WalkEnd::Finished;  // closed with the node
-        node->path = {};
+        std::string().swap(node->path);
+        std::vector<std::unique_ptr<Block>>().swap(node->blocks);
         node->level = true;
         node->pathLength = path_.size();
         stack_.push_back(std::move(node));
