@@ -83,7 +83,7 @@ struct Node {
 
     std::string path;  // with its "/"; dropped once the node is a level (the writer's path holds it)
     int fd = -1;       // -1: could not be opened, or closed to save descriptors (a level)
-    dev_t dev = 0;
+    dev_t dev = 0;     // of the root, and of a level when its descriptor is closed (checked on reopening)
     ino_t ino = 0;
 
     // The listing, read step by step by one thread at a time (busy), under the walk's lock in between.
@@ -210,11 +210,6 @@ class ParallelWalker {
             child.done = true;  // cannot be listed: no lines, no descent
             if (isDiskGoneError(openError)) child.diskError = openError;
             return openError;
-        }
-        struct stat st;
-        if (::fstat(child.fd, &st) == 0) {
-            child.dev = st.st_dev;
-            child.ino = st.st_ino;
         }
         return 0;
     }
@@ -536,6 +531,11 @@ class ParallelWalker {
     void limitOpenDescriptors() {
         if (stack_.size() - firstOpen_ > kMaxOpenLevels) {
             Node& l = *stack_[firstOpen_];
+            struct stat st;  // what the reopening checks
+            if (l.fd >= 0 && ::fstat(l.fd, &st) == 0) {
+                l.dev = st.st_dev;
+                l.ino = st.st_ino;
+            }
             if (l.fd >= 0) ::close(l.fd);
             l.fd = -1;
             ++firstOpen_;
