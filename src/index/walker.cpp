@@ -233,7 +233,7 @@ class ParallelWalker {
                 std::unique_lock lock(mu_);
                 if (node->pendingBlocks() == 0 && !node->done) {
                     // Nothing to write yet: read a step (of this folder when no one else does), else wait.
-                    if (Task t = findTask(lock)) {
+                    if (Task t = findTask(lock, true)) {
                         runTask(t, lock, writerReader_);
                     } else {
                         ++writerWaiting_;
@@ -301,9 +301,12 @@ class ParallelWalker {
     // The first reading step in the writer's order that a free thread may take: the folder being
     // written, then depth first through the folders read ahead below the levels of the path, deepest
     // level first; a sub-folder not yet opened is opened when the read-ahead bound allows. Under the lock.
-    Task findTask(std::unique_lock<std::mutex>&) {
+    // A helper leaves the folder being written to the writer while the writer has nothing of it to write
+    // (the writer is about to read it itself, and would otherwise wait for the helper's step).
+    Task findTask(std::unique_lock<std::mutex>&, bool forWriter) {
         if (dropping_) return {};
-        if (current_ && runnable(*current_)) return {current_, nullptr};
+        if (current_ && runnable(*current_) && (forWriter || current_->pendingBlocks() > 0))
+            return {current_, nullptr};
         const size_t lowest = stack_.size() > kMaxOpenLevels ? stack_.size() - kMaxOpenLevels : 0;
         for (size_t i = stack_.size(); i-- > lowest;) {
             if (Task t = scan(*stack_[i])) return t;
@@ -471,7 +474,7 @@ class ParallelWalker {
         Reader reader;
         std::unique_lock lock(mu_);
         while (!cancel_.load(std::memory_order_relaxed)) {
-            Task t = findTask(lock);
+            Task t = findTask(lock, false);
             if (!t) {
                 ++helpersWaiting_;
                 helperCv_.wait(lock);
