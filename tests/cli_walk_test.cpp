@@ -28,6 +28,32 @@ TEST(CliWalk, WritesBothFilesAndPrintsTheCount) {
     EXPECT_EQ(items[2].substr(0, 14), "1[///]c[///]a[");
 }
 
+// The thread count and the one-thread walker of earlier versions give the same two files.
+TEST(CliWalk, ThreadsAndSerialWriteTheSameFiles) {
+    test::TempDir tree, out;
+    for (int d = 0; d < 40; ++d) {
+        test::makeDirs(tree / ("d" + std::to_string(d) + "/inner"));
+        for (int f = 0; f < 25; ++f)
+            test::writeFile(tree / ("d" + std::to_string(d) + "/f" + std::to_string(f)), "");
+        test::writeFile(tree / ("d" + std::to_string(d) + "/inner/x"), "12");
+    }
+    auto serial = runCli({"walk", "--out", out.path(), "--name", "s", "--include", tree.path(), "--serial"});
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    EXPECT_EQ(serial.out, "1120\n");
+    for (const char* threads : {"1", "2", "3"}) {
+        SCOPED_TRACE(threads);
+        auto r = runCli(
+            {"walk", "--out", out.path(), "--name", "p", "--include", tree.path(), "--threads", threads});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, serial.out);
+        EXPECT_TRUE(test::readFile(out / "p.dbt") == test::readFile(out / "s.dbt"));
+        EXPECT_TRUE(test::readFile(out / "p.prt") == test::readFile(out / "s.prt"));
+    }
+    auto bad =
+        runCli({"walk", "--out", out.path(), "--name", "p", "--include", tree.path(), "--threads", "0"});
+    EXPECT_EQ(bad.status, 2);
+}
+
 TEST(CliWalk, MissingIncludeFolderTouchesNothing) {
     test::TempDir tree, out;
     test::writeFile(out / "db.dbt", "keep");

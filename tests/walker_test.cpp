@@ -3,14 +3,20 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -417,6 +423,351 @@ TEST(Walker, StoppedWalkThatKeepsOldFilesLeavesThemUntouched) {
     EXPECT_EQ(test::readFile(db / "db.prt"), "old paths\n");
     EXPECT_EQ(removeStaleTemporaries(db.path(), "db"), 0) << "temporaries left behind";
     EXPECT_TRUE(s.vCloseFiles);
+}
+
+// The walk on several threads against the one-thread walker
+// ------------------------------------------------------------
+
+// Every entry below `root` gets one modification time, so a tree built twice lists the same bytes.
+void settleTimes(const std::string& root) {
+    ::nftw(
+        root.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) {
+            struct timespec t[2] = {{1600000000, 0}, {1600000000, 0}};
+            ::utimensat(AT_FDCWD, path, t, AT_SYMLINK_NOFOLLOW);
+            return 0;
+        },
+        64, FTW_PHYS);
+}
+
+// Changes the tree when one folder is opened or one of its blocks is listed (once per walk, on whichever
+// thread reads it), and may make that listing fail with an error.
+class TreeChanger : public WalkProbe {
+  public:
+    std::string whenOpened, whenListed;
+    std::function<void()> change;
+    int error = 0;  // returned by listed() for whenListed
+
+    void opened(const std::string& folder) override {
+        if (folder == whenOpened && !fired_.exchange(true) && change) change();
+    }
+    int listed(const std::string& folder) override {
+        if (folder != whenListed || fired_.exchange(true)) return 0;
+        if (change) change();
+        return error;
+    }
+    void rearm() { fired_ = false; }
+
+  private:
+    std::atomic<bool> fired_{false};
+};
+
+struct WalkFiles {
+    std::string items, paths;
+    int64_t count = 0;
+    bool ok = false;
+    bool diskLeft = false;
+};
+
+WalkFiles walkFiles(const TempDir& db, const std::string& root, const std::vector<std::string>& excludes,
+                    const WalkOptions& options) {
+    TolvikState s(db.path(), false);
+    s.vPathExclDB = excludes;
+    s.vHiloIndexStart = true;
+    WalkFiles out;
+    Status st = writeDatabaseFiles(s, db.path(), "db", {root}, false, nullptr, options, &out.diskLeft);
+    out.ok = st.ok;
+    out.items = test::readFile(db / "db.dbt");
+    out.paths = test::readFile(db / "db.prt");
+    out.count = s.vContIndex;
+    return out;
+}
+
+void touch(const std::string& path) { writeFile(path, ""); }
+
+struct TreeCase {
+    const char* what;
+    std::function<void(const std::string& root)> build;
+    std::vector<std::string> excludes;  // below the root
+    // Sets the probe up for one walk (the tree is built afresh before each).
+    std::function<void(const std::string& root, TreeChanger& probe)> arm;
+};
+
+std::vector<TreeCase> treeCases() {
+    return {
+        {"deep, with a sibling at every level (beyond the open-descriptor bound)",
+         [](const std::string& root) {
+             std::string p = root;
+             for (int i = 0; i < 150; ++i) {
+                 makeDirs(p + "s");
+                 touch(p + "s/f" + std::to_string(i));
+                 touch(p + "file");
+                 p += "d/";
+                 makeDirs(p);
+             }
+             touch(p + "leaf");
+         },
+         {},
+         {}},
+        {"wide: a folder of 5,000 files, 300 small folders and one of 2,000",
+         [](const std::string& root) {
+             for (int i = 0; i < 5000; ++i) touch(root + "file-" + std::to_string(i));
+             for (int d = 0; d < 300; ++d) {
+                 std::string dir = root + "dir-" + std::to_string(d) + "/";
+                 makeDirs(dir);
+                 for (int f = 0; f < 3; ++f) writeFile(dir + "f" + std::to_string(f), std::string(d, 'x'));
+             }
+             makeDirs(root + "dir-150/big");
+             for (int i = 0; i < 2000; ++i) touch(root + "dir-150/big/b" + std::to_string(i));
+         },
+         {},
+         {}},
+        {"empty folders and a folder holding only an excluded one",
+         [](const std::string& root) {
+             makeDirs(root + "e1");
+             makeDirs(root + "e2/e3");
+             makeDirs(root + "only/excluded/inner");
+             touch(root + "only/excluded/inner/x");
+             makeDirs(root + "z");
+             touch(root + "z/last");
+         },
+         {"only/excluded/"},
+         {}},
+        {"links: loops to ancestors and to themselves, to files, broken, to folders",
+         [](const std::string& root) {
+             makeDirs(root + "a/b");
+             touch(root + "a/b/file");
+             ASSERT_EQ(::symlink("..", (root + "a/b/up").c_str()), 0);
+             ASSERT_EQ(::symlink(root.c_str(), (root + "a/root").c_str()), 0);
+             ASSERT_EQ(::symlink("self", (root + "self").c_str()), 0);
+             ASSERT_EQ(::symlink("a/b/file", (root + "to-file").c_str()), 0);
+             ASSERT_EQ(::symlink("missing", (root + "broken").c_str()), 0);
+             ASSERT_EQ(::symlink("a", (root + "to-folder").c_str()), 0);
+         },
+         {},
+         {}},
+        {"names with line breaks, TAB and bytes that are not UTF-8",
+         [](const std::string& root) {
+             makeDirs(root + "line\nbreak/x\ry");
+             touch(root + "line\nbreak/x\ry/tab\there");
+             touch(root + "latin\xE9\xFF");
+             makeDirs(root + "\xC3\x28-folder");
+             touch(root + "\xC3\x28-folder/\n");
+             touch(root + " lead and trail ");
+         },
+         {},
+         {}},
+        {"a folder that cannot be read (no permission; an EACCES listing)",
+         [](const std::string& root) {
+             makeDirs(root + "closed/inside");
+             touch(root + "closed/secret");
+             ASSERT_EQ(::chmod((root + "closed").c_str(), 0), 0);
+             makeDirs(root + "denied/deeper");
+             touch(root + "denied/hidden");
+             makeDirs(root + "open");
+             touch(root + "open/seen");
+         },
+         {},
+         [](const std::string& root, TreeChanger& p) {
+             p.whenListed = root + "denied/";
+             p.error = EACCES;  // what a root test run cannot get from permissions
+         }},
+        {"a folder that disappears while it is walked",
+         [](const std::string& root) {
+             makeDirs(root + "gone/sub");
+             for (int i = 0; i < 20; ++i) touch(root + "gone/f" + std::to_string(i));
+             makeDirs(root + "stays");
+             touch(root + "stays/f");
+         },
+         {},
+         [](const std::string& root, TreeChanger& p) {
+             p.whenOpened = root + "gone/";
+             p.change = [root] { std::filesystem::remove_all(root + "gone"); };
+         }},
+        {"entries that vanish between the listing and the asking",
+         [](const std::string& root) {
+             makeDirs(root + "v/sub");
+             touch(root + "v/sub/in");
+             for (int i = 0; i < 10; ++i) touch(root + "v/f" + std::to_string(i));
+             makeDirs(root + "w");
+         },
+         {},
+         [](const std::string& root, TreeChanger& p) {
+             p.whenListed = root + "v/";
+             p.change = [root] {
+                 ::unlink((root + "v/f3").c_str());
+                 std::filesystem::remove_all(root + "v/sub");
+             };
+         }},
+        {"a bushy random tree with an exclusion",
+         [](const std::string& root) {
+             std::mt19937 rng(7);
+             std::vector<std::string> folders{root};
+             for (int i = 0; i < 400; ++i) {
+                 std::string dir = folders[rng() % folders.size()] + "d" + std::to_string(i) + "/";
+                 makeDirs(dir);
+                 folders.push_back(dir);
+                 for (unsigned f = rng() % 12; f > 0; --f) touch(dir + "f" + std::to_string(f));
+             }
+         },
+         {"d5/"},
+         {}},
+    };
+}
+
+TEST(ParallelWalker, WritesTheFilesOfTheOneThreadWalkerByteForByte) {
+    TempDir work;
+    const std::string root = work / "tree/";
+    for (const TreeCase& c : treeCases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> excludes;
+        for (const auto& e : c.excludes) excludes.push_back(root + e);
+        auto walkWith = [&](WalkOptions options) {
+            ::chmod((root + "closed").c_str(), 0700);
+            std::filesystem::remove_all(root);
+            makeDirs(root);
+            c.build(root);
+            settleTimes(root);
+            TreeChanger probe;
+            if (c.arm) c.arm(root, probe);
+            options.probe = &probe;
+            TempDir db;
+            WalkFiles w = walkFiles(db, root, excludes, options);
+            ::chmod((root + "closed").c_str(), 0700);
+            EXPECT_TRUE(w.ok);
+            return w;
+        };
+        WalkOptions serial;
+        serial.serial = true;
+        const WalkFiles reference = walkWith(serial);
+        EXPECT_GT(reference.count, 2);
+        for (unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            WalkOptions options;
+            options.threads = threads;
+            const WalkFiles w = walkWith(options);
+            EXPECT_EQ(w.count, reference.count);
+            EXPECT_TRUE(w.items == reference.items) << "item files differ";
+            EXPECT_TRUE(w.paths == reference.paths) << "path files differ:\n"
+                                                    << w.paths << "\n---\n"
+                                                    << reference.paths;
+        }
+    }
+}
+
+// Read-ahead that runs out of descriptors leaves the folders to the writer: the same files all the same.
+TEST(ParallelWalker, RunningOutOfDescriptorsGivesTheSameFiles) {
+    TempDir tree, db1, db2;
+    for (int d = 0; d < 120; ++d) {
+        makeDirs(tree / ("d" + std::to_string(d) + "/e"));
+        touch(tree / ("d" + std::to_string(d) + "/e/f"));
+    }
+    WalkOptions serial;
+    serial.serial = true;
+    const WalkFiles reference = walkFiles(db1, tree.path(), {}, serial);
+    int open = 0;  // descriptors this process holds now
+    for (int fd = 0; fd < 4096; ++fd) open += ::fcntl(fd, F_GETFD) != -1;
+    struct rlimit old;
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit low = {static_cast<rlim_t>(open + 12), old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    WalkOptions options;
+    options.threads = 2;
+    const WalkFiles w = walkFiles(db2, tree.path(), {}, options);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(w.count, 360);
+    EXPECT_TRUE(w.items == reference.items);
+    EXPECT_TRUE(w.paths == reference.paths);
+}
+
+// A stop asked through a callable (here a std::stop_token) in the middle of a wide folder is seen before
+// the next entry, whatever the number of threads.
+TEST(ParallelWalker, StopThroughAStopTokenIsSeenBeforeTheNextEntry) {
+    TempDir tree, db;
+    for (int i = 0; i < 20000; ++i) touch(tree / ("f" + std::to_string(i)));
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        std::stop_source source;
+        int asked = 0;
+        WalkOptions options;
+        options.threads = threads;
+        options.stopRequested = [&] {
+            if (++asked == 5000) source.request_stop();
+            return source.get_token().stop_requested();
+        };
+        writeFile(db / "db.dbt", "old items\n");
+        TolvikState s(db.path(), false);
+        s.vHiloIndexStart = true;
+        bool kept = false;
+        ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept, options));
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(test::readFile(db / "db.dbt"), "old items\n");
+        EXPECT_LT(s.vContIndex, 5000) << "an entry was written after the stop";
+        EXPECT_GT(s.vContIndex, 4000);
+        EXPECT_EQ(asked, 5000) << "the stop check is asked again after it said stop";
+    }
+}
+
+// A disk that goes away during the walk: the errors that say so end the walk as an error keeping the
+// previous files; other read errors are skipped as before and the walk goes on.
+TEST(ParallelWalker, ADiskThatLeavesKeepsThePreviousFilesOtherErrorsDoNot) {
+    TempDir tree;
+    for (int d = 0; d < 30; ++d) {
+        makeDirs(tree / ("d" + std::to_string(d)));
+        for (int f = 0; f < 5; ++f) touch(tree / ("d" + std::to_string(d) + "/f" + std::to_string(f)));
+    }
+    struct Case {
+        int error;
+        bool keepsOldFiles;
+    } cases[] = {{EIO, true},      {ENODEV, true},  {ENXIO, true},
+                 {ENOTCONN, true}, {EACCES, false}, {ENOENT, false}};
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(std::string(strerror(c.error)) + ", threads " + std::to_string(threads));
+            TempDir db;
+            writeFile(db / "db.dbt", "old items\n");
+            writeFile(db / "db.prt", "old paths\n");
+            TreeChanger probe;
+            probe.whenListed = tree / "d17/";
+            probe.error = c.error;
+            WalkOptions options;
+            options.threads = threads;
+            options.probe = &probe;
+            WalkFiles w = walkFiles(db, tree.path(), {}, options);
+            EXPECT_EQ(w.diskLeft, c.keepsOldFiles);
+            EXPECT_EQ(w.ok, !c.keepsOldFiles);
+            if (c.keepsOldFiles) {
+                EXPECT_EQ(w.items, "old items\n");
+                EXPECT_EQ(w.paths, "old paths\n");
+            } else {
+                EXPECT_EQ(w.count, 30 + 29 * 5);  // d17's files are left out, the rest is there
+            }
+            EXPECT_EQ(removeStaleTemporaries(db.path(), "db"), 0) << "temporaries left behind";
+        }
+    }
+}
+
+// The include folder's volume unmounted while it is walked (lazily: the walk reads on from the detached
+// volume): the folder at its path is another one afterwards, so the walk is no catalogue of it.
+TEST(ParallelWalker, AVolumeUnmountedDuringTheWalkKeepsThePreviousFiles) {
+    TempDir tree, db;
+    const std::string mountPoint = tree / "disk";
+    makeDirs(mountPoint);
+    if (::mount("tolvik-test", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << strerror(errno) << "): needs root";
+    makeDirs(mountPoint + "/a");
+    for (int i = 0; i < 50; ++i) touch(mountPoint + "/a/f" + std::to_string(i));
+    writeFile(db / "db.dbt", "old items\n");
+    TreeChanger probe;
+    probe.whenOpened = mountPoint + "/a/";
+    probe.change = [&] { ::umount2(mountPoint.c_str(), MNT_DETACH); };
+    WalkOptions options;
+    options.probe = &probe;
+    WalkFiles w = walkFiles(db, mountPoint, {}, options);
+    ::umount2(mountPoint.c_str(), MNT_DETACH);  // when the probe did not fire
+    EXPECT_TRUE(w.diskLeft);
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.items, "old items\n");
 }
 
 }  // namespace

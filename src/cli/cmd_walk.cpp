@@ -25,11 +25,18 @@ class WalkCommand : public Command {
             ->type_name("FOLDER")
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        app.add_option("--threads", threads_, "Threads that read folders (default: one per processor)")
+            ->type_name("N")
+            ->check(CLI::Range(1u, kMaxWalkThreads));
+        app.add_flag("--serial", serial_,
+                     "Walk with the one-thread walker of earlier versions (for comparisons)");
         app.footer(
             "Writes DIR/STEM.dbt and DIR/STEM.prt as an index run writes one database's files and prints\n"
             "the number of items written; the catalogue is not touched. Folders are used byte for byte\n"
             "(a trailing \"/\" is added when missing). A missing include folder: message on stderr, exit\n"
-            "status 2, no file touched.");
+            "status 2, no file touched. A disk that goes away during the walk (a read fails with EIO,\n"
+            "ENODEV, ENXIO or ENOTCONN, or the folder is unmounted): message on stderr, exit status 1, the\n"
+            "previous files kept.");
         app_ = &app;
     }
 
@@ -51,7 +58,14 @@ class WalkCommand : public Command {
         // The walk works on a scratch state: it needs no program folder of its own.
         TolvikState state(dir, false);
         state.vHiloIndexStart = true;
-        Status st = walkDatabase(state, {dir, name_, includes_, excludes_});
+        WalkRequest request;
+        request.folder = dir;
+        request.realName = name_;
+        request.includeFolders = includes_;
+        request.excludeFolders = excludes_;
+        request.walk.threads = threads_;
+        request.walk.serial = serial_;
+        Status st = walkDatabase(state, request);
         if (!st) {
             std::cerr << "tolvik-cli: " << st.message << "\n";
             return kExitFailure;
@@ -63,11 +77,15 @@ class WalkCommand : public Command {
   private:
     std::string out_, name_;
     std::vector<std::string> includes_, excludes_;
+    unsigned threads_ = 0;
+    bool serial_ = false;
     CLI::App* app_ = nullptr;
 };
 
 const CliCommand<WalkCommand> reg(
-    10, "walk", "walk --out DIR --name STEM --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...]",
+    10, "walk",
+    "walk --out DIR --name STEM --include FOLDER [--include FOLDER ...] [--exclude FOLDER ...] [--threads N] "
+    "[--serial]",
     "Write one database's files for some folders (no catalogue)");
 
 }  // namespace

@@ -168,6 +168,7 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.includeFolders = folderEntries(s_, e.Include);
     request.excludeFolders = folderEntries(s_, e.Exclude);
     request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
+    request.walk = walkOptions_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders) {
         if (!s_.vHiloIndexStart) break;
@@ -188,14 +189,20 @@ bool IndexRun::walkOne(int row, const WalkRequest& request, bool foldersFound, V
     }
     if (!s_.vHiloIndexStart || !s_.vCloseFiles) return false;  // stopped while the folders were checked
     bool kept = false;
+    bool diskLeft = false;
     Status st = Status::error("'" + request.realName + "' is not a plain file name; no file was written");
     if (isPlainFileStem(request.realName)) {
         // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
         removeStaleTemporaries(request.folder, request.realName);
-        st = walkDatabase(s_, request, &kept);
+        st = walkDatabase(s_, request, &kept, &diskLeft);
     }
     v.stopped = !s_.vHiloIndexStart;
-    if (!st) {
+    if (diskLeft) {
+        // Its disk went away during the walk: the folder is not found any more, the old files and counts
+        // stay.
+        v.outcome = DatabaseOutcome::PathNotFound;
+        v.message = st.message;
+    } else if (!st) {
         v.outcome = DatabaseOutcome::WriteError;
         v.message = st.message;
     } else if (kept) {

@@ -76,6 +76,10 @@ class IndexRun {
     // then (ticks other commands set during the run stay). The window's own ticks are the master (off).
     void setTicksFromFiles(bool fromFiles) { ticksFromFiles_ = fromFiles; }
 
+    // How each database's walk reads folders and learns of a stop (index/walker.h); default: all processors,
+    // the run flag.
+    void setWalkOptions(WalkOptions options) { walkOptions_ = std::move(options); }
+
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
     // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
@@ -114,6 +118,7 @@ class IndexRun {
     std::vector<std::string> chosenNames_;  // RealNames of chosenRows_, fixed when the run starts
     bool stopKeepsOldFiles_ = false;
     bool ticksFromFiles_ = false;
+    WalkOptions walkOptions_;
     IndexSemaphore semaphore_;
     std::vector<VisitedDatabase> visited_;
     std::vector<std::string> problems_;

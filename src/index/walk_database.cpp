@@ -22,8 +22,9 @@ Status targetIsReplaceable(const std::string& path) {
 
 Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::string& realName,
                           const std::vector<std::string>& includeFolders, bool stoppedKeepsOldFiles,
-                          bool* kept) {
+                          bool* kept, const WalkOptions& options, bool* diskLeft) {
     if (kept) *kept = false;
+    if (diskLeft) *diskLeft = false;
     s.vCloseFiles = false;
     Status st = s.vFInfoFiles.open(folder + realName + ".dbt");
     if (st) st = s.vFInfoPath.open(folder + realName + ".prt");
@@ -35,6 +36,7 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     }
     s.vFInfoFiles.write(kDatabaseHeader);
     s.vFInfoFiles.put('\n');
+    bool stopped = false;
     for (const std::string& include : includeFolders) {
         if (!s.vHiloIndexStart) break;
         std::string root = include;
@@ -42,10 +44,21 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
         writePathLine(s.vFInfoPath, s.CONT_FOLDER, root);
         s.STARTDIR_TEMP = root;
         s.vNameIndexDBNow = realName;
-        IndexMachine(s, root, "*");
+        const WalkEnd end = IndexMachine(s, root, "*", options);
+        if (end == WalkEnd::DiskLeft) {
+            // A catalogue is never replaced by a partial walk because a disk went away.
+            s.vFInfoFiles.abort();
+            s.vFInfoPath.abort();
+            s.vCloseFiles = true;
+            if (diskLeft) *diskLeft = true;
+            return Status::error("The disk of " + root +
+                                 " went away during the walk; the previous files are kept");
+        }
+        stopped = end == WalkEnd::Stopped;
         s.CONT_FOLDER += 1;
+        if (stopped) break;
     }
-    if (stoppedKeepsOldFiles && !s.vHiloIndexStart) {
+    if (stoppedKeepsOldFiles && (stopped || !s.vHiloIndexStart)) {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
         s.vCloseFiles = true;
@@ -79,14 +92,14 @@ void resetWalkCounters(TolvikState& s) {
     s.vPathExclDB.clear();
 }
 
-Status walkDatabase(TolvikState& s, const WalkRequest& request, bool* kept) {
+Status walkDatabase(TolvikState& s, const WalkRequest& request, bool* kept, bool* diskLeft) {
     resetWalkCounters(s);
     for (const std::string& ex : request.excludeFolders) {
         // A folder given with its trailing "/" is not given a second one: it must still match.
         s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
     }
     Status st = writeDatabaseFiles(s, request.folder, request.realName, request.includeFolders,
-                                   request.stoppedKeepsOldFiles, kept);
+                                   request.stoppedKeepsOldFiles, kept, request.walk, diskLeft);
     s.vPathExclDB.clear();
     return st;
 }

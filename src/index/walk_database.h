@@ -6,6 +6,7 @@
 
 #include "core/result.h"
 #include "core/state.h"
+#include "index/walker.h"
 
 namespace tolvik {
 
@@ -19,6 +20,8 @@ struct WalkRequest {
     // A walk stopped part-way drops what it wrote, so the database keeps its previous files (the
     // command line's interrupted run); otherwise the walked part replaces them.
     bool stoppedKeepsOldFiles = false;
+    // How the walk reads folders and learns of a stop (threads, stop check; see index/walker.h).
+    WalkOptions walk;
 };
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
@@ -26,7 +29,10 @@ struct WalkRequest {
 // it ends. The caller only sets vHiloIndexStart (and may clear it from a pump to
 // stop the walk). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
 // (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
-Status walkDatabase(TolvikState& state, const WalkRequest& request, bool* kept = nullptr);
+// A disk that went away during the walk (WalkEnd::DiskLeft) always keeps the previous files: the result
+// is an error saying which folder, and `diskLeft` (when given) is set.
+Status walkDatabase(TolvikState& state, const WalkRequest& request, bool* kept = nullptr,
+                    bool* diskLeft = nullptr);
 
 // The walk's counters back to their start: vContIndex, CONT_FOLDER, STARTDIR_TEMP and vPathExclDB.
 // walkDatabase calls it first; the index run also before it checks the include folders, so its panels never
@@ -37,10 +43,11 @@ void resetWalkCounters(TolvikState& state);
 // vPathExclDB, vHiloIndexStart, pump and counters; sets vCloseFiles false while the files are open and
 // vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
 // stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
-// temporaries are dropped and `kept` is set, so the database keeps its previous files.
+// temporaries are dropped and `kept` is set, so the database keeps its previous files. A disk that left
+// during the walk drops the temporaries too, sets `diskLeft` and returns an error.
 Status writeDatabaseFiles(TolvikState& state, const std::string& folder, const std::string& realName,
                           const std::vector<std::string>& includeFolders, bool stoppedKeepsOldFiles = false,
-                          bool* kept = nullptr);
+                          bool* kept = nullptr, const WalkOptions& options = {}, bool* diskLeft = nullptr);
 
 // Removes temporary files of `realName`'s item and path files ("NAME.dbt.XXXXXX", "NAME.prt.XXXXXX")
 // that a run which died left in `folder`. Call only while holding the index semaphore. Returns how

@@ -1,6 +1,7 @@
 // The folder walker: lists one folder tree into the open item and path files of the state, in the
 // fixed order (files, then folder lines, then each sub-folder depth first), numbering folders as met.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,11 +9,55 @@
 
 namespace tolvik {
 
+// Test hooks of a walk, called on the thread that reads the folder (any thread of the walk): they let a
+// test change the tree at a known moment or inject a read error. Production walks pass none.
+class WalkProbe {
+  public:
+    virtual ~WalkProbe() = default;
+    // `folder` (with its "/") was opened and is about to be read.
+    virtual void opened(const std::string& folder) {}
+    // A block of `folder`'s entries was read and its entries are about to be asked about. A value other
+    // than 0 is taken as the error of that read (errno), and the block is dropped.
+    virtual int listed(const std::string& folder) { return 0; }
+};
+
+// Most threads a walk reads folders on, the caller's included.
+inline constexpr unsigned kMaxWalkThreads = 8;
+
+struct WalkOptions {
+    // Asked before every entry and after every folder's pump, only ever on the thread that called the
+    // walk; true ends the walk. Empty: the run flag vHiloIndexStart (a stop signalled through
+    // state.stopSignal is pumped at once). A std::stop_token fits as [&] { return token.stop_requested(); }.
+    std::function<bool()> stopRequested;
+    // Threads that read folders, the caller's included: 0 = one per processor this process may run on,
+    // at most kMaxWalkThreads.
+    unsigned threads = 0;
+    // Walk with IndexMachineSerial instead (the benchmark's comparison).
+    bool serial = false;
+    WalkProbe* probe = nullptr;
+};
+
+// How a walk ended.
+enum class WalkEnd {
+    Finished,
+    Stopped,   // the stop check said so
+    DiskLeft,  // the folder's disk went away: a read failed with EIO, ENODEV, ENXIO or ENOTCONN, or the
+               // folder walked is no longer at its path when the walk ends (its volume was unmounted)
+};
+
 // Walks `folder` (absolute, trailing "/" optional). Preconditions, as the index run sets them:
 // state.vFInfoFiles/vFInfoPath open, the path line of the include folder written with number
 // CONT_FOLDER, STARTDIR_TEMP equal to the folder with its "/", vPathExclDB filled, vHiloIndexStart true.
-// Never follows symbolic links; calls state.pumpEvents() once per folder; stops as soon as
-// vHiloIndexStart reads false. Depth, path length and open descriptors are not limited by the tree.
-void IndexMachine(TolvikState& state, std::string folder, std::string_view mask);
+// Never follows symbolic links; calls state.pumpEvents() once per folder; stops as soon as the stop
+// check says so. Folders are read on several threads, but every line is written on the caller's thread
+// in the one-thread order, so the files are byte for byte those of IndexMachineSerial. Depth, path length
+// and open descriptors are not limited by the tree; memory is bounded (see walker.cpp).
+WalkEnd IndexMachine(TolvikState& state, std::string folder, std::string_view mask,
+                     const WalkOptions& options = {});
+
+// The one-thread walker of earlier versions, kept as the reference the tests and the benchmark compare
+// with: same preconditions and output; a lost disk is not told apart from an unreadable folder.
+void IndexMachineSerial(TolvikState& state, std::string folder, std::string_view mask,
+                        const WalkOptions& options = {});
 
 }  // namespace tolvik
