@@ -50,7 +50,6 @@ class WalkCommand : public Command {
 
         // The walk works on a scratch state: it needs no program folder of its own.
         TolvikState state(dir, false);
-        state.vHiloIndexStart = true;
         Status st = walkDatabase(state, {dir, name_, includes_, excludes_});
         if (!st) {
             std::cerr << "tolvik-cli: " << st.message << "\n";

@@ -36,7 +36,7 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     s.vFInfoFiles.write(kDatabaseHeader);
     s.vFInfoFiles.put('\n');
     for (const std::string& include : includeFolders) {
-        if (!s.vHiloIndexStart) break;
+        if (s.stopRequested()) break;
         std::string root = include;
         if (root.empty() || root.back() != '/') root += '/';
         writePathLine(s.vFInfoPath, s.CONT_FOLDER, root);
@@ -45,7 +45,8 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
         IndexMachine(s, root, "*");
         s.CONT_FOLDER += 1;
     }
-    if (stoppedKeepsOldFiles && !s.vHiloIndexStart) {
+    if (s.walkProgress && !s.vNameFileIndex.empty()) s.walkProgress->setPath(s.vNameFileIndex, {});
+    if (stoppedKeepsOldFiles && s.stopRequested()) {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
         s.vCloseFiles = true;

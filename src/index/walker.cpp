@@ -86,8 +86,7 @@ class Walker {
     // Lists the folder at path_ (already open as fd, or -1 when it could not be opened), writes its
     // lines and pushes its sub-folders. False when the run was stopped.
     bool visit(int fd) {
-        s_.pumpEvents();
-        if (!s_.vHiloIndexStart) {
+        if (stopRequested()) {
             if (fd >= 0) ::close(fd);
             return false;
         }
@@ -186,11 +185,8 @@ class Walker {
         return ListResult::Done;
     }
 
-    // A stop signalled since the last pump is turned into a stop by pumping now.
-    bool stopRequested() {
-        if (s_.stopSignalled() && s_.vHiloIndexStart) s_.pumpEvents();
-        return !s_.vHiloIndexStart;
-    }
+    // The walk's one stop check (the state's stopCheck): looked at before every entry and folder.
+    bool stopRequested() const { return s_.stopRequested(); }
 
     void numberFolder(const std::string& folder) {
         if (folder == s_.STARTDIR_TEMP) return;
@@ -204,6 +200,10 @@ class Walker {
         s_.vNameFileIndex.assign(folder);
         s_.vNameFileIndex.append(name);
         s_.vContIndex += 1;
+        if (s_.walkProgress) {
+            s_.walkProgress->setItems(s_.vContIndex);
+            if ((s_.vContIndex & 63) == 1) s_.walkProgress->setPath(folder, name);
+        }
     }
 
     bool isExcluded(const std::string& folder, std::string_view name) const {
