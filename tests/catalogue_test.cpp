@@ -69,12 +69,26 @@ std::vector<std::string> backups(const std::string& dir) {
     return out;
 }
 
-TEST(Catalogue, EmptyListWritesExactlyTheHeaderAndCreatesTheFolder) {
+TEST(Catalogue, EmptyListWritesExactlyTheHeader) {
     TempDir home;
     TolvikState state(home.path(), false);
-    state.vPathDB = home / "dbs/";  // missing: created by the save
+    state.vPathDB = home / "dbs/";
+    test::makeDirs(state.vPathDB);
     ASSERT_TRUE(WriteDataBases(state));
     EXPECT_EQ(readFile(home / "dbs/Databases.ini"), kHeader + "NumberDatabases:0\n\n");
+}
+
+// A databases folder that is gone is not made again by a save: the list in memory would silently become
+// the catalogue of a new, empty folder.
+TEST(Catalogue, SaveIntoAVanishedFolderIsRefused) {
+    TempDir home;
+    TolvikState state(home.path(), false);
+    state.vPathDB = home / "gone/";
+    state.indexList.push_back({false, DatabaseEntry{}});
+    Status st = WriteDataBases(state);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.message.find("is gone"), std::string::npos) << st.message;
+    EXPECT_FALSE(test::exists(home / "gone"));
 }
 
 TEST(Catalogue, MissingFileAndZeroCountGiveEmptyListsWithoutProblems) {
@@ -339,7 +353,7 @@ TEST(Catalogue, DamagedHeaderStillLoadsEveryCompleteBlock) {
         {"count not a number", catalogueOf({a, b}, "two"), 2},
         {"count negative", catalogueOf({a, b}, "-1"), 2},
         {"last block cut short", two.substr(0, two.size() - 40), 1},
-        {"text after the counted blocks", catalogueOf({a, b}, "1"), 1},
+        {"count smaller than the blocks found", catalogueOf({a, b}, "1"), 2},
         {"only the tag", kHeader, 0},
     };
     for (const auto& c : cases) {
@@ -355,6 +369,83 @@ TEST(Catalogue, DamagedHeaderStillLoadsEveryCompleteBlock) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(readFile(kept[0]), c.text);
     }
+}
+
+// Blocks are found by their labels: a middle block that lost one line costs that block at most, and the
+// blocks after it load intact. A lost line with a sound default is read with it.
+TEST(Catalogue, MissingLineOfAMiddleBlockKeepsTheBlocksAfterIt) {
+    struct Case {
+        const char* label;
+        bool loads;                         // the damaged block itself still loads
+        std::string DatabaseEntry::*field;  // and what its field reads as
+        const char* value;
+    } cases[] = {
+        {"Active:", true, &DatabaseEntry::Status, ""},
+        {"NameDatabase:", false, nullptr, ""},
+        {"Include:", false, nullptr, ""},
+        {"Exclude:", true, &DatabaseEntry::Exclude, ""},
+        {"TotalItems:", false, nullptr, ""},
+        {"SizeDatabase:", false, nullptr, ""},
+        {"TimeIndex:", true, &DatabaseEntry::TimeIndex, "-"},
+        {"LastUpdate:", false, nullptr, ""},
+        {"ScheduledDB:", true, &DatabaseEntry::ScheduledCode, "0"},
+        {"Every:", true, &DatabaseEntry::Every, "1"},
+        {"TimeEvery:", true, &DatabaseEntry::TimeEvery, "2"},
+        {"StartDate:", true, &DatabaseEntry::StartDate, "1700000000"},
+        {"StartTime:", true, &DatabaseEntry::StartTime, "1700000000"},
+        {"RealName:", false, nullptr, ""},
+        {"ID:", true, &DatabaseEntry::DiskId, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir home;
+        TolvikState state(home.path());
+        Block a, b, last;
+        a.realName = "aaaaaaaaaaaaa";
+        b.realName = "bbbbbbbbbbbbb";
+        b.name = "Bravo";
+        b.exclude = "/media/a/x/[///]";
+        b.active = "True";
+        last.realName = "ccccccccccccc";
+        last.name = "Charlie";
+        last.id = "UUID-3";
+        std::string middle = b.text();
+        const size_t at = middle.find(c.label);
+        ASSERT_NE(at, std::string::npos);
+        const size_t begin = middle.rfind('\n', at) == std::string::npos ? 0 : middle.rfind('\n', at) + 1;
+        middle.erase(begin, middle.find('\n', at) + 1 - begin);
+        writeFile(state.vPathDB + "Databases.ini",
+                  kHeader + "NumberDatabases:3\n\n" + a.text() + middle + last.text());
+
+        CatalogueLoadReport report = ReadDataBases(state);
+        EXPECT_TRUE(report.damaged());
+        ASSERT_EQ(state.indexList.size(), c.loads ? 3u : 2u);
+        const DatabaseEntry& after = state.indexList.back().entry;
+        EXPECT_EQ(after.Name, "Charlie");
+        EXPECT_EQ(after.RealName, "ccccccccccccc");
+        EXPECT_EQ(after.DiskId, "UUID-3");
+        EXPECT_EQ(after.Number, "3");
+        if (c.loads) {
+            EXPECT_EQ(state.indexList[1].entry.RealName, "bbbbbbbbbbbbb");
+            EXPECT_EQ(state.indexList[1].entry.*c.field, c.value);
+        }
+    }
+}
+
+// Lines that belong to no block (an editor's stray text) are reported and skipped; every block loads.
+TEST(Catalogue, StrayLinesBetweenBlocksAreReportedAndSkipped) {
+    TempDir home;
+    TolvikState state(home.path());
+    Block a, b;
+    a.realName = "aaaaaaaaaaaaa";
+    b.realName = "bbbbbbbbbbbbb";
+    writeFile(state.vPathDB + "Databases.ini", kHeader + "NumberDatabases:2\n\n" + a.text() +
+                                                   "some words someone typed\n" + b.text() + "more\n");
+    CatalogueLoadReport report = ReadDataBases(state);
+    ASSERT_EQ(report.problems.size(), 2u);
+    EXPECT_NE(report.problems[0].find("line 20"), std::string::npos) << report.problems[0];
+    ASSERT_EQ(state.indexList.size(), 2u);
+    EXPECT_EQ(state.indexList[1].entry.RealName, "bbbbbbbbbbbbb");
 }
 
 TEST(Catalogue, CleanLoadForgetsEarlierDamage) {

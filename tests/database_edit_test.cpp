@@ -7,6 +7,7 @@
 #include "core/interval.h"
 #include "core/local_time.h"
 #include "store/catalogue.h"
+#include "store/database_dialog_steps.h"
 #include "support/test_support.h"
 
 namespace tolvik {
@@ -276,6 +277,10 @@ TEST(DeleteDatabase, RemovesFilesAndRenumbers) {
     DeleteOutcome out = deleteDatabase(s, 1);
     EXPECT_FALSE(out.catalogueRemoved);
     EXPECT_TRUE(s.vWriteDatabaseIni);
+    for (const char* ext : {".dbt", ".prt", ".dbp"})
+        EXPECT_TRUE(exists(s.vPathDB + b + ext)) << "before the save";
+    ASSERT_TRUE(saveDeletion(s, out));
+    EXPECT_FALSE(s.vWriteDatabaseIni);
     for (const char* ext : {".dbt", ".prt", ".dbp"}) EXPECT_FALSE(exists(s.vPathDB + b + ext)) << ext;
     EXPECT_TRUE(exists(s.vPathDB + c + ".dbt"));
     ASSERT_EQ(s.indexList.size(), 2u);
@@ -302,8 +307,59 @@ TEST(DeleteDatabase, NeverIndexedAndLastOne) {
     EXPECT_FALSE(s.vWriteDatabaseIni);
     EXPECT_TRUE(s.indexList.empty());
     EXPECT_TRUE(s.searchList.empty());
+    ASSERT_TRUE(saveDeletion(s, out));
     EXPECT_FALSE(exists(s.vPathDB + "Databases.ini"));
     EXPECT_FALSE(exists(s.vPathDB + "tree.txt"));
+}
+
+// A catalogue that cannot be replaced: deleting or adding a database changes nothing on disk, no file
+// is removed, and the lists go back to what the disk holds.
+TEST(DeleteDatabase, UnwritableCatalogueRemovesNoFileAndListsFollowTheDisk) {
+    TempDir home;
+    TolvikState s(home.path());
+    for (const char* t : {"A", "B"}) {
+        int row = -1;
+        ASSERT_TRUE(newDatabase(s, form(t, "/a"), {}, 1700000000, true, row).ok);
+        s.indexList[row].entry.Items = "3";
+    }
+    ASSERT_TRUE(WriteDataBases(s).ok);
+    s.indexList[0].ticked = false;
+    const std::string b = s.indexList[1].entry.RealName;
+    for (const char* ext : {".dbt", ".prt"}) writeFile(s.vPathDB + b + ext, "x");
+    const std::string catalogue = test::readFile(s.vPathDB + "Databases.ini");
+    test::ImmutableFile frozen(s.vPathDB + "Databases.ini");
+    if (!frozen.active()) GTEST_SKIP() << "this file system or user cannot make a file immutable";
+
+    struct Case {
+        const char* what;
+        int row;  // deleted row, or -1 for a new database
+    } cases[] = {{"delete one of two", 1}, {"delete both, the last removes the catalogue", -2}, {"new", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.indexList[0].ticked = false;
+        Status st;
+        if (c.row >= 0) {
+            DeleteOutcome out = deleteDatabase(s, c.row);
+            st = saveDialogChange(s, [&] { return saveDeletion(s, out); });
+        } else if (c.row == -2) {
+            deleteDatabase(s, 0);  // A has no files
+            DeleteOutcome out = deleteDatabase(s, 0);
+            ASSERT_TRUE(out.catalogueRemoved);
+            st = saveDialogChange(s, [&] { return saveDeletion(s, out); });
+        } else {
+            int row = -1;
+            ASSERT_TRUE(newDatabase(s, form("C", "/c"), {}, 1700000000, true, row).ok);
+            st = closeDatabaseDialog(s);
+        }
+        EXPECT_FALSE(st);
+        EXPECT_NE(st.message.find("as it is on disk"), std::string::npos) << st.message;
+        for (const char* ext : {".dbt", ".prt"}) EXPECT_TRUE(exists(s.vPathDB + b + ext)) << ext;
+        EXPECT_EQ(test::readFile(s.vPathDB + "Databases.ini"), catalogue);
+        ASSERT_EQ(s.indexList.size(), 2u) << "the list is what the disk holds";
+        EXPECT_EQ(s.indexList[1].entry.RealName, b);
+        if (c.row != -2) EXPECT_FALSE(s.indexList[0].ticked) << "ticks are kept by database";
+        EXPECT_EQ(s.searchList.size(), 2u);
+    }
 }
 
 TEST(DeleteDatabase, ANameThatIsNoPlainStemNeverReachesAPath) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -272,6 +273,63 @@ TEST(DatabaseDialogs, OpenersRefuseWhileIndexingOrSearching) {
         EXPECT_EQ(settingsWritten, 0);
         EXPECT_FALSE(f.state->vEditDB);
     }
+}
+
+}  // namespace
+}  // namespace tolvik::test
+
+namespace tolvik::test {
+namespace {
+
+// The New dialog from the keyboard: Escape cancels, Enter in the title confirms (Ok is the default button).
+TEST(DatabaseDialogs, EnterConfirmsAndEscapeCancels) {
+    HostFixture f;
+    TempDir data;
+    makeDirs(data / "docs");
+    TolvikDialogs dialogs(f.host);
+    dialogs.newDialog().volumes = [] { return VolumeList{}; };
+    const struct {
+        Qt::Key key;
+        size_t rows;
+    } cases[] = {{Qt::Key_Escape, 0}, {Qt::Key_Return, 1}, {Qt::Key_Enter, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        onNextModal([&](QWidget* w) {
+            child<QPlainTextEdit>(w, "MemoInclFolder")->setPlainText(QString::fromStdString(data / "docs"));
+            auto* title = child<QLineEdit>(w, "EditDBTitle");
+            title->setText(QStringLiteral("Docs"));
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(title, &press);
+        });
+        dialogs.BitBtnNewDBClick();
+        EXPECT_EQ(f.state->indexList.size(), c.rows);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace tolvik::test
+
+namespace tolvik::test {
+namespace {
+
+// Include folders of blanks only are refused as silently as none at all: the dialog stays open, no notice.
+TEST(DatabaseDialogs, BlankIncludeFoldersAreRefusedSilently) {
+    HostFixture f;
+    TolvikDialogs dialogs(f.host);
+    NoticeRecorder notices;
+    bool stayedOpen = false;
+    onNextModal([&](QWidget* w) {
+        child<QLineEdit>(w, "EditDBTitle")->setText(QStringLiteral("Docs"));
+        child<QPlainTextEdit>(w, "MemoInclFolder")->setPlainText(QStringLiteral("   \n \t \n"));
+        child<QPushButton>(w, "BitBtnOk")->click();
+        stayedOpen = QApplication::activeModalWidget() == w;
+        child<QPushButton>(w, "BitBtnCancel")->click();
+    });
+    dialogs.BitBtnNewDBClick();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(notices.notices.empty());
+    EXPECT_TRUE(f.state->indexList.empty());
 }
 
 }  // namespace

@@ -177,3 +177,31 @@ TEST(SetupDialog, DatabasesFolderIsTakenOnCloseOrFallsBackWithTheNotice) {
 
 }  // namespace
 }  // namespace tolvik::test
+
+namespace tolvik::test {
+namespace {
+
+// A language file whose "Yes" and "No" are unusable is reported and keeps the built-in pair, and the
+// rest of its captions still reach the dialogs and the window.
+TEST(SetupDialog, LanguageWithUnusableYesNoIsReportedAndStillPushed) {
+    DialogFixture f;
+    makeDirs(f.state->vPathLng);
+    writeFile(f.state->vPathLng + "Same.txt", "vCap0040= Ajustes;\nvCap4120= Si;\nvCap4110= Si;\n");
+    DialogHost host(*f.state);
+    int windowRetranslated = 0;
+    host.languageChanged = [&] { ++windowRetranslated; };
+    TolvikDialogs dialogs(host);
+    TSetupMain& setup = dialogs.setupDialog();
+    NoticeRecorder notices;
+    child<QComboBox>(&setup, "ComboLanguage")->setCurrentText(QStringLiteral("Same.txt"));
+    setup.ComboLanguageChange();
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("vCap4120")));
+    EXPECT_EQ(f.state->captions.get("vCap4120"), "Yes");
+    EXPECT_EQ(f.state->captions.get("vCap4110"), "No");
+    EXPECT_EQ(windowRetranslated, 1);
+    EXPECT_EQ(setup.windowTitle(), QStringLiteral("Ajustes"));
+}
+
+}  // namespace
+}  // namespace tolvik::test

@@ -53,6 +53,42 @@ TEST(FolderCheck, FindsAndRemovesWhatDeadRunsLeftButNothingOwned) {
         EXPECT_TRUE(exists(db + owned)) << owned;
 }
 
+// A catalogue that lost a line of a middle block, and a kept damaged copy, still name their databases'
+// files: a fix never touches them, and moves a file nobody names into lost+found instead of deleting it.
+TEST(FolderCheck, FixKeepsWhatAnyCatalogueNamesAndMovesTheRestAside) {
+    TempDir home;
+    TolvikState state{home.path()};
+    addDatabase(state, sampleEntry("alpha", "aaaaaaaaaaaaa"));
+    addDatabase(state, sampleEntry("bravo", "bbbbbbbbbbbbb"));
+    addDatabase(state, sampleEntry("charlie", "ccccccccccccc"));
+    ASSERT_TRUE(WriteDataBases(state));
+    const std::string db = state.vPathDB;
+    // Bravo's count line is lost: its block is left out of the load, but the file still names it.
+    std::string text = readFile(db + "Databases.ini");
+    const size_t bravo = text.find("bravo");
+    const size_t items = text.find("     TotalItems:", bravo);
+    text.erase(items, text.find('\n', items) + 1 - items);
+    writeFile(db + "Databases.ini", text);
+    writeFile(db + "Databases.ini.damaged-20260101-000000",
+              ";Databases - NOT EDIT - v.2020\nNumberDatabases:1\n\n       RealName:ddddddddddddd\n\n");
+    for (const char* f : {"ddddddddddddd.dbt", "ddddddddddddd.prt", "zzzzzzzzzzzzz.dbt"})
+        writeFile(db + f, "x");
+    makeDirs(db + "lost+found");
+    writeFile(db + "lost+found/zzzzzzzzzzzzz.dbt", "an earlier one");
+
+    FolderCheck fix = checkDatabasesFolder(state, true);
+    ASSERT_EQ(fix.found.size(), 1u);
+    EXPECT_EQ(fix.found[0].kind, StrayKind::Unowned);
+    EXPECT_TRUE(fix.found[0].removed);
+    EXPECT_EQ(fix.found[0].movedTo, db + "lost+found/zzzzzzzzzzzzz.dbt-2");
+    EXPECT_EQ(readFile(db + "lost+found/zzzzzzzzzzzzz.dbt-2"), "x");
+    EXPECT_EQ(readFile(db + "lost+found/zzzzzzzzzzzzz.dbt"), "an earlier one");
+    for (const char* kept : {"aaaaaaaaaaaaa.dbt", "bbbbbbbbbbbbb.dbt", "bbbbbbbbbbbbb.prt",
+                             "ccccccccccccc.prt", "ddddddddddddd.dbt", "ddddddddddddd.prt"})
+        EXPECT_TRUE(exists(db + kept)) << kept;
+    EXPECT_TRUE(checkDatabasesFolder(state, false).found.empty()) << "lost+found is not stray itself";
+}
+
 // While a live run holds the semaphore, neither it nor the temporaries it may be writing are touched.
 TEST(FolderCheck, ALiveRunsFilesAreLeftAlone) {
     TempDir home;

@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <set>
@@ -385,6 +386,26 @@ TEST(MainWindowSearch, SecondPressStopsALargeSearchAtOnce) {
     EXPECT_FALSE(win.w.ProgressBarSearch->lit());
     EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "03");  // "Stopped", posted by the worker
     EXPECT_TRUE(win.w.PanelFoundFiles->text().startsWith(QStringLiteral(" Found: ")));
+}
+
+// Enter in the query box presses Search once: the run goes to its end (issue: the combo box handed the
+// Enter back to its line edit, which pressed Search again and stopped the run it had just started).
+TEST(MainWindowSearch, EnterInTheQueryBoxRunsOneSearchToItsEnd) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, true);
+    Window win(fx.home.path());
+    win.w.show();
+    win.w.BitBtnAllDBClick();
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    int stops = 0;
+    QObject::connect(&win.w.runs(), &RunController::searchFinished,
+                     [&](const SearchSummary& s) { stops += s.outcome == SearchOutcome::Stopped; });
+    QTest::keyClick(win.w.ComboTypeYourSearch->lineEdit(), Qt::Key_Return);
+    win.waitForRuns();
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "04");
+    EXPECT_EQ(win.state.searchList[1].entry.TypeStatus, "04");
+    EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 2 * (3 + 3 * 2));  // 3 folders of 2 files each
 }
 
 // The date and size controls filter the results; a size box holding pasted non-digits starts nothing.

@@ -19,8 +19,9 @@ using test::writeFile;
 TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     const auto& keys = Captions::keys();
     // The caption table, plus the write-error status, the names of three lists, two size-box notices,
-    // the damaged-catalogue notice and the name of the import and export logs.
-    EXPECT_EQ(keys.size(), 221u);
+    // the damaged-catalogue notice, the name of the import and export logs and the names of the database
+    // dialog's two folder buttons.
+    EXPECT_EQ(keys.size(), 223u);
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;

@@ -3,8 +3,8 @@
 
 #include "core/program_folder.h"
 #include "core/single_instance.h"
-#include "core/window_lock.h"
 #include "core/state.h"
+#include "core/window_lock.h"
 #include "dialogs/main_window_dialogs.h"
 #include "dialogs/stop_notices.h"
 #include "views/tolvik_main.h"

@@ -13,13 +13,16 @@ namespace {
 class CheckCommand : public Command {
   public:
     void define(CLI::App& app) override {
-        app.add_flag("--fix", fix_, "Remove what was found (folders inside the databases folder are kept)");
+        app.add_flag("--fix", fix_,
+                     "Remove what was found; unowned files are moved to the databases folder's lost+found");
         app.footer(
             "Lists what interrupted or failed runs left behind, one line each (kind, TAB, path): files in\n"
             "the databases folder that no database owns, temporary files of writes that never finished, a\n"
             "semaphore file no running index holds, and scratch folders of exports and imports that died.\n"
-            "With --fix, removes them (folders inside the databases folder are only reported). Exit status\n"
-            "0 when nothing is (left) there, 1 otherwise.");
+            "With --fix, removes them, except unowned files, which are moved into databases/lost+found/\n"
+            "(never deleted; a file any catalogue or kept damaged copy of it names is never unowned).\n"
+            "Folders inside the databases folder are only reported. Exit status 0 when nothing is (left)\n"
+            "there, 1 otherwise.");
     }
     int run(const Args& args) override {
         if (!requireProgramFolder(args)) return kExitUsage;
@@ -28,7 +31,10 @@ class CheckCommand : public Command {
         size_t left = 0;
         for (const StrayFile& f : check.found) {
             std::cout << strayKindName(f.kind) << '\t' << forTerminal(f.path);
-            if (fix_) std::cout << '\t' << (f.removed ? "removed" : "kept");
+            if (fix_ && !f.movedTo.empty())
+                std::cout << "\tmoved\t" << forTerminal(f.movedTo);
+            else if (fix_)
+                std::cout << '\t' << (f.removed ? "removed" : "kept");
             std::cout << '\n';
             if (!f.removed) ++left;
         }

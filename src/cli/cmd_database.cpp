@@ -162,15 +162,14 @@ class DeleteCommand : public Command {
         if (row < 0) return kExitUsage;
         const std::string realName = state.indexList[static_cast<size_t>(row)].entry.RealName;
         const std::string title = state.indexList[static_cast<size_t>(row)].entry.Name;
-        // The row is removed from the catalogue as it is on disk under the lock, together with its
-        // files; the settings file is rewritten under the same lock, also when the catalogue went.
+        // The row is removed from the catalogue as it is on disk under the lock, then its files; the
+        // settings file is rewritten under the same lock, also when the catalogue went.
         bool ok = saveCatalogue(*p, [&](TolvikState& s, CatalogueChange& what) {
             int r = findRowByRealName(s, realName);
             if (r < 0) return Status::error("database '" + title + "' was deleted meanwhile");
-            DeleteOutcome out = deleteDatabase(s, r);
-            if (!out.problem.empty()) return Status::error(out.problem);
-            what.save = !out.catalogueRemoved;
-            return Status::success();
+            // The catalogue is saved (or removed) first; the files follow only once it no longer names them.
+            what.save = false;
+            return saveDeletion(s, deleteDatabase(s, r));
         });
         return ok ? kExitOk : kExitFailure;
     }

@@ -181,10 +181,10 @@ void TDatabaseDialog::retranslate() {
     BitBtnCancel->setText(captionText(s, "vCap4130"));
     BitBtnOk->setText(captionText(s, "vCap4140"));
     // Screen readers: the folder buttons have an icon only; the lists and pickers are named.
-    SpeedButtonIncFolder->setAccessibleName(captionText(s, "vCap3010"));
-    SpeedButtonIncFolder->setToolTip(captionText(s, "vCap3010"));
-    SpeedButtonExcFolder->setAccessibleName(captionText(s, "vCap3020"));
-    SpeedButtonExcFolder->setToolTip(captionText(s, "vCap3020"));
+    SpeedButtonIncFolder->setAccessibleName(captionText(s, "vCap3015"));
+    SpeedButtonIncFolder->setToolTip(captionText(s, "vCap3015"));
+    SpeedButtonExcFolder->setAccessibleName(captionText(s, "vCap3025"));
+    SpeedButtonExcFolder->setToolTip(captionText(s, "vCap3025"));
     MemoInclFolder->setAccessibleName(captionText(s, "vCap3010"));
     MemoExclFolder->setAccessibleName(captionText(s, "vCap3020"));
     ComboBoxTimeEvery->setAccessibleName(captionText(s, "vCap3040"));
@@ -282,7 +282,7 @@ void TNewDBMain::FormShow() {
 void TNewDBMain::BitBtnOkClick() {
     s_.vWriteDatabaseIni = false;
     const DatabaseForm raw = form();
-    if (raw.title.empty() || raw.includeText.empty()) return;  // stays open, says nothing
+    if (formRefusedSilently(raw)) return;  // stays open, says nothing (blank folders too)
     trimFolderLines();
     int row = -1;
     Status st = newDatabase(s_, form(), volumes ? volumes() : VolumeList{}, nowLocalSeconds(), true, row);
@@ -304,7 +304,7 @@ void TEditDBMain::FormShow(int row) {
 void TEditDBMain::BitBtnOkClick() {
     s_.vWriteDatabaseIni = false;
     const DatabaseForm raw = form();
-    if (raw.title.empty() || raw.includeText.empty()) return;
+    if (formRefusedSilently(raw)) return;
     trimFolderLines();
     Status st = applyEdit(s_, row_, form(), volumes ? volumes() : VolumeList{});
     if (!st) return showRefusal(st);

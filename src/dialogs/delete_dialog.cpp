@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/dialog_texts.h"
+#include "store/database_dialog_steps.h"
 #include "store/database_edit.h"
 
 namespace tolvik {
@@ -63,8 +64,11 @@ void TDeleteDBMain::BitBtnOkClick() {
     s_.vWriteDatabaseIni = false;
     if (row_ >= 0 && row_ < static_cast<int>(s_.indexList.size())) {
         DeleteOutcome out = deleteDatabase(s_, row_);
-        catalogueRemoved_ = out.catalogueRemoved;
-        problem_ = out.problem;
+        // The catalogue first, the files after it; a failed save removes nothing and shows the disk.
+        Status st = saveDialogChange(s_, [&] { return saveDeletion(s_, out); });
+        s_.vWriteDatabaseIni = false;
+        catalogueRemoved_ = st && out.catalogueRemoved;
+        if (!st) problem_ = st.message;
     }
     accept();
 }

@@ -29,6 +29,8 @@ struct DialogHost {
     std::function<void()> databaseListsChanged;
     // The tree preview's folder tree and item list, and the results list, emptied.
     std::function<void()> clearTreePreview;
+    // The databases folder in use is gone: the window falls back to the default one and says so.
+    std::function<void()> databaseFolderGone;
     std::function<void()> clearResults;
 
     // Results list: number of rows, number of selected rows, and the rewrite of the selected rows'

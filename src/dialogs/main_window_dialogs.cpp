@@ -35,6 +35,7 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     host_.clearTreePreview = [w] {
         if (w->treePreview()) w->treePreview()->clear();
     };
+    host_.databaseFolderGone = [w] { w->fallBackToDefaultDatabases(); };
     ResultsView* results = w->resultsView();
     host_.clearResults = [results] { results->results()->clear(); };
     host_.resultRowCount = [results] { return results->results()->rowCount(); };

@@ -218,11 +218,10 @@ void TSetupMain::ComboLanguageChange() {
     s_.vLangTolvik = utf8(ComboLanguage->currentText());
     bool loaded = false;
     Status st = ChangeLanguage(s_, s_.vLangTolvik, &loaded);
-    if (!st) {
-        showNotice(this, Notice{NoticeKind::Warning, windowTitle(), qtext(st.message)});
-        return;
-    }
-    if (!loaded) return;  // "Default" or a vanished file: nothing else changes
+    // A file can load and still be reported (its "Yes" and "No" were unusable and the built-in pair kept):
+    // the rest of its captions are pushed all the same.
+    if (!st) showNotice(this, Notice{NoticeKind::Warning, windowTitle(), qtext(st.message)});
+    if (!loaded) return;  // "Default", a vanished or unreadable file: nothing else changes
     if (retranslateDialogs) retranslateDialogs();
     retranslate();
     if (host_.languageChanged) host_.languageChanged();

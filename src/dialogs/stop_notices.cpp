@@ -19,6 +19,7 @@ TStopNoticeBase::TStopNoticeBase(QWidget* parent, const QString& title, const QS
     : QDialog(parent) {
     setWindowTitle(title);
     setModal(true);
+    adoptWindowFont(this, parent);  // the font chosen in the settings, not the one at start-up
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 12);
     layout->setSpacing(14);

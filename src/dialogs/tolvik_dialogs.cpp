@@ -14,6 +14,7 @@
 #include "net/version_fetch.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
+#include "store/database_folder.h"
 #include "views/notices.h"
 
 namespace tolvik {
@@ -127,6 +128,11 @@ void TolvikDialogs::applyFont(const QString& family, int pointSize) {
 
 bool TolvikDialogs::openDialog(DatabaseDialog which, int row) {
     TolvikState& s = host_.state;
+    // A databases folder that vanished is told now, never recreated by a save of the list in memory.
+    if (host_.databaseFolderGone && !databaseFolderPresent(s)) {
+        host_.databaseFolderGone();
+        return false;
+    }
     const bool rowSelected = row >= 0 && row < static_cast<int>(s.indexList.size());
     switch (openDatabaseDialog(s, which, rowSelected)) {
         case DialogOpening::Show:

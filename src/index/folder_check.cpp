@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/job_folder.h"
+#include "core/line_file.h"
 #include "core/semaphore.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
@@ -36,6 +37,39 @@ bool isProgramTemporary(const std::string& name) {
             name[base.size()] == '.')
             return true;
     return false;
+}
+
+// The RealNames named by the catalogue and by every kept damaged copy of it in `dbFolder`.
+std::vector<std::string> namedByCatalogues(const std::string& dbFolder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(dbFolder.c_str());
+    if (!dir) return names;
+    const std::string damaged = std::string(kCatalogueFileName) + ".damaged-";
+    while (dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name != kCatalogueFileName && name.rfind(damaged, 0) != 0) continue;
+        std::string text;
+        if (!readWholeFile(dbFolder + name, text)) continue;
+        for (std::string& n : catalogueRealNames(text)) names.push_back(std::move(n));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Moves `path` into dbFolder/lost+found/ (made when missing), under its own name or the first free
+// "NAME-2", "NAME-3" …; `movedTo` is where it went.
+Status moveToLostFound(const std::string& dbFolder, const std::string& path, std::string& movedTo) {
+    const std::string folder = dbFolder + kLostFoundName + "/";
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return Status::error("Cannot make " + folder + ": " + std::strerror(errno));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    struct stat st;
+    std::string target = folder + name;
+    for (int n = 2; ::lstat(target.c_str(), &st) == 0; ++n) target = folder + name + "-" + std::to_string(n);
+    if (::rename(path.c_str(), target.c_str()) != 0)
+        return Status::error("Cannot move " + path + " to " + folder + ": " + std::strerror(errno));
+    movedTo = target;
+    return Status::success();
 }
 
 }  // namespace
@@ -68,6 +102,9 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
     for (const auto& p : report.problems) out.problems.push_back(p);
     std::set<std::string> owned;
     for (const IndexRow& r : disk.indexList) owned.insert(r.entry.RealName);
+    // A file that any catalogue in the folder names (a block the load left out, a kept damaged copy) is
+    // never judged unowned: it is what a repair of that catalogue needs.
+    for (const std::string& name : namedByCatalogues(state.vPathDB)) owned.insert(name);
 
     const std::string semaphore = state.semaphorePath();
     struct stat st;
@@ -92,7 +129,7 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
         ::closedir(dir);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            if (isProgramFile(name)) continue;
+            if (isProgramFile(name) || name == kLostFoundName) continue;
             const std::string path = state.vPathDB + name;
             if (isDatabaseTemporaryName(name) || isProgramTemporary(name)) {
                 // While a run is live, its own temporaries are being written: not ours to judge then.
@@ -119,6 +156,13 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
             f.removed = !semaphoreInUse(f.path);
         } else if (::lstat(f.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             out.problems.push_back(f.path + " is a folder; it was left alone");
+        } else if (f.kind == StrayKind::Unowned) {
+            // Never deleted: a file no catalogue names may still be someone's only copy.
+            Status moved = moveToLostFound(state.vPathDB, f.path, f.movedTo);
+            if (moved)
+                f.removed = true;
+            else
+                out.problems.push_back(moved.message);
         } else if (::unlink(f.path.c_str()) == 0) {
             f.removed = true;
         } else {

@@ -19,8 +19,12 @@ enum class StrayKind {
 struct StrayFile {
     std::string path;
     StrayKind kind;
-    bool removed = false;
+    bool removed = false;  // gone from where it was (an unowned file: moved to `movedTo`)
+    std::string movedTo;   // where --fix put an unowned file (inside the lost+found folder)
 };
+
+// The folder inside the databases folder where a fix puts files no catalogue names, instead of deleting them.
+inline constexpr const char* kLostFoundName = "lost+found";
 
 struct FolderCheck {
     std::vector<StrayFile> found;
@@ -29,8 +33,9 @@ struct FolderCheck {
 };
 
 // Looks through the databases folder and the scratch folder under the catalogue lock (so no import or
-// catalogue save is half-way) against the catalogue as it is on disk; with `fix`, removes what it
-// found (files and links only; a folder in the databases folder is reported, never removed).
+// catalogue save is half-way) against the catalogue as it is on disk and its kept damaged copies (a file
+// any of them names is never stray); with `fix`, moves unowned files into the lost+found folder and
+// removes the rest of what it found (files and links only; a folder is reported, never removed).
 FolderCheck checkDatabasesFolder(TolvikState& state, bool fix);
 
 // A short readable name of a kind, for listings ("unowned", "stale temporary" …).

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/file_names.h"
 #include "core/format.h"
 #include "core/line_file.h"
@@ -323,7 +325,9 @@ void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) 
             return Status::success();
         },
         {}, ticksFromFiles_ ? TicksFrom::Files : TicksFrom::Process);
-    if (!st) problems_.push_back(st.message);
+    // A catalogue that cannot be saved fails every save of the run alike: say it once.
+    if (!st && std::find(problems_.begin(), problems_.end(), st.message) == problems_.end())
+        problems_.push_back(st.message);
 }
 
 std::optional<IndexPress> IndexRun::scheduledTick(int64_t nowLocal) {

@@ -65,34 +65,109 @@ void rememberOrder(TolvikState& state) {
     }
 }
 
-// The count line against the blocks present. Returns how many blocks to read; a count that does not
-// read, names more blocks than the file holds, or leaves text unread after the last block is a problem.
-size_t checkCatalogueHeader(const std::vector<std::string_view>& lines, const std::string& path,
-                            CatalogueLoadReport& report) {
-    const size_t blocksPresent = catalogueBlocksPresent(lines.size());
+// The key names of the 15 labelled lines, in block order.
+constexpr std::string_view kKeyNames[kCatalogueValues] = {
+    "Active",       "NameDatabase", "Include",    "Exclude",     "TotalItems",
+    "SizeDatabase", "TimeIndex",    "LastUpdate", "ScheduledDB", "Every",
+    "TimeEvery",    "StartDate",    "StartTime",  "RealName",    "ID"};
+
+// Lines a block cannot be loaded without; every other line has a sound default (defaultValue).
+bool requiredLine(size_t k) {
+    return k == kNameDatabase || k == kInclude || k == kTotalItems || k == kSizeDatabase ||
+           k == kLastUpdate || k == kRealName;
+}
+
+// What a block missing an optional line is read with.
+std::string_view defaultValue(size_t k, const CatalogueBlockValues& v) {
+    switch (k) {
+        case kActive:
+        case kScheduledDB:
+            return "False";  // not ticked, no schedule
+        case kTimeIndex:
+            return "-";  // as a database never indexed
+        case kEvery:
+            return "1";
+        case kTimeEvery:
+            return "2";  // every day, should the schedule be switched on
+        case kStartDate:
+        case kStartTime:
+            return v[kLastUpdate];
+        default:
+            return "";  // Exclude: none; ID: no volume recorded
+    }
+}
+
+}  // namespace
+
+int catalogueKeyOf(std::string_view line, std::string_view& value) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return -1;
+    std::string_view key = line.substr(0, colon);
+    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+    for (size_t k = 0; k < kCatalogueValues; ++k) {
+        if (key == kKeyNames[k]) {
+            value = trimView(line.substr(colon + 1));
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+std::vector<CatalogueBlock> catalogueBlocks(const std::vector<std::string_view>& lines,
+                                            std::vector<size_t>* strayLines) {
+    std::vector<CatalogueBlock> blocks;
+    bool open = false;
+    int lastKey = -1;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        std::string_view value;
+        const int k = catalogueKeyOf(lines[l], value);
+        if (k < 0) {
+            if (trimView(lines[l]).empty()) {
+                open = false;  // the blank line that ends a block
+            } else if (l == 1 && lines[l].rfind("NumberDatabases:", 0) == 0) {
+                // the count line
+            } else if (strayLines) {
+                strayLines->push_back(l);
+            }
+            continue;
+        }
+        // A label met again, or one that comes before the last label read, begins the next block: a
+        // block that lost a line costs that block at most, never the ones after it.
+        if (!open || k <= lastKey || blocks.back().values[static_cast<size_t>(k)]) {
+            blocks.emplace_back();
+            blocks.back().firstLine = l;
+            open = true;
+        }
+        blocks.back().values[static_cast<size_t>(k)] = value;
+        lastKey = k;
+    }
+    return blocks;
+}
+
+std::vector<std::string> catalogueRealNames(std::string_view text) {
+    std::vector<std::string> names;
+    for (const CatalogueBlock& b : catalogueBlocks(splitTextLines(text), nullptr))
+        if (b.values[kRealName] && isPlainFileStem(*b.values[kRealName]))
+            names.emplace_back(*b.values[kRealName]);
+    return names;
+}
+
+namespace {
+
+// The count line against the blocks found by their labels: a count that does not read or differs is
+// reported (the file is then kept as damaged before the next save), and the blocks found are read.
+void checkCatalogueCount(const std::vector<std::string_view>& lines, size_t found, const std::string& path,
+                         CatalogueLoadReport& report) {
     int64_t count = 0;
     std::string_view countText = lines.size() > 1 ? catalogueValue(lines[1]) : std::string_view();
     if (!parseInt64(countText, count) || count < 0) {
         report.problems.push_back(path + ": the database count \"" + std::string(countText) +
-                                  "\" is not a whole number; reading the " + std::to_string(blocksPresent) +
-                                  " blocks present");
-        return blocksPresent;
+                                  "\" is not a whole number; reading the " + std::to_string(found) +
+                                  " blocks found");
+    } else if (static_cast<uint64_t>(count) != found) {
+        report.problems.push_back(path + ": names " + std::to_string(count) + " databases but holds " +
+                                  std::to_string(found) + " blocks");
     }
-    if (static_cast<uint64_t>(count) > blocksPresent) {
-        report.problems.push_back(path + ": names " + std::to_string(count) + " databases but holds only " +
-                                  std::to_string(blocksPresent) + " complete blocks");
-        return blocksPresent;
-    }
-    // Text after the last counted block would be dropped by the next save: treat it as damage.
-    const size_t n = static_cast<size_t>(count);
-    for (size_t l = kCatalogueFirstBlockLine + n * kCatalogueBlockLines; l < lines.size(); ++l) {
-        if (!trimView(lines[l]).empty()) {
-            report.problems.push_back(path + ": text after the last of its " + std::to_string(n) +
-                                      " databases (line " + std::to_string(l + 1) + ") is not read");
-            break;
-        }
-    }
-    return n;
 }
 
 // The row of one block, or nothing with `fault` saying why the block cannot be loaded.
@@ -159,20 +234,6 @@ std::string catalogueStoredValues(const DatabaseEntry& e) {
 std::string_view catalogueValue(std::string_view line) {
     return line.size() > kCatalogueValueColumn ? trimView(line.substr(kCatalogueValueColumn))
                                                : std::string_view();
-}
-
-CatalogueBlockValues catalogueBlockValues(const std::vector<std::string_view>& lines, size_t block) {
-    CatalogueBlockValues v;
-    const size_t first = kCatalogueFirstBlockLine + block * kCatalogueBlockLines;
-    for (size_t k = 0; k < kCatalogueValues; ++k)
-        v[k] = first + k < lines.size() ? catalogueValue(lines[first + k]) : std::string_view();
-    return v;
-}
-
-size_t catalogueBlocksPresent(size_t lineCount) {
-    return lineCount > kCatalogueFirstBlockLine
-               ? (lineCount - kCatalogueFirstBlockLine + 1) / kCatalogueBlockLines
-               : 0;
 }
 
 void appendCatalogueHeader(std::string& out, size_t count) {
@@ -260,9 +321,12 @@ Status WriteDataBases(TolvikState& state) {
         }
     }
 
-    std::string dir = state.vPathDB;
+    // A databases folder that is gone is not made again here: the list in memory would become its catalogue
+    // without a word. Whoever needs the folder tells the user and falls back (store/database_folder.h).
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) ::mkdir(dir.c_str(), 0777);  // one level only
+    if (::stat(state.vPathDB.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Status::error("the databases folder " + state.vPathDB +
+                             " is gone; the catalogue was not saved");
     const std::string path = state.vPathDB + kCatalogueFileName;
 
     // Keep a damaged catalogue beside the new one before it is replaced: its unread blocks live on there.
@@ -295,20 +359,42 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
     }
 
     const std::vector<std::string_view> lines = splitTextLines(text);
-    const size_t count = checkCatalogueHeader(lines, path, report);
+    std::vector<size_t> stray;
+    const std::vector<CatalogueBlock> blocks = catalogueBlocks(lines, &stray);
+    checkCatalogueCount(lines, blocks.size(), path, report);
+    for (size_t l : stray)
+        report.problems.push_back(path + ": line " + std::to_string(l + 1) +
+                                  " is not a line of the catalogue and is not read");
     std::vector<size_t> skippedBlocks;  // blocks left out, by their position in the file
-    for (size_t i = 0; i < count; ++i) {
-        const CatalogueBlockValues values = catalogueBlockValues(lines, i);
-        std::string fault;
-        std::optional<IndexRow> row = rowFromCatalogueBlock(state, values, i + 1, fault);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const CatalogueBlock& block = blocks[i];
+        const std::string where = path + ": database " + std::to_string(i + 1) + " (line " +
+                                  std::to_string(block.firstLine + 1) + ", \"" +
+                                  std::string(block.values[kNameDatabase].value_or("")) + "\")";
+        CatalogueBlockValues values;
+        std::string missingRequired, defaulted;
+        for (size_t k = 0; k < kCatalogueValues; ++k) {
+            if (block.values[k]) {
+                values[k] = *block.values[k];
+            } else if (requiredLine(k)) {
+                missingRequired += (missingRequired.empty() ? "" : ", ") + std::string(kKeyNames[k]);
+            }
+        }
+        for (size_t k = 0; k < kCatalogueValues && missingRequired.empty(); ++k) {
+            if (block.values[k]) continue;
+            values[k] = defaultValue(k, values);
+            defaulted += (defaulted.empty() ? "" : ", ") + std::string(kKeyNames[k]) + " \"" +
+                         std::string(values[k]) + "\"";
+        }
+        std::string fault = missingRequired.empty() ? "" : "its " + missingRequired + " line is missing";
+        std::optional<IndexRow> row;
+        if (fault.empty()) row = rowFromCatalogueBlock(state, values, i + 1, fault);
         if (!row) {
             skippedBlocks.push_back(i);
-            report.problems.push_back(
-                path + ": database " + std::to_string(i + 1) + " (line " +
-                std::to_string(kCatalogueFirstBlockLine + i * kCatalogueBlockLines + 1) + ", \"" +
-                std::string(values[kNameDatabase]) + "\") left out: " + fault);
+            report.problems.push_back(where + " left out: " + fault);
             continue;
         }
+        if (!defaulted.empty()) report.problems.push_back(where + ": missing lines read as " + defaulted);
         if (hasItems(row->entry)) state.searchList.push_back(searchRowFor(row->entry, false));
         state.indexList.push_back(std::move(*row));
     }

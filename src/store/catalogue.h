@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +44,24 @@ enum CatalogueLine : size_t {
 
 using CatalogueBlockValues = std::array<std::string_view, kCatalogueValues>;
 
+// One database block as found by its labels ("   NameDatabase:" …): the values present, by line of the
+// block, and where it starts. The reader re-aligns at every block's labels, so a lost line costs one block.
+struct CatalogueBlock {
+    size_t firstLine = 0;  // 0-based line of its first labelled line
+    std::array<std::optional<std::string_view>, kCatalogueValues> values;
+};
+
+// Which of the 15 labelled lines `line` is (its CatalogueLine), with its trimmed value; -1 for none.
+int catalogueKeyOf(std::string_view line, std::string_view& value);
+// The blocks of a catalogue's lines, in file order; lines that are neither labelled, blank nor the header's
+// are listed in `strayLines` (0-based).
+std::vector<CatalogueBlock> catalogueBlocks(const std::vector<std::string_view>& lines,
+                                            std::vector<size_t>* strayLines);
+// Every plain RealName that a catalogue text names, in any block, loadable or not.
+std::vector<std::string> catalogueRealNames(std::string_view text);
+
 // The value of one catalogue line: character 17 on, trimmed (empty for a shorter line).
 std::string_view catalogueValue(std::string_view line);
-// The 15 values of block `block` (0-based); lines past the end read as empty values.
-CatalogueBlockValues catalogueBlockValues(const std::vector<std::string_view>& lines, size_t block);
-// Complete blocks in a file of `lineCount` lines (the last block's blank line may be missing).
-size_t catalogueBlocksPresent(size_t lineCount);
 // The three header lines for `count` databases.
 void appendCatalogueHeader(std::string& out, size_t count);
 

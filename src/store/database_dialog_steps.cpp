@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include "store/catalogue.h"
 #include "store/catalogue_update.h"
 
@@ -34,17 +36,40 @@ DialogOpening openDatabaseDialog(TolvikState& state, DatabaseDialog dialog, bool
     return o;
 }
 
+namespace {
+
+// The lists as the catalogue on disk has them, each row keeping the tick it had here.
+void reloadKeepingTicks(TolvikState& state) {
+    std::map<std::string, bool> indexTicks, searchTicks;
+    for (const IndexRow& r : state.indexList) indexTicks[r.entry.RealName] = r.ticked;
+    for (const SearchRow& r : state.searchList) searchTicks[r.entry.NameRealHide] = r.ticked;
+    ReadDataBases(state);
+    for (IndexRow& r : state.indexList)
+        if (auto t = indexTicks.find(r.entry.RealName); t != indexTicks.end()) r.ticked = t->second;
+    for (SearchRow& r : state.searchList)
+        if (auto t = searchTicks.find(r.entry.NameRealHide); t != searchTicks.end()) r.ticked = t->second;
+    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
+    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
+}
+
+}  // namespace
+
+Status saveDialogChange(TolvikState& state, const std::function<Status()>& save) {
+    FileLock lock;
+    Status st = lockCatalogue(state, lock);
+    if (st) {
+        removeStaleCatalogueTemporaries(state.vPathDB);
+        st = save();
+    }
+    if (st) return st;
+    reloadKeepingTicks(state);
+    return Status::error(st.message +
+                         ". Nothing was changed: the list shows the catalogue as it is on disk.");
+}
+
 Status closeDatabaseDialog(TolvikState& state) {
     Status st;
-    if (state.vWriteDatabaseIni) {
-        // Under the catalogue lock, as every writer of the catalogue.
-        FileLock lock;
-        st = lockCatalogue(state, lock);
-        if (st) {
-            removeStaleCatalogueTemporaries(state.vPathDB);
-            st = WriteDataBases(state);
-        }
-    }
+    if (state.vWriteDatabaseIni) st = saveDialogChange(state, [&state] { return WriteDataBases(state); });
     state.vWriteDatabaseIni = false;
     state.vEditDB = false;
     return st;

@@ -1,6 +1,8 @@
 // The opening and closing steps every database dialog (new, edit, delete, export, import) and the
 // settings dialog share: which notice refuses the opening, and the flags switched around the dialog.
 #pragma once
+#include <functional>
+
 #include "core/result.h"
 #include "core/state.h"
 
@@ -28,8 +30,14 @@ DialogOpening openDatabaseDialog(TolvikState& state, DatabaseDialog dialog, bool
 
 // After the dialog closed: writes the catalogue when vWriteDatabaseIni is set (the new, edit and delete
 // dialogs set it when they changed the list), clears vWriteDatabaseIni and vEditDB. The flags are
-// cleared even when the write fails; the failure is returned for the caller to show.
+// cleared even when the write fails; the failure is returned for the caller to show, and the lists are
+// then what the disk holds (saveDialogChange).
 Status closeDatabaseDialog(TolvikState& state);
+
+// Runs `save` (a write of the catalogue) under the catalogue lock. When it fails, the lists go back to
+// the catalogue as it is on disk (ticks kept by database), so they never show a change that was not
+// saved, and the message says so.
+Status saveDialogChange(TolvikState& state, const std::function<Status()>& save);
 
 // The schedule timer runs while no index run is active and no database dialog is open.
 inline bool scheduleTimerRuns(const TolvikState& state) { return !state.vHiloIndexStart && !state.vEditDB; }

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QString>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "core/file_names.h"
 #include "core/format.h"
@@ -206,7 +208,7 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     if (isPlainFileStem(realName)) {
         for (const char* ext : {".prt", ".dbt", ".dbp"}) {
             std::string path = s.vPathDB + realName + ext;
-            if (fileExists(path)) ::unlink(path.c_str());
+            if (fileExists(path)) out.files.push_back(std::move(path));
         }
     }
     {
@@ -214,12 +216,6 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
         s.indexList.erase(s.indexList.begin() + row);
     }
     if (s.indexList.empty()) {
-        // A damaged catalogue may hold databases that could not be read: keep its bytes beside it first.
-        if (Status k = keepDamagedCatalogue(s); !k)
-            out.problem = k.message;
-        else
-            ::unlink((s.vPathDB + kCatalogueFileName).c_str());
-        ::unlink((s.vPathDB + "tree.txt").c_str());
         ListRebuildNotice rebuild(s.listListener, ListId::Search);
         s.searchList.clear();
         out.catalogueRemoved = true;
@@ -229,6 +225,23 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     for (size_t i = 0; i < s.indexList.size(); ++i) s.indexList[i].entry.Number = std::to_string(i + 1);
     notifyRowsChanged(s.listListener, ListId::Index, row, static_cast<int>(s.indexList.size()) - 1);
     return out;
+}
+
+Status saveDeletion(TolvikState& s, const DeleteOutcome& out) {
+    if (out.catalogueRemoved) {
+        // A damaged catalogue may hold databases that could not be read: keep its bytes beside it first.
+        if (Status k = keepDamagedCatalogue(s); !k) return k;
+        const std::string path = s.vPathDB + kCatalogueFileName;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return Status::error("Cannot remove " + path + ": " + std::strerror(errno));
+        ::unlink((s.vPathDB + "tree.txt").c_str());
+    } else if (Status w = WriteDataBases(s); !w) {
+        return w;
+    }
+    s.vWriteDatabaseIni = false;
+    // Only now that no catalogue names them do the files go.
+    for (const std::string& f : out.files) ::unlink(f.c_str());
+    return Status::success();
 }
 
 }  // namespace tolvik

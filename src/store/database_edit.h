@@ -60,15 +60,20 @@ bool formRefusedSilently(const DatabaseForm& form);
 // as newDatabase. Sets vWriteDatabaseIni.
 Status applyEdit(TolvikState& state, int row, const DatabaseForm& form, const VolumeList& volumes);
 
-// Removes the row and its files (".prt", ".dbt", ".dbp" that exist) and renumbers the rows. With the
-// last row gone, deletes Databases.ini and tree.txt and empties the search list (catalogueRemoved);
-// otherwise sets vWriteDatabaseIni. A damaged catalogue is kept beside it before it is deleted; when
-// that fails, the file stays and `problem` says why.
+// Removes the row and renumbers the rows; no file is touched yet (saveDeletion does that, catalogue
+// first). With the last row gone, empties the search list (catalogueRemoved); otherwise sets
+// vWriteDatabaseIni.
 struct DeleteOutcome {
-    bool catalogueRemoved = false;
-    std::string problem;
+    bool catalogueRemoved = false;   // the last row went: the catalogue file is to go instead of being saved
+    std::string problem;             // what went wrong, for the caller to show
+    std::vector<std::string> files;  // the database's files (".prt", ".dbt", ".dbp" that exist)
 };
 DeleteOutcome deleteDatabase(TolvikState& state, int row);
+
+// Makes a deletion lasting, catalogue first: writes the catalogue (with the last row gone: keeps a
+// damaged one beside it, then removes it and tree.txt), and only once that worked removes the database's
+// files. On failure no file is removed and the message says why. Call it under the catalogue lock.
+Status saveDeletion(TolvikState& state, const DeleteOutcome& out);
 
 // 13 letters "a" to "y", unused by any row of the catalogue and by any file stem in the databases folder.
 std::string makeRealName(const TolvikState& state, std::mt19937_64& random);

@@ -18,6 +18,8 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
+bool databaseFolderPresent(const TolvikState& state) { return isFolder(state.vPathDB); }
+
 DatabaseFolderFallback fallBackWhenDatabaseFolderMissing(TolvikState& state) {
     DatabaseFolderFallback out;
     if (isFolder(state.vPathDB)) return out;

@@ -18,6 +18,9 @@ struct DatabaseFolderFallback {
     std::string problem;         // the default folder is missing and cannot be created
 };
 
+// True while vPathDB is an existing folder.
+bool databaseFolderPresent(const TolvikState& state);
+
 // When vPathDB is an existing folder, does nothing. Otherwise: vPathDB := the default databases folder,
 // created (one level) when missing; the catalogue is reloaded from it (ReadDataBases) and the stored
 // ticks applied (readINICheckDB). The window then puts vPathDB into the settings dialog's path field.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/format.h"
 #include "core/language.h"
 #include "core/line_file.h"
+#include "core/text.h"
 
 namespace tolvik {
 
@@ -228,10 +230,11 @@ struct ReadContext {
                                  ": key " + settingsKey(key).substr(0, 8) + " " + why + " \"" +
                                  std::string(value) + "\"; skipped");
     }
-    void integer(int32_t& out) {
+    // A whole number, brought into [lo, hi]: a value out of bounds is applied (and so saved back) clamped.
+    void integer(int32_t& out, int32_t lo, int32_t hi) {
         int32_t n = 0;
         if (parseInt32(value, n))
-            out = n;
+            out = std::clamp(n, lo, hi);
         else
             skip("needs a whole number, not");
     }
@@ -245,8 +248,16 @@ struct ReadContext {
     }
 };
 
+// Bounds of the numeric keys. The window then fits its size and place to the screen it opens on.
+constexpr int32_t kWindowSideMin = 100, kWindowSideMax = 32767;  // width, height
+constexpr int32_t kWindowPlaceMax = 32767;                       // |top|, |left|
+constexpr int32_t kColumnWidthMax = 5000;
+constexpr int32_t kColumnPositionMax = 63;
+constexpr int32_t kSplitterMax = 32767;
+constexpr int32_t kFontSizeMin = 4, kFontSizeMax = 72;
+
 void applyLanguage(ReadContext& c) {
-    if (!isPlainFileStem(c.value)) return;
+    if (!isPlainFileStem(c.value) || !isValidUtf8(c.value)) return;
     std::string name(c.value);
     bool loaded = false;
     Status ls = ChangeLanguage(c.state, name, &loaded);
@@ -257,8 +268,15 @@ void applyLanguage(ReadContext& c) {
 void applyFontSize(ReadContext& c) {
     int32_t n = 0;
     if (!parseInt32(c.value, n)) return c.skip("needs a whole number, not");
-    c.state.vFontSize = c.value;
-    c.st.fontSize = c.value;
+    const int32_t points = std::clamp(n, kFontSizeMin, kFontSizeMax);
+    c.state.vFontSize = points == n ? std::string(c.value) : std::to_string(points);
+    c.st.fontSize = c.state.vFontSize;
+}
+
+// A font name that is not UTF-8 text would be written back byte for byte: the default stays instead.
+void applyFontName(ReadContext& c) {
+    if (!isValidUtf8(c.value)) return;
+    c.state.vFontName = c.st.fontName = c.value;
 }
 
 void applyWindowState(ReadContext& c) {
@@ -275,7 +293,7 @@ void applyWidth(ReadContext& c) {
     int32_t n = 0;
     if (!parseInt32(c.value, n)) return c.skip("needs a whole number, not");
     c.st.centred = false;
-    c.st.width = n;
+    c.st.width = std::clamp(n, kWindowSideMin, kWindowSideMax);
 }
 
 void applyDatabaseFolder(ReadContext& c) {
@@ -294,20 +312,21 @@ struct KeyRule {
 };
 
 constexpr KeyRule kKeyRules[] = {
-    {0, 0, [](ReadContext& c, size_t) { c.state.vFontName = c.st.fontName = c.value; }},
+    {0, 0, [](ReadContext& c, size_t) { applyFontName(c); }},
     {10, 10, [](ReadContext& c, size_t) { applyLanguage(c); }},
     {20, 20, [](ReadContext& c, size_t) { applyFontSize(c); }},
     {30, 30, [](ReadContext& c, size_t) { applyWindowState(c); }},
     {40, 40, [](ReadContext& c, size_t) { applyWidth(c); }},
-    {50, 50, [](ReadContext& c, size_t) { c.integer(c.st.height); }},
-    {60, 60, [](ReadContext& c, size_t) { c.integer(c.st.top); }},
-    {70, 70, [](ReadContext& c, size_t) { c.integer(c.st.left); }},
-    {100, 150, [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i]); }},
-    {200, 250, [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i]); }},
-    {300, 320, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.widths[i]); }},
-    {400, 420, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.positions[i]); }},
-    {500, 590, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.widths[i]); }},
-    {600, 690, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.positions[i]); }},
+    {50, 50, [](ReadContext& c, size_t) { c.integer(c.st.height, kWindowSideMin, kWindowSideMax); }},
+    {60, 60, [](ReadContext& c, size_t) { c.integer(c.st.top, -kWindowPlaceMax, kWindowPlaceMax); }},
+    {70, 70, [](ReadContext& c, size_t) { c.integer(c.st.left, -kWindowPlaceMax, kWindowPlaceMax); }},
+    {100, 150, [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i], 0, kColumnWidthMax); }},
+    {200, 250, [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i], 0, kColumnPositionMax); }},
+    {300, 320, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.widths[i], 0, kColumnWidthMax); }},
+    {400, 420,
+     [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.positions[i], 0, kColumnPositionMax); }},
+    {500, 590, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.widths[i], 0, kColumnWidthMax); }},
+    {600, 690, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.positions[i], 0, kColumnPositionMax); }},
     {700, 700,
      [](ReadContext& c, size_t) {
          c.report.searchTicksStored = true;
@@ -320,7 +339,7 @@ constexpr KeyRule kKeyRules[] = {
          applyIndexTicks(c.state, c.value);
      }},
     {1000, 1000, [](ReadContext& c, size_t) { c.boolean(c.st.treePreview); }},
-    {1010, 1010, [](ReadContext& c, size_t) { c.integer(c.st.splitter); }},
+    {1010, 1010, [](ReadContext& c, size_t) { c.integer(c.st.splitter, 0, kSplitterMax); }},
     {1020, 1020, [](ReadContext& c, size_t) { c.boolean(c.st.gridLines); }},
     {1030, 1030, [](ReadContext& c, size_t) { c.boolean(c.st.originalIcons); }},
     {1040, 1040, [](ReadContext& c, size_t) { applyDatabaseFolder(c); }},

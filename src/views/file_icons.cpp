@@ -1,6 +1,8 @@
 #include "views/file_icons.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 #include <array>
 
 #include "search/file_icon_index.h"
@@ -125,5 +127,30 @@ void setFileIconSource(FileIconSource source) {
 }
 
 FileIconSource fileIconSource() { return cache().source; }
+
+QIcon columnTitleIcon(int image) {
+    struct Picture {
+        int image;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Picture pictures[] = {
+        {0, "drive-harddisk", QStyle::SP_DriveHDIcon},
+        {1, "x-office-calendar", QStyle::SP_FileDialogDetailedView},
+        {2, "folder", QStyle::SP_DirIcon},
+        {3, "text-x-generic", QStyle::SP_FileIcon},
+        {4, "document-properties", QStyle::SP_FileDialogInfoView},
+        {5, "preferences-other", QStyle::SP_FileDialogContentsView},
+        {11, "view-list-details", QStyle::SP_FileDialogListView},
+    };
+    for (const Picture& p : pictures) {
+        if (p.image != image) continue;
+        const QString name = QString::fromLatin1(p.theme);
+        if (fileIconSource() == FileIconSource::Theme && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+        return QApplication::style()->standardIcon(p.fallback);
+    }
+    return {};
+}
 
 }  // namespace tolvik

@@ -21,6 +21,11 @@ QIcon shippedFileTypeIcon(int index);
 // The freedesktop icon names tried for an image, in order.
 QStringList themeIconNames(int index);
 
+// The picture of image `image` of the column image list, shown in list titles (0 database, 1 modified,
+// 2 folder, 3 name, 4 size, 5 extension, 11 the row number): the theme's picture where it has one, else
+// one of the style's standard pictures. A null icon for other numbers.
+QIcon columnTitleIcon(int image);
+
 // Where pictures come from; Theme by default. Changing it drops the cached pictures.
 void setFileIconSource(FileIconSource source);
 FileIconSource fileIconSource();

@@ -25,6 +25,10 @@ void setNoticePresenter(NoticeKind kind, NoticePresenter presenter) {
     presenters()[kind] = std::move(presenter);
 }
 
+void adoptWindowFont(QWidget* notice, const QWidget* parent) {
+    if (notice && parent) notice->setFont(parent->window()->font());
+}
+
 bool showNotice(QWidget* parent, const Notice& notice) {
     if (responder()) return responder()(notice);
     auto it = presenters().find(notice.kind);

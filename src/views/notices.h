@@ -35,6 +35,10 @@ NoticeResponder setNoticeResponder(NoticeResponder responder);
 // windows of their own); kinds without one are shown as a standard message box.
 void setNoticePresenter(NoticeKind kind, NoticePresenter presenter);
 
+// Gives a notice window the font of the window it belongs to (a window does not inherit its parent's font),
+// so a font chosen in the settings reaches every notice.
+void adoptWindowFont(QWidget* notice, const QWidget* parent);
+
 // Shows the notice modally, or hands it to the installed responder. True when the user accepted (OK/Yes).
 bool showNotice(QWidget* parent, const Notice& notice);
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "core/format.h"
 #include "core/state.h"
 #include "search/file_icon_index.h"
 #include "texts/captions.h"
+#include "views/file_icons.h"
 
 namespace tolvik {
 
@@ -166,7 +168,18 @@ void ResultsModel::rewriteFolders(const std::vector<int>& rows,
 void ResultsModel::setShowIcons(bool on) {
     if (showIcons_ == on) return;
     showIcons_ = on;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
     if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DecorationRole || orientation != Qt::Horizontal)
+        return FileTableModel::headerData(section, orientation, role);
+    // Title images of the column image list, by column: #, Name, Folder, Extension, Size, Modified, Database.
+    static constexpr int kTitleImage[] = {11, 3, 2, 5, 4, 1, 0};
+    if (section < 0 || section >= static_cast<int>(std::size(kTitleImage))) return {};
+    if (section == 0 && !showIcons_) return {};
+    return columnTitleIcon(kTitleImage[section]);
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {

@@ -74,7 +74,10 @@ class ResultsModel : public FileTableModel {
                         const std::function<std::string(std::string_view)>& rewrite);
 
     // Icons follow the show-icons setting; a run takes it at its start.
+    // Row icons and the title image of column 0 follow it.
     void setShowIcons(bool on);
+    // The titles, with each column's title image (column 0's only while icons are shown).
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool showIcons() const { return showIcons_; }
 
     // A left click on a column title: a sortable column (1-6) that is not the sort column becomes it,

@@ -47,6 +47,7 @@ QString caption(const TolvikState& s, const char* key) { return QString::fromStd
 bool presentOpenMany(QWidget* parent, const Notice& notice) {
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("TOpen10Main"));
+    adoptWindowFont(&box, parent);
     box.setWindowTitle(notice.title);
     box.setText(notice.text);
     box.setIcon(QMessageBox::Information);

@@ -34,6 +34,7 @@
 #include "core/language.h"
 #include "core/local_time.h"
 #include "core/semaphore.h"
+#include "search/presets.h"
 #include "search/query.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
@@ -51,6 +52,7 @@
 #include "views/roll_out_panel.h"
 #include "views/run_controller.h"
 #include "views/tree_preview.h"
+#include "views/window_placement.h"
 
 // The logo lives in the window library's resources, which a static library must register itself.
 static void initLogoResource() { Q_INIT_RESOURCE(logo); }
@@ -259,7 +261,10 @@ void TTolvikMain::buildSearchTab() {
     query->setSpacing(18);
     ComboTypeYourSearch = named(new QComboBox(PanelMainSearch), "ComboTypeYourSearch");
     ComboTypeYourSearch->setEditable(true);
-    ComboTypeYourSearch->setInsertPolicy(QComboBox::NoInsert);
+    ComboTypeYourSearch->setInsertPolicy(QComboBox::NoInsert);  // typed queries are not added
+    for (std::string_view preset : kPresetQueries) ComboTypeYourSearch->addItem(qs(std::string(preset)));
+    ComboTypeYourSearch->setMaxVisibleItems(kPresetRowsShown);
+    ComboTypeYourSearch->setCurrentIndex(-1);  // the initial text is the caption, set with the others
     ComboTypeYourSearch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ComboBoxTypeSearch = named(new QComboBox(PanelMainSearch), "ComboBoxTypeSearch");
     ComboBoxTypeSearch->addItems({QString(), QString(), QString(), QString()});
@@ -270,6 +275,9 @@ void TTolvikMain::buildSearchTab() {
     tab->addWidget(PanelMainSearch);
     connect(ComboTypeYourSearch->lineEdit(), &QLineEdit::returnPressed, this,
             &TTolvikMain::BitBtnSearchClick);
+    // The line edit ignores the Enter it acted on, and the combo box hands it back to the line edit,
+    // which would press Search a second time (and stop the run it just started): the box drops it.
+    ComboTypeYourSearch->installEventFilter(this);
 
     SplitterSearch = named(new QSplitter(Qt::Horizontal, SearchTabMain), "SplitterSearch");
     SplitterSearch->setHandleWidth(11);
@@ -287,6 +295,7 @@ void TTolvikMain::buildSearchTab() {
     sideScroll->setWidgetResizable(true);
     sideScroll->setFrameShape(QFrame::NoFrame);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setFocusPolicy(Qt::NoFocus);  // a scroll area is no stop of its own for Tab; its controls are
     auto* sideContent = new QWidget(sideScroll);
     sideScroll->setWidget(sideContent);
     sideOuter->addWidget(sideScroll);
@@ -364,6 +373,9 @@ void TTolvikMain::buildSearchTab() {
     ComboTypeYourContent = named(new QComboBox(PanelContent), "ComboTypeYourContent");
     ComboTypeYourContent->setEditable(true);
     ComboTypeYourContent->setInsertPolicy(QComboBox::NoInsert);
+    for (std::string_view preset : kContentPresets) ComboTypeYourContent->addItem(qs(std::string(preset)));
+    ComboTypeYourContent->setMaxVisibleItems(kPresetRowsShown);
+    ComboTypeYourContent->setCurrentIndex(-1);
     CheckWhole = named(new QCheckBox(PanelContent), "CheckWhole");
     CheckCase = named(new QCheckBox(PanelContent), "CheckCase");
     for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
@@ -378,6 +390,7 @@ void TTolvikMain::buildSearchTab() {
     });
     connect(ComboTypeYourContent->lineEdit(), &QLineEdit::returnPressed, this,
             &TTolvikMain::BitBtnSearchClick);
+    ComboTypeYourContent->installEventFilter(this);
     side->addWidget(JvRollOut2);
 
     PanelWinMacLinux = named(new QLabel(PanelSearch), "PanelWinMacLinux");
@@ -508,6 +521,10 @@ void TTolvikMain::buildIndexTab() {
     VSTreeView = named(new QTreeView(treeSplit), "VSTreeView");
     VSTreeView->setRootIsDecorated(false);
     installGridLines(VSTreeView);
+    treeSplit->setHandleWidth(11);
+    treeSplit->setChildrenCollapsible(false);
+    TreeViewDB->setMinimumWidth(100);
+    VSTreeView->setMinimumWidth(100);
     tree->addWidget(treeSplit, 1);
     // The preview follows the index list's focused row while its switch is on.
     preview_ = new TreePreview(state_, this);
@@ -527,7 +544,11 @@ void TTolvikMain::buildIndexTab() {
             qOverload<>(&QTimer::start));
     connect(VSTIndexDB->selectionModel(), &QItemSelectionModel::selectionChanged, focusSettled,
             qOverload<>(&QTimer::start));
-    connect(CheckBoxTreeView, &QCheckBox::toggled, this, [this, focusedRow](bool on) {
+    connect(CheckBoxTreeView, &QCheckBox::toggled, this, [this, focusedRow, treeSplit](bool on) {
+        if (on) {  // the preview opens with the tree at half the width
+            const int w = treeSplit->width();
+            treeSplit->setSizes({w / 2, w - w / 2});
+        }
         preview_->switchChanged(on, focusedRow(), VSTIndexDB->selectionModel()->hasSelection());
         CheckBoxTreeView->setText(preview_->switchCaption());
     });
@@ -784,6 +805,7 @@ void TTolvikMain::pushCaptions() {
     CheckText->setText(cap("vCap0300"));
     ComboTypeYourContent->setEditText(cap("vCap0310"));
     ComboTypeYourContent->setAccessibleName(cap("vCap0300"));
+    ComboTypeYourContent->lineEdit()->setAccessibleName(cap("vCap0300"));
     CheckWhole->setText(cap("vCap0320"));
     CheckCase->setText(cap("vCap0330"));
     PanelWinMacLinux->setText(cap("vCap0400"));
@@ -864,6 +886,10 @@ void TTolvikMain::startUp() {
     state_.xShowIcons = true;
     state_.captions.ResetLang();
     pushCaptions();
+    // The font in force until the settings file names another: the desktop's, not a built-in name.
+    const QFont desktop = QApplication::font();
+    state_.vFontName = desktop.family().toStdString();
+    if (desktop.pointSize() > 0) state_.vFontSize = std::to_string(desktop.pointSize());
     readINI();
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
@@ -901,15 +927,19 @@ void TTolvikMain::readINI() {
     if (sizeOk && points > 0 && points < 100) f.setPointSize(points);
     if (report.found) QApplication::setFont(f);
 
+    // Fitted to the screen it opens on: a stored size or place out of bounds is not applied (nor saved back).
+    const QRect stored(settings_.left, settings_.top, settings_.width, settings_.height);
+    QScreen* screen = QGuiApplication::screenAt(stored.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect placed = placeOnScreen(stored, screen ? screen->availableGeometry() : QRect(), minimumSize(),
+                                       settings_.centred);
     if (!settings_.centred) {
-        setGeometry(settings_.left, settings_.top, settings_.width, settings_.height);
+        setGeometry(placed);
     } else {
-        resize(settings_.width, settings_.height);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            move(r.topLeft());
-        }
+        resize(placed.size());
+        QRect r = frameGeometry();
+        r.moveCenter(placed.center());
+        move(r.topLeft());
     }
     applyColumnLayouts();
     if (CheckBoxTreeView->isChecked() != settings_.treePreview)
@@ -1046,6 +1076,9 @@ void TTolvikMain::showAsStored() {
             show();
             break;
     }
+    // Typing starts a query at once: the query box has the keyboard focus, its initial text selected.
+    ComboTypeYourSearch->setFocus(Qt::OtherFocusReason);
+    ComboTypeYourSearch->lineEdit()->selectAll();
 }
 
 void TTolvikMain::changeEvent(QEvent* event) {
@@ -1160,6 +1193,10 @@ void TTolvikMain::TimerScheduledTimer() {
 void TTolvikMain::BitBtnSearchClick() {
     if (runs_->searchRunning()) {  // Stop Search: the run ends at its next poll and reports then
         runs_->stopSearch();
+        return;
+    }
+    if (!databaseFolderPresent(state_)) {
+        fallBackToDefaultDatabases();  // the databases folder went while the window ran
         return;
     }
     SearchOptions o;
@@ -1323,6 +1360,10 @@ bool TTolvikMain::eventFilter(QObject* watched, QEvent* event) {
                    watched == PanelStatusFiles) {
             layoutPanels();
         }
+    } else if (event->type() == QEvent::KeyPress &&
+               (watched == ComboTypeYourSearch || watched == ComboTypeYourContent)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // its line edit pressed Search
     } else if (event->type() == QEvent::KeyPress && (watched == VSTIndexDB || watched == VSTSearchDB)) {
         // Space ticks the current row, whichever cell has the focus.
         auto* key = static_cast<QKeyEvent*>(event);

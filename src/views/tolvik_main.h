@@ -42,6 +42,9 @@ class TreePreview;
 class TTolvikMain : public QMainWindow {
     Q_OBJECT
   public:
+    // When the databases folder in use is gone: back to the default one, the catalogue reloaded from there,
+    // and the database-path notice, as at start-up. Does nothing while the folder is there.
+    void fallBackToDefaultDatabases();
     // FormCreate: builds the window for `state`; its runs go to worker threads (views/run_controller.h).
     explicit TTolvikMain(TolvikState& state, QWidget* parent = nullptr);
     ~TTolvikMain() override;
@@ -204,7 +207,6 @@ class TTolvikMain : public QMainWindow {
     void indexRunFinished();
     bool readSearchOptions(SearchOptions& options);
     void searchRunFinished(const SearchSummary& summary);
-    void fallBackToDefaultDatabases();
     void refillHelpPages();
     void layoutPanels();
     QString cap(const char* key) const;

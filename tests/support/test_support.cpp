@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,29 @@ std::string drain(int fd) {
     return out;
 }
 }  // namespace
+
+namespace {
+bool setImmutable(const std::string& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
+ImmutableFile::ImmutableFile(std::string path) : path_(std::move(path)) {
+    active_ = setImmutable(path_, true);
+}
+
+ImmutableFile::~ImmutableFile() {
+    if (active_) setImmutable(path_, false);
+}
 
 CliResult runCli(const std::vector<std::string>& args, const std::string& stdinText) {
     TempDir io;

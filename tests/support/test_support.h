@@ -29,6 +29,21 @@ std::vector<std::string> splitTabs(const std::string& s);
 void makeDirs(const std::string& path);
 bool exists(const std::string& path);
 
+// Makes an existing file immutable (no write, rename or removal, even by root) while it lives, so a test can
+// make a save fail for real. `active()` is false where the file system or the rights do not allow it.
+class ImmutableFile {
+  public:
+    explicit ImmutableFile(std::string path);
+    ~ImmutableFile();
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    std::string path_;
+    bool active_ = false;
+};
+
 struct CliResult {
     int status = -1;
     std::string out;
