@@ -63,7 +63,10 @@ step "tests that start runs, under ThreadSanitizer"
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 tsan_failed=()
 for t in "${threaded[@]}"; do
-  if (cd "$tsan" && QT_QPA_PLATFORM=offscreen timeout 900 "$tsan/tests/$t" >"$tsan/$t.log" 2>&1); then
+  # A second copy of the window is started through QProcess, whose clone() ThreadSanitizer cannot follow.
+  filter="--gtest_filter=-MainWindowStartUp.ASecondCopyQuitsWithoutAWindow"
+  if (cd "$tsan" && QT_QPA_PLATFORM="offscreen:configfile=$root/tests/data/offscreen_screen.json" \
+        timeout 900 "$tsan/tests/$t" "$filter" >"$tsan/$t.log" 2>&1); then
     echo "ok: $t"
   else
     echo "FAILED: $t (log: $tsan/$t.log)"

@@ -33,7 +33,24 @@ void WorkerJob::requestStop() {
 }
 
 void WorkerJob::post(std::function<void()> f) {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back(std::move(f));
+    }
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
+void WorkerJob::drain() {
+    for (;;) {
+        std::function<void()> f;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex_);
+            if (posted_.empty()) return;
+            f = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        f();
+    }
 }
 
 }  // namespace tolvik

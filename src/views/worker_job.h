@@ -2,7 +2,9 @@
 // std::stop_token; the destructor asks it to stop and waits for it, so nothing runs past its owner.
 #pragma once
 #include <QObject>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -24,6 +26,12 @@ class WorkerJob : public QObject {
     void post(std::function<void()> f);
 
   private:
+    // Runs what was posted, in order. The hand-over goes through our own lock (not only Qt's event
+    // queue), so ThreadSanitizer sees it too.
+    Q_INVOKABLE void drain();
+
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
     std::jthread thread_;
     bool busy_ = false;
 };
