@@ -7,8 +7,10 @@ namespace tolvik::cli {
 
 namespace {
 
-// The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did.
-volatile std::sig_atomic_t gStopSignal = 0;
+// The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did. A lock-free atomic: written
+// by the handler, read by the watcher thread.
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction gOldInt {
 }, gOldTerm{};
 
@@ -48,6 +50,9 @@ SignalStop::~SignalStop() {
     ::sigaction(SIGTERM, &gOldTerm, nullptr);
 }
 
-int SignalStop::exitStatus() const { return 128 + (gStopSignal ? static_cast<int>(gStopSignal) : SIGINT); }
+int SignalStop::exitStatus() const {
+    const int sig = gStopSignal.load();
+    return 128 + (sig ? sig : SIGINT);
+}
 
 }  // namespace tolvik::cli
