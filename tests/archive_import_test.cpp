@@ -481,15 +481,16 @@ TEST_F(ImportFixture, ArchiveWithoutCatalogueAddsNothingButEndsSuccessfully) {
     expectCleanEnd();
 }
 
-TEST_F(ImportFixture, SecondStartFromInsideAPumpDoesNothing) {
+TEST_F(ImportFixture, SecondStartFromInsideItsReceiverDoesNothing) {
     std::string archive = home / "a.exp";
     makeZip(archive, {{"Databases.ini", catalogue(1, block("one", "ooooooooooooo"))}});
     int nested = 0;
-    state.pump = [&] {
+    ArchiveSink sink = rec.sink();
+    sink.logLine = [&](const std::string&) {
         RecordingSink inner;
         if (importArchive(state, archive, inner.sink()) && inner.log.empty()) ++nested;
     };
-    ASSERT_TRUE(import(archive));
+    ASSERT_TRUE(importArchive(state, archive, sink));
     EXPECT_GT(nested, 0);
     EXPECT_EQ(state.indexList.size(), 1u);
 }

@@ -170,10 +170,6 @@ TEST(ListNotices, AddEditDeleteSaveAndIndexRun) {
 
     fx.rec.log.clear();
     IndexRun run(fx.state);
-    int pumps = 0;
-    fx.state.pump = [&] {
-        if (++pumps == 2) run.TimerIndexTimer();
-    };
     ASSERT_EQ(run.press(), IndexPress::Ran);
     EXPECT_TRUE(fx.rec.has("changed I 0-0"));
     EXPECT_TRUE(fx.rec.has("changed I 1-1"));
@@ -196,9 +192,8 @@ TEST(ListNotices, AddEditDeleteSaveAndIndexRun) {
     EXPECT_TRUE(fx.rec.has("rebuild I") && fx.rec.has("rebuilt I"));
 }
 
-// A second Search press inside the run's pump only stops it; the outer run ends with what it found
-// and tells the listener about each row's status.
-TEST(ListNotices, SearchRowsAndReentrantStop) {
+// A stop ends the search with what it found; the listener is told about each row's status.
+TEST(ListNotices, SearchRowsAndStop) {
     Fixture fx;
     fx.add("one");
     fx.add("two");
@@ -209,17 +204,12 @@ TEST(ListNotices, SearchRowsAndReentrantStop) {
 
     struct Sink : ResultSink {
         void add(const FoundItem&) override {}
-    } sink, innerSink;
+    } sink;
     SearchOptions o;
     o.query = "*";
-    SearchSummary inner;
-    int pumps = 0;
-    fx.state.pump = [&] {
-        if (++pumps == 1) inner = runSearch(fx.state, o, innerSink);
-    };
+    fx.state.stopCheck = [] { return true; };
     fx.rec.log.clear();
     SearchSummary outer = runSearch(fx.state, o, sink);
-    EXPECT_EQ(inner.outcome, SearchOutcome::NotStarted);
     EXPECT_EQ(outer.outcome, SearchOutcome::Stopped);
     EXPECT_FALSE(fx.state.vHiloSearchStart);
     EXPECT_TRUE(fx.rec.has("changed S 0-0"));

@@ -38,16 +38,6 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
 
     bool closedWhileBusy = false;
     int closeTries = 0;
-    src.state->pump = [&] {
-        QCoreApplication::processEvents();
-        TExportDBMain& d = srcDialogs.exportDialog();
-        if (!d.idle()) {
-            ++closeTries;
-            d.close();
-            button(&d, "BitBtnCancel")->click();
-            closedWhileBusy = closedWhileBusy || !d.isVisible();
-        }
-    };
     onNextModal([&](QWidget* w) {
         auto* d = qobject_cast<TExportDBMain*>(w);
         ASSERT_NE(d, nullptr);
@@ -63,6 +53,14 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
         tick(0, true);
         tick(2, true);
         button(d, "BitBtnOk")->click();
+        // The export works on its worker until its end is posted: the dialog refuses to close.
+        if (!d->idle()) {
+            ++closeTries;
+            d->close();
+            button(d, "BitBtnCancel")->click();
+            closedWhileBusy = !d->isVisible();
+        }
+        d->waitForExport();
         EXPECT_TRUE(d->idle());
         EXPECT_TRUE(logText(d).endsWith(QStringLiteral("\nSuccessful!"))) << logText(d).toStdString();
         button(d, "BitBtnCancel")->click();
@@ -94,16 +92,6 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
     dstDialogs.importDialog().chooseImportFile = [&](QWidget*) { return QString::fromStdString(archive); };
     std::vector<int> progress;
     bool importClosedWhileBusy = false;
-    dst.state->pump = [&] {
-        QCoreApplication::processEvents();
-        TImporDBMain& d = dstDialogs.importDialog();
-        if (!d.idle()) {
-            ++closeTries;
-            d.close();
-            button(&d, "BitBtnClose")->click();
-            importClosedWhileBusy = importClosedWhileBusy || !d.isVisible();
-        }
-    };
     onNextModal([&](QWidget* w) {
         auto* d = qobject_cast<TImporDBMain*>(w);
         ASSERT_NE(d, nullptr);
@@ -111,6 +99,13 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
         auto* bar = d->findChild<QProgressBar*>(QStringLiteral("ProgressBarImport"));
         QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
         button(d, "BitBtnSelectDB")->click();
+        if (!d->idle()) {
+            ++closeTries;
+            d->close();
+            button(d, "BitBtnClose")->click();
+            importClosedWhileBusy = !d->isVisible();
+        }
+        d->waitForImport();
         EXPECT_EQ(logText(d).split(QLatin1Char('\n')),
                   (QStringList{"Begin Decompress ...", "End Decompress ...", "Read Databases ...",
                                "Ending ...", "Update Databases ...", "", "Successful!", ""}));

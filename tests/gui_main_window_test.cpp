@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,27 +15,34 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "archive/export_databases.h"
 #include "core/instance_name.h"
 #include "core/local_time.h"
 #include "core/semaphore.h"
+#include "dialogs/import_dialog.h"
 #include "dialogs/main_window_dialogs.h"
 #include "dialogs/setup_dialog.h"
+#include "index/database_files.h"
 #include "index/index_run.h"
 #include "search/result_entry.h"
 #include "store/catalogue.h"
 #include "store/database_edit.h"
+#include "support/archive_fixtures.h"
+#include "support/dialog_testing.h"
 #include "support/test_support.h"
 #include "texts/captions.h"
 #include "views/database_list_models.h"
@@ -45,6 +53,7 @@
 #include "views/results_model.h"
 #include "views/results_view.h"
 #include "views/roll_out_panel.h"
+#include "views/run_controller.h"
 #include "views/tolvik_main.h"
 #include "views/tree_preview.h"
 #include "views/tree_preview_model.h"
@@ -52,9 +61,12 @@
 namespace tolvik {
 namespace {
 
+using test::addDatabase;
 using test::exists;
 using test::makeDirs;
+using test::onNextModal;
 using test::readFile;
+using test::sampleEntry;
 using test::TempDir;
 using test::writeFile;
 
@@ -119,7 +131,31 @@ struct Window {
     TolvikState state;
     TTolvikMain w;
     explicit Window(const std::string& home) : state(home), w(state) { w.startUp(); }
+    // Runs the window's events until no run works (the workers have posted their ends).
+    void waitForRuns() {
+        QElapsedTimer t;
+        t.start();
+        while (w.runs().busy() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_FALSE(w.runs().busy()) << "a run did not end";
+        QApplication::processEvents();
+    }
+    void search() {
+        w.BitBtnSearchClick();
+        waitForRuns();
+    }
 };
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t kStopWithinMs = 400;  // the sanitizers slow every line down several times
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int64_t kStopWithinMs = 400;
+#else
+constexpr int64_t kStopWithinMs = 100;
+#endif
+#else
+constexpr int64_t kStopWithinMs = 100;
+#endif
 
 std::string ini(std::initializer_list<std::string> lines) {
     std::string s = ";Tolvik INI\n";
@@ -183,7 +219,7 @@ TEST(MainWindowStartUp, KeepsASemaphoreALiveIndexRunHolds) {
         EXPECT_TRUE(exists(fx.home / "databases/semaphore"));
         win.w.BitBtnAllDBClick();
         win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
-        win.w.BitBtnSearchClick();
+        win.search();
         EXPECT_EQ(fx.count(NoticeKind::StopIndex), 1u);
         EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 0);
         win.w.close();
@@ -256,31 +292,31 @@ TEST(MainWindowStartUp, ASecondCopyQuitsWithoutAWindow) {
     EXPECT_EQ(second.exitCode(), 0);
 }
 
-// A Stop Index press arriving in the walk's event pump (the button clicked again) stops the run: the
-// database in progress keeps what was counted, the next one is untouched, the catalogue is saved and the
-// list repaints rows without a reset, keeping the selection.
+// A Stop Index press while the walk works stops the run: the database in progress keeps what was
+// counted, the next one is untouched, the catalogue is saved and the list repaints rows without a
+// reset, keeping the selection. The stop lands within kStopWithinMs of the press.
 TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     Fixture fx;
     fx.catalogue({"alpha", "beta"}, false, true);
+    fx.tree("alpha/big", 12, 2500);  // 30,000 entries more: the walk outlasts the press
     Window win(fx.home.path());
     win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
     QSignalSpy resets(win.w.indexModel(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(win.w.indexModel(), &QAbstractItemModel::dataChanged);
-    auto pump = win.state.pump;
-    int pumps = 0;
-    bool sawStopCaption = false, timerOn = false;
-    win.state.pump = [&] {
-        pump();
-        if (++pumps == 3) {
-            sawStopCaption = win.w.BitBtnIndexDB->text() == QStringLiteral("Stop Index");
-            timerOn = win.w.TimerIndex->isActive() && !win.w.TimerScheduled->isActive();
-            win.w.TimerIndexTimer();
-            win.w.BitBtnIndexDB->click();
-        }
-    };
     win.w.BitBtnIndexDB->click();
-    EXPECT_TRUE(sawStopCaption);
-    EXPECT_TRUE(timerOn);
+    EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Stop Index"));
+    EXPECT_TRUE(win.w.TimerIndex->isActive() && !win.w.TimerScheduled->isActive());
+    QElapsedTimer t;
+    t.start();
+    while (win.w.indexRun().progress().items() < 1000 && t.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    win.w.TimerIndexTimer();
+    EXPECT_TRUE(win.w.PanelIndexedDB->text().startsWith(QStringLiteral(" Indexed: "))) << "snapshot shown";
+    t.restart();
+    win.w.BitBtnIndexDB->click();
+    win.waitForRuns();
+    const int64_t stopMs = t.elapsed();
+    EXPECT_LE(stopMs, kStopWithinMs) << "from the Stop press to the run's end";
     EXPECT_FALSE(win.state.vHiloIndexStart);
     EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Index"));
     EXPECT_FALSE(win.w.TimerIndex->isActive());
@@ -289,8 +325,8 @@ TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     const DatabaseEntry& a = win.state.indexList[0].entry;
     const DatabaseEntry& b = win.state.indexList[1].entry;
     EXPECT_EQ(a.Status, "Completed");
-    EXPECT_GT(std::stoll(a.Items), 0);
-    EXPECT_LT(std::stoll(a.Items), 9);  // 3 folders of 2 files were not all walked
+    EXPECT_GE(std::stoll(a.Items), 1000);
+    EXPECT_LT(std::stoll(a.Items), 30000);  // the big folder was not walked to its end
     EXPECT_EQ(b.Items, "0");
     EXPECT_EQ(b.Status, "Queued");
     EXPECT_EQ(resets.count(), 0);
@@ -303,35 +339,73 @@ TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     EXPECT_EQ(reread.indexList[0].entry.Items, a.Items);
 }
 
-// A second Search press inside the search's pump stops it; the button and indicator return to idle.
-TEST(MainWindowSearch, SecondPressInsideThePumpStops) {
+// A search over a database of 2,000,000 entries (made here) is stopped by a second press within
+// kStopWithinMs; the button and indicator return to idle, the rows found so far are shown, and an
+// index press during a search is refused with the stop-search notice.
+TEST(MainWindowSearch, SecondPressStopsALargeSearchAtOnce) {
     Fixture fx;
-    fx.catalogue({"alpha", "beta"}, true);
+    fx.catalogue({"alpha"}, true);
+    {
+        TolvikState s(fx.home.path());
+        ReadDataBases(s);
+        const std::string stem = s.vPathDB + s.indexList[0].entry.RealName;
+        LineFileWriter items, paths;
+        ASSERT_TRUE(items.open(stem + ".dbt").ok);
+        ASSERT_TRUE(paths.open(stem + ".prt").ok);
+        items.write(kDatabaseHeader);
+        items.put('\n');
+        writePathLine(paths, 0, "/data/reports/");
+        std::string name;
+        for (int i = 0; i < 2000000; ++i) {
+            name = "quarterly-report-" + std::to_string(i) + ".pdf";
+            writeItemLine(items, 0, name, 'a', i, 1700000000 + i);
+        }
+        ASSERT_TRUE(items.commit().ok);
+        ASSERT_TRUE(paths.commit().ok);
+    }
     Window win(fx.home.path());
     win.w.BitBtnAllDBClick();
-    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
-    auto pump = win.state.pump;
-    bool sawStopCaption = false;
-    int pumps = 0;
-    win.state.pump = [&] {
-        pump();
-        if (++pumps == 1) {
-            sawStopCaption = win.w.BitBtnSearch->text() == QStringLiteral("Stop Search");
-            win.w.BitBtnSearch->click();
-        }
-    };
+    // Fuzzy names are compared line by line: a long run to stop.
+    win.w.ComboBoxTypeSearch->setCurrentIndex(static_cast<int>(SearchMode::Fuzzy));
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("quarterly-raport-1.pdf"));
     win.w.BitBtnSearch->click();
-    EXPECT_TRUE(sawStopCaption);
+    EXPECT_TRUE(win.state.vHiloSearchStart);
+    EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Stop Search"));
+    // The window is free while the worker reads: an index press is refused with its notice.
+    win.w.BitBtnIndexDB->click();
+    EXPECT_EQ(fx.count(NoticeKind::StopSearch), 1u);
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(win.w.runs().searchRunning()) << "the search ended before it could be stopped";
+    QElapsedTimer t;
+    t.start();
+    win.w.BitBtnSearch->click();
+    win.waitForRuns();
+    EXPECT_LE(t.elapsed(), kStopWithinMs) << "from the Stop press to the run's end";
     EXPECT_FALSE(win.state.vHiloSearchStart);
     EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Search"));
     EXPECT_FALSE(win.w.ProgressBarSearch->lit());
-    // An index press during a search is refused with the stop-search notice.
-    win.state.pump = [&] {
-        if (++pumps == 2) win.w.BitBtnIndexDB->click();
-        pump();
-    };
-    win.w.BitBtnSearch->click();
-    EXPECT_EQ(fx.count(NoticeKind::StopSearch), 1u);
+    EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "03");  // "Stopped", posted by the worker
+    EXPECT_TRUE(win.w.PanelFoundFiles->text().startsWith(QStringLiteral(" Found: ")));
+}
+
+// Enter in the query box presses Search once: the run goes to its end (issue: the combo box handed the
+// Enter back to its line edit, which pressed Search again and stopped the run it had just started).
+TEST(MainWindowSearch, EnterInTheQueryBoxRunsOneSearchToItsEnd) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, true);
+    Window win(fx.home.path());
+    win.w.show();
+    win.w.BitBtnAllDBClick();
+    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    int stops = 0;
+    QObject::connect(&win.w.runs(), &RunController::searchFinished,
+                     [&](const SearchSummary& s) { stops += s.outcome == SearchOutcome::Stopped; });
+    QTest::keyClick(win.w.ComboTypeYourSearch->lineEdit(), Qt::Key_Return);
+    win.waitForRuns();
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "04");
+    EXPECT_EQ(win.state.searchList[1].entry.TypeStatus, "04");
+    EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 2 * (3 + 3 * 2));  // 3 folders of 2 files each
 }
 
 // The date and size controls filter the results; a size box holding pasted non-digits starts nothing.
@@ -366,7 +440,7 @@ TEST(MainWindowSearch, DateAndSizeControlsFilterAndPastedNonDigitsStartNothing) 
     win.w.BitBtnAllDBClick();
     win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*.bin"));
     auto found = [&] {
-        win.w.BitBtnSearchClick();
+        win.search();
         const ResultsModel& m = *win.w.resultsView()->results();
         std::set<std::string> names;
         for (int r = 0; r < m.rowCount(); ++r) names.insert(m.cellText(r, 1).toStdString());
@@ -422,7 +496,7 @@ TEST(MainWindowSearch, SelectionTotalsWidenTheirPanels) {
     QApplication::processEvents();
     win.w.BitBtnAllDBClick();
     win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
-    win.w.BitBtnSearchClick();
+    win.search();
     ASSERT_GT(win.w.resultsView()->results()->rowCount(), 2);
     win.w.resultsView()->selectAll();
     QApplication::processEvents();
@@ -448,6 +522,7 @@ TEST(MainWindowIndexRun, ScheduledRowStartsOnOneTimerTick) {
     }
     Window win(fx.home.path());
     win.w.TimerScheduledTimer();
+    win.waitForRuns();
     EXPECT_EQ(win.state.indexList[1].entry.Status, "Scheduled Completed");
     EXPECT_GT(std::stoll(win.state.indexList[1].entry.StartDate), nowLocalSeconds());
     EXPECT_EQ(win.state.indexList[0].entry.Items, "0");  // not due: untouched
@@ -671,25 +746,85 @@ TEST(MainWindowClose, MinimisedWithoutTrayAndRestoreMaximised) {
     EXPECT_FALSE(win.w.TrayIcon->isVisible());
 }
 
-// Closing in the middle of an index run stops it through its button, then saves and cleans up.
+// Closing in the middle of an index run asks it to stop and closes when it has finished (no wait in
+// the close itself): the run's end is recorded, the settings saved, the semaphore gone.
 TEST(MainWindowClose, DuringAnIndexRunStopsItFirst) {
     Fixture fx;
     fx.catalogue({"a", "b"}, false, true);
+    fx.tree("a/big", 8, 2500);
     Window win(fx.home.path());
     win.w.show();
-    auto pump = win.state.pump;
-    int pumps = 0;
-    win.state.pump = [&] {
-        if (++pumps == 2) win.w.close();
-        pump();
-    };
     win.w.BitBtnIndexDBClick();
+    QElapsedTimer t;
+    t.start();
+    while (win.w.indexRun().progress().items() < 100 && t.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    t.restart();
+    EXPECT_FALSE(win.w.close()) << "the close waits for the run";
+    EXPECT_LT(t.elapsed(), 50) << "the close returned at once";
+    EXPECT_TRUE(win.w.isVisible());
+    win.waitForRuns();
+    QApplication::processEvents();
     EXPECT_FALSE(win.state.vHiloIndexStart);
     EXPECT_FALSE(win.w.isVisible());
     EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
     EXPECT_TRUE(exists(fx.home / "tolvik.ini"));
     EXPECT_EQ(win.state.indexList[0].entry.Status, "Completed");
     EXPECT_EQ(win.state.indexList[1].entry.Items, "0");
+}
+
+// An import that fails half way (one database of the archive cannot be placed: a folder holds its file
+// name here) leaves the index list, and the model over it, as a reload of the catalogue shows it, row
+// for row (issue: the failed database's row was dropped without the list model being told).
+TEST(MainWindowImport, AFailedImportLeavesTheListAsAReloadOfTheCatalogue) {
+    Fixture fx;
+    fx.catalogue({"alpha", "beta"}, true);
+    TempDir other;
+    const std::string archive = other / "two.exp";
+    {
+        TolvikState src(other.path());
+        addDatabase(src, sampleEntry("good", "ggggggggggggg"));
+        addDatabase(src, sampleEntry("bad", "bbbbbbbbbbbbb"));
+        ASSERT_TRUE(exportDatabases(src, {src.indexList[0].entry, src.indexList[1].entry}, archive, {}).ok);
+    }
+    makeDirs(fx.home / "databases/bbbbbbbbbbbbb.dbt");
+    Window win(fx.home.path());
+    auto* dialogs = new MainWindowDialogs(win.w);
+    dialogs->dialogs().importDialog().chooseImportFile = [&](QWidget*) {
+        return QString::fromStdString(archive);
+    };
+    // The rows the views were told of: the model's signals counted as a view counts them.
+    DatabaseListModel* model = win.w.indexModel();
+    int told = model->rowCount();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { told += last - first + 1; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { told -= last - first + 1; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { told = model->rowCount(); });
+    QString log;
+    onNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TImporDBMain*>(w);
+        ASSERT_NE(d, nullptr);
+        d->findChild<QPushButton*>(QStringLiteral("BitBtnSelectDB"))->click();
+        d->waitForImport();
+        log = d->findChild<QPlainTextEdit*>(QStringLiteral("MemoLog"))->toPlainText();
+        d->findChild<QPushButton*>(QStringLiteral("BitBtnClose"))->click();
+    });
+    win.w.BitBtnImportDB->click();
+    EXPECT_TRUE(log.contains(QStringLiteral("\"bad\" left out"))) << log.toStdString();
+
+    TolvikState reread(fx.home.path(), false);
+    ReadDataBases(reread);
+    std::vector<std::string> shown, stored;
+    for (const IndexRow& r : win.state.indexList) shown.push_back(r.entry.Name + "|" + r.entry.RealName);
+    for (const IndexRow& r : reread.indexList) stored.push_back(r.entry.Name + "|" + r.entry.RealName);
+    EXPECT_EQ(shown, stored);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2], "good|ggggggggggggg");
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(told, 3) << "the views were told of every row change";
+    EXPECT_EQ(win.w.searchModel()->rowCount(), static_cast<int>(win.state.searchList.size()));
+    EXPECT_FALSE(exists(fx.home / "databases/bbbbbbbbbbbbb.prt")) << "the left-out database's files go";
 }
 
 TEST(MainWindowHoverHelp, ControlsPanelsAndTabs) {

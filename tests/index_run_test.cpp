@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "core/format.h"
 #include "core/local_time.h"
@@ -64,6 +67,42 @@ struct Fixture {
         EXPECT_TRUE(state.vCloseFiles);
         EXPECT_TRUE(state.vNameIndexDBNow.empty());
         EXPECT_FALSE(exists(state.semaphorePath()));
+    }
+};
+
+// Runs each walk on a thread of its own, as the window does; the test's thread plays the window's: it
+// calls `tick` while a walk works and hands the outcome back when the walk has finished.
+struct WorkerLauncher {
+    std::thread thread;
+    std::atomic<bool> ready{false};
+    WalkOutcome outcome;
+    std::function<void(WalkOutcome)> done;
+
+    explicit WorkerLauncher(IndexRun& run) {
+        run.setLauncher([this](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> d) {
+            done = std::move(d);
+            ready = false;
+            thread = std::thread([this, walk = std::move(walk)] {
+                outcome = walk();
+                ready = true;
+            });
+        });
+    }
+    ~WorkerLauncher() {
+        if (thread.joinable()) thread.join();
+    }
+    // Until the run has ended: `tick`, then the outcome of a finished walk goes back to the run.
+    void drive(IndexRun& run, const std::function<void()>& tick) {
+        while (run.running()) {
+            tick();
+            if (thread.joinable() && ready) {
+                thread.join();
+                auto d = std::move(done);
+                d(std::move(outcome));  // may launch the next walk
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 };
 
@@ -135,31 +174,28 @@ TEST(IndexRun, RecordsCountsSizeTimeAndLastUpdate) {
 
 TEST(IndexRun, StopDuringTheFirstOfTwoRecordsWhatWasCounted) {
     Fixture fx;
-    const int a = fx.addDatabase("Big", fx.tree("big", 12, 3));
+    const int a = fx.addDatabase("Big", fx.tree("big", 40, 500));
     const int b = fx.addDatabase("Next", fx.tree("next", 1, 1));
-    int pumps = 0;
-    bool stopped = false, semaphoreGoneAfterStop = false;
-    IndexPress nested{};
-    fx.state.pump = [&] {
-        ++pumps;
+    WorkerLauncher worker(fx.run);
+    bool stopped = false;
+    IndexPress stopPress{};
+    EXPECT_EQ(fx.run.press(), IndexPress::Ran);
+    worker.drive(fx.run, [&] {
         fx.run.TimerIndexTimer();
-        if (!stopped && fx.state.vContIndex >= 5) {
+        if (!stopped && fx.run.progress().items() >= 5) {  // read while the worker writes it
             stopped = true;
             EXPECT_TRUE(exists(fx.state.semaphorePath()));
-            nested = fx.run.press();  // the Stop Index press, run inside the walk
-            semaphoreGoneAfterStop = !exists(fx.state.semaphorePath());
+            stopPress = fx.run.press();  // the Stop Index press while the walk works
+            EXPECT_TRUE(fx.run.running()) << "the run ends when the walk has looked at the stop";
         }
-    };
-
-    EXPECT_EQ(fx.run.press(), IndexPress::Ran);
+    });
 
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(nested, IndexPress::Stopped);
-    EXPECT_TRUE(semaphoreGoneAfterStop);
+    EXPECT_EQ(stopPress, IndexPress::Stopped);
     EXPECT_EQ(fx.entry(a).StatusCode, "08");
     int64_t items = std::stoll(fx.entry(a).Items);
     EXPECT_GE(items, 5);
-    EXPECT_LT(items, 12 + 12 * 3);
+    EXPECT_LT(items, 40 + 40 * 500);
     EXPECT_EQ(static_cast<int64_t>(readLines(fx.file(a, ".dbt")).size()) - 1, items);
     ASSERT_EQ(fx.run.visited().size(), 1u);
     EXPECT_TRUE(fx.run.visited()[0].stopped);
@@ -174,24 +210,28 @@ TEST(IndexRun, StopDuringTheFirstOfTwoRecordsWhatWasCounted) {
 
 TEST(IndexRun, TimerAlternatesStatusAndRefreshesPanels) {
     Fixture fx;
-    const int a = fx.addDatabase("One", fx.tree("one", 2, 1));
+    const int a = fx.addDatabase("One", fx.tree("one", 20, 200));
+    WorkerLauncher worker(fx.run);
     std::vector<std::string> codes;
     std::string fileShown;
-    fx.state.pump = [&] {
+    bool finishedTold = false;
+    fx.run.setFinishedHandler([&] { finishedTold = true; });
+    fx.run.press();
+    worker.drive(fx.run, [&] {
         fx.state.TikTakIndex = false;
         fx.run.TimerIndexTimer();
         codes.push_back(fx.entry(a).StatusCode);
         EXPECT_TRUE(fx.state.TikTakIndex);
         fx.run.TimerIndexTimer();  // the other half only lights the indicator
         EXPECT_TRUE(fx.run.indicatorLit());
-        fileShown = fx.run.panels().file;
-    };
-    fx.run.press();
-    // The first pump comes before any database is chosen; the walk's pumps show "Working ...".
-    ASSERT_GE(codes.size(), 2u);
-    EXPECT_EQ(codes.back(), "09");
-    EXPECT_EQ(fileShown.rfind(" Item: ", 0), 0u);
+        if (fx.state.vContIndex > 0) fileShown = fx.run.panels().file;
+    });
+    // While the walk works the row shows "Working ..."; the panels show the walk's snapshot.
+    ASSERT_GE(codes.size(), 1u);
+    EXPECT_EQ(codes.front(), "09");
+    EXPECT_EQ(fileShown.rfind(" Item: " + fx.home.path(), 0), 0u) << fileShown;
     EXPECT_EQ(fx.entry(a).StatusCode, "08");
+    EXPECT_TRUE(finishedTold);
 }
 
 TEST(IndexRun, PressesThatDoNotStart) {

@@ -414,18 +414,16 @@ TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
     EXPECT_NE(s.problems[0].find("Gone"), std::string::npos);
 }
 
-TEST_F(SearchRunTest, StopDuringPumpKeepsWhatWasFound) {
+TEST_F(SearchRunTest, StopDuringTheRunKeepsWhatWasFound) {
     test::makeDirs(dir / "files");
     writeFile(dir / "files/a.txt", "hello");
     writeFile(dir / "files/b.txt", "hello");
     addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
                 {item(0, "a.txt", 'a', 5, 1), item(0, "b.txt", 'a', 5, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
-    int pumps = 0;
-    state.pump = [&] {
-        // The first pump is the run's own before compiling; the second is the first content file.
-        if (++pumps == 2) state.vHiloSearchStart = false;
-    };
+    int looks = 0;
+    // The first look at the stop is the run's own before compiling; the second is the first content file.
+    state.stopCheck = [&] { return ++looks >= 2; };
     SearchOptions o;
     o.query = "*.txt";
     o.mode = SearchMode::Classic;
@@ -439,14 +437,14 @@ TEST_F(SearchRunTest, StopDuringPumpKeepsWhatWasFound) {
     EXPECT_FALSE(state.vHiloSearchStart);
 }
 
-// The Stop click is noticed before the next line is read: after a database's last line the
+// A stop is noticed before the next line is read: after a database's last line the
 // database counts as finished and the next database read is the one that shows "Stopped".
 TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
     test::makeDirs(dir / "files");
     writeFile(dir / "files/a.txt", "hello");
     struct Case {
         const char* label;
-        int stopAtPump;  // 1: the run's own pump before compiling; 2: the first content file
+        int stopAtLook;  // 1: the run's own look before compiling; 2: the first content file
         std::vector<std::string> found;
         std::vector<std::string> statuses;
     } cases[] = {
@@ -459,10 +457,8 @@ TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
         addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
         addDatabase("bbbbbbbbbbbbb", "Empty", {dir / "files/"}, {});  // header only: no line to stop at
         addDatabase("ccccccccccccc", "Three", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
-        int pumps = 0;
-        state.pump = [&] {
-            if (++pumps == c.stopAtPump) state.vHiloSearchStart = false;
-        };
+        int looks = 0;
+        state.stopCheck = [&] { return ++looks >= c.stopAtLook; };
         SearchOptions o;
         o.query = "*.txt";
         o.mode = SearchMode::Classic;
@@ -486,19 +482,13 @@ TEST_F(SearchRunTest, StopInTheMiddleOfALargeFile) {
               ChunkReader::kTwoReadersFrom);
     struct SlowSink : ResultSink {
         std::vector<std::string> names;
-        void add(const FoundItem& f) override {
-            names.emplace_back(f.name);
-            // Long enough for the run to pump at its next chance, where the Stop is clicked.
-            if (names.size() == 1000) std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
+        void add(const FoundItem& f) override { names.emplace_back(f.name); }
     };
     SearchOptions o;
     o.query = "*.txt";
     o.mode = SearchMode::Classic;
     SlowSink stopped;
-    state.pump = [&] {
-        if (stopped.names.size() >= 1000) state.vHiloSearchStart = false;
-    };
+    state.stopCheck = [&] { return stopped.names.size() >= 1000; };
     SearchSummary s = runSearch(state, o, stopped);
     EXPECT_EQ(s.outcome, SearchOutcome::Stopped);
     EXPECT_EQ(status(0), "03");
@@ -507,7 +497,7 @@ TEST_F(SearchRunTest, StopInTheMiddleOfALargeFile) {
     for (size_t i = 0; i < stopped.names.size(); ++i)
         ASSERT_EQ(stopped.names[i], "f" + std::to_string(i) + ".txt");
 
-    state.pump = nullptr;
+    state.stopCheck = nullptr;
     SlowSink whole;
     s = runSearch(state, o, whole);
     EXPECT_EQ(s.outcome, SearchOutcome::Finished);
@@ -520,9 +510,10 @@ TEST_F(SearchRunTest, IndexRunStartingOnTheDatabaseEndsItsReading) {
     addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
                 {item(0, "a.txt", 'a', 5, 1), item(0, "a.txt", 'a', 5, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
-    int pumps = 0;
-    state.pump = [&] {
-        if (++pumps == 2) state.vNameIndexDBNow = "aaaaaaaaaaaaa";
+    int looks = 0;
+    state.stopCheck = [&] {  // the second look is the first content file
+        if (++looks == 2) state.vNameIndexDBNow = "aaaaaaaaaaaaa";
+        return false;
     };
     SearchOptions o;
     o.query = "a.txt";

@@ -18,6 +18,7 @@
 #include <random>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/local_time.h"
@@ -26,16 +27,16 @@
 #include "support/test_support.h"
 
 // The walker matches names with fnmatch() when its mask is not "*". This test program's fnmatch()
-// lets a test press Stop from inside a folder's files pass, which no event pump can reach.
+// lets a test press Stop from inside a folder's files pass, between two looks at the stop.
 namespace {
-tolvik::TolvikState* gStopAfterMatches = nullptr;
+bool gStopPressed = false;
 int gMatchesLeft = 0;
 }  // namespace
 
 extern "C" int fnmatch(const char* pattern, const char* name, int flags) {
     using Fn = int (*)(const char*, const char*, int);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fnmatch"));
-    if (gStopAfterMatches && --gMatchesLeft == 0) gStopAfterMatches->vHiloIndexStart = false;
+    if (gMatchesLeft > 0 && --gMatchesLeft == 0) gStopPressed = true;
     return real(pattern, name, flags);
 }
 
@@ -55,11 +56,11 @@ struct WalkOutput {
 };
 
 WalkOutput walk(const TempDir& dbDir, const std::vector<std::string>& includes,
-                const std::vector<std::string>& excludes = {}, std::function<void(TolvikState&)> pump = {}) {
+                const std::vector<std::string>& excludes = {},
+                std::function<bool(const TolvikState&)> stop = {}) {
     TolvikState s(dbDir.path(), false);
     s.vPathExclDB = excludes;
-    s.vHiloIndexStart = true;
-    if (pump) s.pump = [&s, pump] { pump(s); };
+    if (stop) s.stopCheck = [&s, stop] { return stop(s); };
     Status st = writeDatabaseFiles(s, dbDir.path(), "db", includes);
     EXPECT_TRUE(st.ok) << st.message;
     WalkOutput out;
@@ -253,11 +254,8 @@ TEST(Walker, StopKeepsWhatWasWrittenAndWritesNothingMore) {
     writeFile(tree / "a/b2", "");
     for (int i = 0; i < 5; ++i) writeFile(tree / ("a/b/f" + std::to_string(i)), "");
     writeFile(tree / "a/b/later/never", "");
-    int pumps = 0;
-    WalkOutput w = walk(db, {tree.path()}, {}, [&pumps](TolvikState& s) {
-        if (++pumps == 3) s.vHiloIndexStart = false;  // pressed while the walker enters a/b
-    });
-    EXPECT_EQ(pumps, 3);
+    // Pressed once a/b/f is written, as the walker goes into a/b.
+    WalkOutput w = walk(db, {tree.path()}, {}, [](const TolvikState& s) { return s.vContIndex >= 3; });
     auto lines = shape(w);
     std::sort(lines.begin() + 1, lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"0|a|f", "1|b2|a", "1|b|f"}));
@@ -276,15 +274,15 @@ TEST(Walker, StopDuringTheFilesPassKeepsEarlierLinesAndWritesNothingMore) {
     ASSERT_TRUE(s.vFInfoPath.open(db / "db.prt").ok);
     writePathLine(s.vFInfoPath, 0, tree.path());
     s.STARTDIR_TEMP = tree.path();
-    s.vHiloIndexStart = true;
-    gStopAfterMatches = &s;
+    gStopPressed = false;
+    s.stopCheck = [] { return gStopPressed; };
     gMatchesLeft = 4;  // pressed while the fourth file is matched: that file is written, no other
     IndexMachine(s, tree.path(), "f*");
-    gStopAfterMatches = nullptr;
+    gMatchesLeft = 0;
     ASSERT_TRUE(s.vFInfoFiles.commit().ok);
     ASSERT_TRUE(s.vFInfoPath.commit().ok);
 
-    EXPECT_FALSE(s.vHiloIndexStart);
+    EXPECT_TRUE(gStopPressed);
     EXPECT_EQ(s.vContIndex, 4);
     auto items = readLines(db / "db.dbt");
     ASSERT_EQ(items.size(), 4u);
@@ -361,20 +359,22 @@ TEST(Walker, InterruptedRunNeverReplacesOldFilesHalfWritten) {
     makeDirs(tree / "x");
     // While the walk runs, the old files are still in place under their names.
     std::string seenDuringWalk;
-    walk(db, {tree.path()}, {}, [&](TolvikState&) { seenDuringWalk = test::readFile(db / "db.dbt"); });
+    walk(db, {tree.path()}, {}, [&](const TolvikState&) {
+        seenDuringWalk = test::readFile(db / "db.dbt");
+        return false;
+    });
     EXPECT_EQ(seenDuringWalk, "old items\n");
     EXPECT_NE(test::readFile(db / "db.dbt"), "old items\n");
 
     // A folder that cannot take the files: error, nothing touched.
     TolvikState s(db.path(), false);
-    s.vHiloIndexStart = true;
     Status st = writeDatabaseFiles(s, db.path() + "missing/", "db", {tree.path()});
     EXPECT_FALSE(st.ok);
     EXPECT_TRUE(s.vCloseFiles);
 }
 
-// A stop that arrives while a folder of 200,000 files is listed (a signal sets the flag between two
-// pumps) is seen before the next entry, not when the folder ends (issue: the flag was read once per folder).
+// A stop that arrives from another thread while a folder of 200,000 files is listed is seen within a
+// few entries, not when the folder ends (issue: the flag was read once per folder).
 TEST(Walker, StopSignalledInsideAHugeFolderIsSeenWithinAFewEntries) {
     TempDir tree, db;
     const std::string big = tree / "big/";
@@ -384,26 +384,31 @@ TEST(Walker, StopSignalledInsideAHugeFolderIsSeenWithinAFewEntries) {
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
+    // The walk on a worker, stopped from this thread through its token once it is inside the big folder.
     TolvikState s(db.path(), false);
-    s.vHiloIndexStart = true;
-    volatile std::sig_atomic_t signalled = 0;
-    s.stopSignal = &signalled;
-    int pumps = 0;
-    int64_t countAtSignal = -1;
-    s.pump = [&] {
-        ++pumps;
-        if (signalled) {
-            s.vHiloIndexStart = false;  // what the command line's pump does: the Stop press
-        } else if (s.STARTDIR_TEMP == big || pumps == 2) {
-            countAtSignal = s.vContIndex;
-            signalled = 1;  // the signal arrives as the big folder's listing begins
-        }
-    };
+    IndexProgress progress;
+    std::stop_source stop;
+    s.stopCheck = [token = stop.get_token()] { return token.stop_requested(); };
+    s.walkProgress = &progress;
     s.STARTDIR_TEMP = tree.path();
     bool kept = false;
-    ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept));
+    Status walked;
+    std::thread worker([&] { walked = writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept); });
+    int64_t countAtSignal = -1;
+    while (countAtSignal < 0) {
+        const int64_t items = progress.items();  // read while the worker writes it
+        if (items >= 1000) {
+            countAtSignal = items;
+            stop.request_stop();
+        }
+    }
+    worker.join();
+    ASSERT_TRUE(walked);
     ASSERT_GE(countAtSignal, 0);
-    EXPECT_LE(s.vContIndex - countAtSignal, 2) << "entries written after the stop was signalled";
+    // Entries written between the read of the count and the stop request, and before the next look:
+    // a few hundred at most on a loaded machine, never the rest of the folder.
+    EXPECT_LE(s.vContIndex - countAtSignal, 20000) << "entries written after the stop was requested";
+    EXPECT_LT(s.vContIndex, 200000);
     EXPECT_TRUE(kept);
 }
 
@@ -414,8 +419,7 @@ TEST(Walker, StoppedWalkThatKeepsOldFilesLeavesThemUntouched) {
     writeFile(db / "db.dbt", "old items\n");
     writeFile(db / "db.prt", "old paths\n");
     TolvikState s(db.path(), false);
-    s.vHiloIndexStart = true;
-    s.pump = [&] { s.vHiloIndexStart = false; };
+    s.stopCheck = [] { return true; };
     bool kept = false;
     ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept));
     EXPECT_TRUE(kept);

@@ -15,9 +15,8 @@ namespace tolvik {
 
 namespace fs = std::filesystem;
 
-void archiveLog(TolvikState& state, const ArchiveSink& sink, const std::string& line) {
+void archiveLog(TolvikState&, const ArchiveSink& sink, const std::string& line) {
     if (sink.logLine) sink.logLine(line);
-    state.pumpEvents();
 }
 
 void archiveProgress(const ArchiveSink& sink, int position) {

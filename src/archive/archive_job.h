@@ -11,15 +11,16 @@
 
 namespace tolvik {
 
-// The receiver of a running export or import. Every member may be left empty. The dialogs fill a log
-// and a progress bar; the command line prints.
+// The receiver of a running export or import. Every member may be left empty. It is called on the
+// run's thread: the dialogs' receiver (a run on a worker) posts each call to the window's thread,
+// where it fills a log and a progress bar; the command line prints.
 struct ArchiveSink {
     std::function<void()> clearLog;                   // the run starts a fresh log
     std::function<void(const std::string&)> logLine;  // one line of the log, as it comes
     std::function<void(int)> progress;                // import step position, 0 to 7
 };
 
-// Logs one line and lets the window (or the command line) run, as after every log line.
+// Logs one line.
 void archiveLog(TolvikState& state, const ArchiveSink& sink, const std::string& line);
 void archiveProgress(const ArchiveSink& sink, int position);
 

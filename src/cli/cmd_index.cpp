@@ -1,11 +1,11 @@
 // tolvik-cli index: the Index button (and, with --due, the schedule timer) from the command line.
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <iostream>
 
 #include "cli/database_args.h"
 #include "cli/guards.h"
 #include "cli/progress.h"
+#include "cli/signal_stop.h"
 #include "core/format.h"
 #include "core/local_time.h"
 #include "core/terminal_text.h"
@@ -14,69 +14,24 @@
 namespace tolvik::cli {
 namespace {
 
-// The signal that asked for the stop (SIGINT or SIGTERM), 0 while none did.
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void onInterrupt(int sig) { gStopRequested = sig; }
-
-// Installs the Ctrl-C handler for the life of the object and restores the old one afterwards.
-class InterruptGuard {
+// The command line's 250 ms index timer, on the signal watcher's thread: prints the run's published
+// progress as one live line on stderr when that is a terminal.
+class ProgressPrinter {
   public:
-    InterruptGuard() {
-        gStopRequested = 0;
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &sa, &old_);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~InterruptGuard() {
-        ::sigaction(SIGINT, &old_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-  private:
-    struct sigaction old_ {
-    }, oldTerm_{};
-};
-
-// The command line's pump: turns Ctrl-C into the Stop press, and plays the 250 ms index timer, whose
-// panels it prints as one live line on stderr when that is a terminal.
-class CliPump {
-  public:
-    CliPump(TolvikState& state, IndexRun& run) : s_(state), run_(run) {}
-
+    explicit ProgressPrinter(const IndexProgress& progress) : progress_(progress) {}
     void operator()() {
-        if (gStopRequested && !stopping_ && s_.vHiloIndexStart) {
-            stopping_ = true;
-            run_.press();  // the Stop Index press: vHiloIndexStart := false, semaphore removed
-        }
-        int64_t now = nowMillis();
-        if (now - lastTick_ < 250) return;
-        lastTick_ = now;
-        if (!s_.vHiloIndexStart) return;
-        run_.TimerIndexTimer();
-        const int row = s_.nNumberIndexNow;
+        const std::string title = progress_.title();
         // Before the first database starts there is no title and no start time to count from.
-        if (!line_.live() || row < 0 || row >= static_cast<int>(s_.indexList.size())) return;
-        const std::string& title = s_.indexList[row].entry.Name;
-        line_.show(title + ": " + FormatCount(s_.vContIndex) + " items, " +
-                       FormatDuration(static_cast<int32_t>(run_.elapsedMillis())) + " ",
-                   s_.vNameFileIndex);
+        if (!line_.live() || title.empty()) return;
+        line_.show(title + ": " + FormatCount(progress_.items()) + " items, " +
+                       FormatDuration(static_cast<int32_t>(nowMillis() - progress_.startMs())) + " ",
+                   progress_.path());
     }
-
     void clear() { line_.clear(); }
-    bool stopped() const { return stopping_; }
-    // Exit status of a run stopped by a signal: 128 + its number (130 for SIGINT, 143 for SIGTERM).
-    int exitStatus() const { return 128 + (gStopRequested ? static_cast<int>(gStopRequested) : SIGINT); }
 
   private:
-    TolvikState& s_;
-    IndexRun& run_;
+    const IndexProgress& progress_;
     ProgressLine line_;
-    bool stopping_ = false;
-    int64_t lastTick_ = 0;
 };
 
 class IndexCommand : public Command {
@@ -129,21 +84,25 @@ int IndexCommand::run(const Args& args) {
     run.setStopKeepsOldFiles(true);
     run.setTicksFromFiles(true);
 
-    InterruptGuard interrupt;
-    CliPump pump(state, run);
-    state.pump = [&pump] { pump(); };
-    state.stopSignal = &gStopRequested;  // seen by the walker before every entry
-
+    // The run goes on this thread; Ctrl-C and SIGTERM reach its stop token through the watcher, which
+    // also prints the progress the walk publishes.
+    ProgressPrinter printer(run.progress());
     std::optional<IndexPress> press;
-    if (due_) {
-        press = run.scheduledTick(nowLocalSeconds());
-        if (!press) return kExitOk;  // nothing is due
-    } else {
-        press = run.press();
+    bool stopped = false;
+    int stopStatus = 0;
+    {
+        SignalStop signals({}, [&printer] { printer(); });
+        run.setOutsideStop(signals.token());
+        if (due_) {
+            press = run.scheduledTick(nowLocalSeconds());
+        } else {
+            press = run.press();
+        }
+        stopped = signals.stopped();
+        stopStatus = signals.exitStatus();
     }
-    pump.clear();
-    state.pump = nullptr;
-    state.stopSignal = nullptr;
+    printer.clear();
+    if (!press) return kExitOk;  // nothing is due
 
     switch (*press) {
         case IndexPress::NothingTicked:
@@ -179,9 +138,9 @@ int IndexCommand::run(const Args& args) {
     failed = !outputWritten() || failed;
     for (const auto& problem : run.problems())
         std::cerr << "tolvik-cli: " << forTerminal(problem, stderr) << "\n";
-    if (pump.stopped()) {
+    if (stopped) {
         std::cerr << "tolvik-cli: index run stopped; the database in progress keeps its previous files\n";
-        return pump.exitStatus();
+        return stopStatus;
     }
     return failed ? kExitFailure : kExitOk;
 }

@@ -6,7 +6,6 @@
 #include <QDate>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -15,6 +14,7 @@
 #include "cli/guards.h"
 #include "cli/progress.h"
 #include "cli/search_output.h"
+#include "cli/signal_stop.h"
 #include "core/format.h"
 #include "core/local_time.h"
 #include "core/terminal_text.h"
@@ -24,9 +24,6 @@
 
 namespace tolvik::cli {
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-void onInterrupt(int) { interrupted = 1; }
 
 const char* const kModes[] = {"full", "classic", "fuzzy", "sensitive"};
 
@@ -54,10 +51,14 @@ struct SearchRequest {
 class ProgressSink : public ResultSink {
   public:
     ProgressSink(const TolvikState& state, ResultTable& table) : state_(state), table_(table) {}
-    void add(const FoundItem& item) override { table_.add(item); }
+    void add(const FoundItem& item) override {
+        table_.add(item);
+        if ((table_.size() & 65535) == 0) tick();
+    }
     void rowStatusChanged(size_t row) override {
         if (row < state_.searchList.size()) database_ = row;
         table_.rowStatusChanged(row);
+        tick();
     }
     void contentFile(const std::string& path) override {
         ++files_;
@@ -70,7 +71,7 @@ class ProgressSink : public ResultSink {
         line_.clear();
         table_.finished(summary);
     }
-    // Called from the run's pump (at least every 100 ms) and once per content file.
+    // Called at each database, once per content file and every 65536 results.
     void tick() {
         if (!line_.due(250) || nowMillis() - start_ < 1000) return;
         std::string head = "Searching";
@@ -152,14 +153,13 @@ class SearchCommand : public Command {
         // Ctrl-C stops the run like the Stop button: what was found is still printed.
         ResultTable results(state.captions);
         ProgressSink sink(state, results);
-        std::signal(SIGINT, onInterrupt);
-        state.pump = [&state, &sink] {
-            if (interrupted) state.vHiloSearchStart = false;
-            sink.tick();
-        };
-        SearchSummary summary = runSearch(state, request.options, sink);
-        state.pump = nullptr;
-        std::signal(SIGINT, SIG_DFL);
+        SearchSummary summary;
+        {
+            SignalStop signals;  // Ctrl-C and SIGTERM reach the run through its stop token
+            state.stopCheck = [token = signals.token()] { return token.stop_requested(); };
+            summary = runSearch(state, request.options, sink);
+            state.stopCheck = nullptr;
+        }
         if (summary.outcome == SearchOutcome::Refused) {
             std::cerr << "tolvik-cli: " << forTerminal(summary.message, stderr) << "\n";
             return kExitFailure;

@@ -57,7 +57,6 @@ class WalkCommand : public Command {
 
         // The walk works on a scratch state: it needs no program folder of its own.
         TolvikState state(dir, false);
-        state.vHiloIndexStart = true;
         WalkRequest request;
         request.folder = dir;
         request.realName = name_;

@@ -5,10 +5,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <iostream>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 #include "cli/common.h"
 #include "cli/guards.h"
@@ -36,7 +39,10 @@ constexpr milliseconds kSettle(300);
 constexpr milliseconds kSettleLimit(2000);
 
 // The signal that asked the watch to end (SIGINT or SIGTERM), 0 while none did.
-volatile std::sig_atomic_t gStopRequested = 0;
+// Set by the signal handler, read by the watch and by the thread that stops a run: lock-free, so safe in
+// a handler and between threads.
+std::atomic<int> gStopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onStopSignal(int sig) { gStopRequested = sig; }
 
@@ -161,19 +167,23 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
     IndexRun run(state);
     run.setStopKeepsOldFiles(true);  // a stopped run never shrinks a database
     run.setTicksFromFiles(true);
-    bool stopping = false;
-    // A stop signal during the walk is the Stop press, made at the walker's next pump.
-    state.pump = [&] {
-        if (gStopRequested && !stopping && state.vHiloIndexStart) {
-            stopping = true;
-            run.press();
+    // A stop signal during the walk stops it at the next entry: the flag the handler sets is turned into
+    // the run's outside stop by a small watcher thread while the run works.
+    std::stop_source signalled;
+    run.setOutsideStop(signalled.get_token());
+    std::jthread signalWatch([&signalled](std::stop_token runEnded) {
+        while (!runEnded.stop_requested()) {
+            if (gStopRequested) {
+                signalled.request_stop();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    };
-    state.stopSignal = &gStopRequested;
+    });
     state.vScheduled = true;
     const IndexPress press = run.press();
-    state.pump = nullptr;
-    state.stopSignal = nullptr;
+    signalWatch.request_stop();
+    signalWatch.join();
 
     switch (press) {
         case IndexPress::Ran:

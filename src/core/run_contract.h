@@ -1,30 +1,24 @@
-// Change notices of the two database lists and the contract of the event pump: the core tells one
-// listener which rows of state.indexList / state.searchList changed, were added, removed or rebuilt.
+// Change notices of the two database lists and the rules of the runs: the core tells one listener
+// which rows of state.indexList / state.searchList changed, were added, removed or rebuilt.
 #pragma once
 
 namespace tolvik {
 
-// The event pump (TolvikState::pump) and what may run inside it
-// ---------------------------------------------------------------
-// Long loops (walker, search run, import, export) call state.pumpEvents() once per folder, at least
-// every 100 ms, once per content file and after each log line; the window pumps its events there, so
-// any handler may run nested inside a running loop. The rules every handler keeps:
+// Runs and the window's thread
+// ----------------------------
+// The walks of an index run, the search run, export and import run on worker threads, each over a
+// state of its own (TolvikState::workerCopy, or a walk's scratch state); nothing runs nested inside
+// them. They stop at state.stopRequested() (a std::stop_token behind it), publish their progress as a
+// snapshot (core/run_progress.h) and post each outcome to the window's thread, which alone:
 //
-// - A second press of Index (IndexRun::press with vHiloIndexStart set) only stops: it clears the flag,
-//   removes the semaphore file, runs the closing step and returns. The outer run notices the flag at its
-//   next check, records the database in progress with what it counted, visits no further row and runs
-//   the closing step again. Nothing else of the run may be started from inside the pump.
-// - A second press of Search (runSearch with vHiloSearchStart set) only clears vHiloSearchStart and
-//   returns NotStarted; the outer run stops at its next check, keeping what it found.
-// - A close request while a run pumps stops that run through the same press, then waits (pumping)
-//   until the flag is clear; the close always goes on afterwards, so the window must not be destroyed
-//   before the outer loop has returned (it is only hidden; the event loop ends after the run returned).
-// - While vHiloIndexStart or vHiloSearchStart is set (or the semaphore file exists) a dialog that changes
-//   the catalogue, the settings or the databases folder refuses with the stop notice and changes nothing:
-//   the running loop holds row numbers into state.indexList and state.searchList. Ticking, scrolling,
-//   hovering and the timers may run; sorting either list is refused during its run.
-// - Inside the pump, rows may change (statuses, ticks) and the search list may be rebuilt by a catalogue
-//   save; the listener below is told each time, so the window never reads a row that is gone.
+// - changes rows of state.indexList and state.searchList and tells the listener below;
+// - records a database's outcome in its row and writes the catalogue (IndexRun::walkDone);
+// - sets and clears the run flags (vHiloIndexStart, vHiloSearchStart). While one is set (or the
+//   semaphore file exists) a dialog that changes the catalogue, the settings or the databases folder
+//   refuses with the stop notice, sorting either list is refused during its run, and a press of Index
+//   or Search only asks the run to stop; the flag is cleared when the worker has finished.
+//
+// A close asked for while a run works stops it and goes on when it has finished (no wait loop).
 
 enum class ListId { Index, Search };
 

@@ -1,9 +1,9 @@
 // The program's shared state: folders, separators, run flags, counters, open output files, the two
 // database lists and the captions. One object per program (and per test), passed by reference.
 #pragma once
-#include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "core/database_entry.h"
 #include "core/line_file.h"
 #include "core/run_contract.h"
+#include "core/run_progress.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "texts/captions.h"
@@ -43,12 +44,12 @@ class TolvikState {
     std::string TolvikVersionWeb;  // the published number, empty until the version check fetched it
     std::string windowTitle() const { return "Tolvik for Mac" + versionLabel; }
 
-    // Run flags: the whole protocol between a running loop and the handlers that run inside its pumps.
-    // An index run is active. Toggled by each press of Index (IndexRun::press), cleared at the run's end;
-    // the walker stops when it reads false; search, dialogs, settings and tree preview refuse while set.
+    // Run flags, set and read on the window's thread only (core/run_contract.h); workers stop through
+    // stopCheck. An index run is active: set by a press of Index that starts one (IndexRun::press),
+    // cleared at the run's end; search, dialogs, settings and tree preview refuse while set.
     bool vHiloIndexStart = false;
-    // A search is active. Toggled by each press of Search (the search run); the search loop stops when it
-    // reads false; Index, the schedule timer and the dialogs refuse while set.
+    // A search is active: set while the search run works (runSearch, or the window's run controller
+    // while its worker runs); Index, the schedule timer and the dialogs refuse while set.
     bool vHiloSearchStart = false;
     // The current index run was started by the schedule: it visits the rows whose due mark (ScheduledRun)
     // is "True" and writes the "Scheduled" status texts. Set by IndexRun::scheduledTick, cleared by the
@@ -57,8 +58,8 @@ class TolvikState {
     // A database dialog (new, edit, delete, export, import) is open: the schedule timer does nothing.
     // Set and cleared by openDatabaseDialog / closeDatabaseDialog (store/database_dialog_steps.h).
     bool vEditDB = false;
-    // No database file is open for writing. Cleared by the walk while it writes a database's files, set
-    // again when they are closed; a press of Index during that time only re-arms the run.
+    // No database file is open for writing. Cleared by the walk while it writes a database's files (and
+    // by the index run while a walk of its works on a worker), set again when they are closed.
     bool vCloseFiles = true;
     // The catalogue changed in a dialog and must be written. Cleared by the new, edit and delete steps at
     // OK and set when they changed the list; read (and cleared) by closeDatabaseDialog.
@@ -106,19 +107,21 @@ class TolvikState {
     // Caption variables.
     Captions captions;
 
-    // Called where long loops let the user interface (or the command line) run: once per folder of a
-    // walk, at least every 100 ms of a search, after each import/export log line. Handlers that run
-    // inside it may change the run flags.
-    std::function<void()> pump;
-    void pumpEvents() {
-        if (pump) pump();
-    }
-    // Told which rows of indexList / searchList changed (see core/run_contract.h); may be null.
+    // Told which rows of indexList / searchList changed (see core/run_contract.h); may be null. A state
+    // a worker runs on (workerCopy) has none: only the window's thread changes the window's rows.
     ListListener* listListener = nullptr;
-    // A stop that arrives between pumps (a signal handler sets the flag this points to). The walker
-    // looks at it before every entry and pumps at once when it is set, so the pump can stop the run.
-    const volatile std::sig_atomic_t* stopSignal = nullptr;
-    bool stopSignalled() const { return stopSignal && *stopSignal != 0; }
+    // The stop of the run this state drives: the walker looks at it before every entry, the search run
+    // every few thousand lines and once per content file, export and import between their steps. A
+    // worker sets it to its std::stop_token; the command line puts Ctrl-C and SIGTERM behind it; a test
+    // may count the looks. Empty: the run never stops early. Must be callable from the run's thread.
+    std::function<bool()> stopCheck;
+    bool stopRequested() const { return stopCheck && stopCheck(); }
+    // Where a walk publishes its progress for another thread to read (the index timer); may be null.
+    IndexProgress* walkProgress = nullptr;
+
+    // A copy for a run on a worker thread: folders, captions, settings mirrors, both lists and the
+    // catalogue's memory, with no listener, no stop and no open files. The worker alone touches it.
+    std::unique_ptr<TolvikState> workerCopy() const;
 
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
@@ -139,7 +142,7 @@ class TolvikState {
     std::unordered_map<std::string, std::string> catalogueBase;
 
     // Export and import
-    // True while an export or import runs: a second start from inside its event pumps does nothing.
+    // True while an export or import runs: a second start from inside its receiver does nothing.
     bool archiveJobActive = false;
 };
 

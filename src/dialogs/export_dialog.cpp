@@ -1,6 +1,7 @@
 #include "dialogs/export_dialog.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include "core/format.h"
 #include "dialogs/dialog_texts.h"
 #include "store/database_lists.h"
+#include "views/worker_job.h"
 
 namespace tolvik {
 
@@ -126,6 +128,7 @@ void ExportListModel::sort(int column, Qt::SortOrder order) {
 
 TExportDBMain::TExportDBMain(TolvikState& state, QWidget* parent) : QDialog(parent), s_(state) {
     setObjectName(QStringLiteral("TExportDBMain"));
+    worker_ = new WorkerJob(this);
     setModal(true);
     chooseExportFile = [](QWidget* parent) {
         QFileDialog dialog(parent, QStringLiteral("Save File Export .."));
@@ -238,11 +241,29 @@ void TExportDBMain::BitBtnOkClick() {
     const QString file = chooseExportFile ? chooseExportFile(this) : QString();
     if (file.isEmpty()) return;
     idle_ = false;
+    // The export runs on a worker over a copy of the state; its log lines come back as posts.
+    std::shared_ptr<TolvikState> copy = s_.workerCopy();
     ArchiveSink sink;
-    sink.clearLog = [this] { MemoLog->clear(); };
-    sink.logLine = [this](const std::string& line) { appendLog(qtext(line)); };
-    exportDatabases(s_, chosen, utf8(file), sink);  // the log tells how it went
-    idle_ = true;
+    sink.clearLog = [this] { worker_->post([this] { MemoLog->clear(); }); };
+    sink.logLine = [this](const std::string& line) {
+        worker_->post([this, l = qtext(line)] { appendLog(l); });
+    };
+    worker_->start(
+        [copy, sink, chosen, path = utf8(file)](std::stop_token stop) {
+            copy->stopCheck = [stop] { return stop.stop_requested(); };
+            exportDatabases(*copy, chosen, path, sink);  // the log tells how it went
+        },
+        [this] {
+            idle_ = true;
+            Q_EMIT exportFinished();
+        });
+}
+
+void TExportDBMain::waitForExport() {
+    if (idle_) return;
+    QEventLoop loop;
+    connect(this, &TExportDBMain::exportFinished, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void TExportDBMain::BitBtnCancelClick() {

@@ -46,6 +46,8 @@ class ExportListModel : public QAbstractTableModel {
     std::vector<IndexRow> rows_;
 };
 
+class WorkerJob;
+
 class TExportDBMain : public QDialog {
     Q_OBJECT
   public:
@@ -59,11 +61,17 @@ class TExportDBMain : public QDialog {
     void setIndexRows(const std::vector<IndexRow>& indexList);
     // Idle, log cleared, greeting written.
     void FormShow();
-    // The export run: nothing without a ticked row, while busy or when the file choice is cancelled.
+    // Starts the export on a worker: nothing without a ticked row, while busy or when the file choice
+    // is cancelled.
     void BitBtnOkClick();
+    // Returns when the export in progress has ended (at once when none runs), running the events.
+    void waitForExport();
     void BitBtnCancelClick();
     bool idle() const { return idle_; }
     ExportListModel* model() const { return model_; }
+
+  Q_SIGNALS:
+    void exportFinished();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +83,7 @@ class TExportDBMain : public QDialog {
 
     TolvikState& s_;
     bool idle_ = true;
+    WorkerJob* worker_;
     ExportListModel* model_;
     QTreeView* VSTExportDB;
     QPlainTextEdit* MemoLog;

@@ -1,6 +1,7 @@
 #include "dialogs/import_dialog.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,12 +13,15 @@
 
 #include "archive/import_databases.h"
 #include "dialogs/dialog_texts.h"
+#include "store/catalogue_update.h"
+#include "views/worker_job.h"
 
 namespace tolvik {
 
 TImporDBMain::TImporDBMain(TolvikState& state, QWidget* parent) : QDialog(parent), s_(state) {
     setObjectName(QStringLiteral("TImporDBMain"));
     setModal(true);
+    worker_ = new WorkerJob(this);
     chooseImportFile = [](QWidget* parent) {
         QFileDialog dialog(parent, QStringLiteral("Import File Tolvik ( *.exp )"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -96,14 +100,36 @@ void TImporDBMain::BitBtnSelectDBClick() {
         return;
     }
     idle_ = false;
+    // The import runs on a worker over a copy of the state; its log lines come back as posts, and at
+    // its end the window's lists take the catalogue as the import left it (saved or not).
+    std::shared_ptr<TolvikState> copy = s_.workerCopy();
     ArchiveSink sink;
-    sink.clearLog = [this] { MemoLog->clear(); };
-    sink.logLine = [this](const std::string& line) { appendLog(qtext(line)); };
-    sink.progress = [this](int position) { ProgressBarImport->setValue(position); };
-    importArchive(s_, utf8(file), sink);  // faults are lines of the log; rows read before them stay
-    imported_ = true;
-    ProgressBarImport->setValue(0);
-    idle_ = true;
+    sink.clearLog = [this] { worker_->post([this] { MemoLog->clear(); }); };
+    sink.logLine = [this](const std::string& line) {
+        worker_->post([this, l = qtext(line)] { appendLog(l); });
+    };
+    sink.progress = [this](int position) {
+        worker_->post([this, position] { ProgressBarImport->setValue(position); });
+    };
+    worker_->start(
+        [copy, sink, path = utf8(file)](std::stop_token stop) {
+            copy->stopCheck = [stop] { return stop.stop_requested(); };
+            importArchive(*copy, path, sink);  // faults are lines of the log; rows read before them stay
+        },
+        [this, copy] {
+            adoptCatalogue(s_, *copy);
+            imported_ = true;
+            ProgressBarImport->setValue(0);
+            idle_ = true;
+            Q_EMIT importFinished();
+        });
+}
+
+void TImporDBMain::waitForImport() {
+    if (idle_) return;
+    QEventLoop loop;
+    connect(this, &TImporDBMain::importFinished, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void TImporDBMain::BitBtnCloseClick() {

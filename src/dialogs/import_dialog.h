@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace tolvik {
 
+class WorkerJob;
+
 class TImporDBMain : public QDialog {
     Q_OBJECT
   public:
@@ -23,11 +25,18 @@ class TImporDBMain : public QDialog {
 
     // Idle, log cleared, greeting written.
     void FormShow();
-    // The import run; nothing while busy. True when rows may have been added (the caller refreshes).
+    // Starts the import on a worker; nothing while busy. imported() tells, once it has ended, that rows
+    // may have been added (the caller refreshes).
     void BitBtnSelectDBClick();
+    // Returns when the import in progress has ended (at once when none runs), running the events.
+    void waitForImport();
     void BitBtnCloseClick();
     bool idle() const { return idle_; }
     bool imported() const { return imported_; }
+
+  Q_SIGNALS:
+    // An import has ended and the window's lists hold the catalogue as it left it.
+    void importFinished();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,6 +53,7 @@ class TImporDBMain : public QDialog {
     QProgressBar* ProgressBarImport;
     QPushButton* BitBtnSelectDB;
     QPushButton* BitBtnClose;
+    WorkerJob* worker_;
 };
 
 }  // namespace tolvik

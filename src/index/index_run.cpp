@@ -84,85 +84,83 @@ bool IndexRun::rowChosen(int row) const {
 }
 
 IndexPress IndexRun::press() {
-    const bool starting = !s_.vHiloIndexStart;
-    // The checks below guard a start only: a press that stops a run must always stop it, even when
-    // the rows were unticked or the databases folder vanished meanwhile.
-    if (starting) {
-        if (!isDirectory(s_.vPathDB)) return IndexPress::DatabaseFolderMissing;
-        if (s_.vHiloSearchStart) return IndexPress::StopSearchNotice;
-        chosenNames_.clear();
-        for (int r : chosenRows_)
-            if (r >= 0 && r < static_cast<int>(s_.indexList.size()))
-                chosenNames_.push_back(s_.indexList[r].entry.RealName);
-        bool anyChosen = false;
-        for (int i = 0; i < static_cast<int>(s_.indexList.size()) && !anyChosen; ++i)
-            anyChosen = rowChosen(i);
-        if (!anyChosen && !s_.vScheduled) return IndexPress::NothingTicked;
-        // A semaphore left by a run that died is stale: it is removed here and blocks nothing.
-        if (semaphoreInUse(s_.semaphorePath())) return IndexPress::StopIndexNotice;
-        // Created exclusively and held for the whole run: of two runs starting at once, one refuses.
-        std::string why;
-        switch (semaphore_.acquire(s_.semaphorePath(), why)) {
-            case IndexSemaphore::Outcome::Held:
-                break;
-            case IndexSemaphore::Outcome::Busy:
-                return IndexPress::StopIndexNotice;
-            case IndexSemaphore::Outcome::Failed:
-                if (s_.vCloseFiles) problems_.clear();
-                problems_.push_back(why + "; no index run was started");
-                return IndexPress::SemaphoreFailed;
-        }
+    // A press while a run works only asks it to stop: the run ends (and closes) when the walk in
+    // progress has looked at the stop, so the button returns when the worker says it has finished.
+    if (s_.vHiloIndexStart) {
+        stop_.request_stop();
+        return IndexPress::Stopped;
+    }
+    if (!isDirectory(s_.vPathDB)) return IndexPress::DatabaseFolderMissing;
+    if (s_.vHiloSearchStart) return IndexPress::StopSearchNotice;
+    chosenNames_.clear();
+    for (int r : chosenRows_)
+        if (r >= 0 && r < static_cast<int>(s_.indexList.size()))
+            chosenNames_.push_back(s_.indexList[r].entry.RealName);
+    bool anyChosen = false;
+    for (int i = 0; i < static_cast<int>(s_.indexList.size()) && !anyChosen; ++i) anyChosen = rowChosen(i);
+    if (!anyChosen && !s_.vScheduled) return IndexPress::NothingTicked;
+    // A semaphore left by a run that died is stale: it is removed here and blocks nothing.
+    if (semaphoreInUse(s_.semaphorePath())) return IndexPress::StopIndexNotice;
+    // Created exclusively and held for the whole run: of two runs starting at once, one refuses.
+    std::string why;
+    switch (semaphore_.acquire(s_.semaphorePath(), why)) {
+        case IndexSemaphore::Outcome::Held:
+            break;
+        case IndexSemaphore::Outcome::Busy:
+            return IndexPress::StopIndexNotice;
+        case IndexSemaphore::Outcome::Failed:
+            problems_.clear();
+            problems_.push_back(why + "; no index run was started");
+            return IndexPress::SemaphoreFailed;
     }
 
     s_.vNameIndexDBNow.clear();
-    s_.vHiloIndexStart = !s_.vHiloIndexStart;
-    if (s_.vHiloIndexStart) {
-        if (s_.vCloseFiles) {  // a fresh run, not a re-arm of one still closing its files
-            visited_.clear();
-            problems_.clear();
-        }
-    } else {
-        semaphore_.release();
-    }
-
-    s_.pumpEvents();
-
-    if (!s_.vCloseFiles && s_.vHiloIndexStart) return IndexPress::Rearmed;
-
+    s_.vHiloIndexStart = true;
+    stop_ = std::stop_source();
+    visited_.clear();
+    problems_.clear();
     indicatorLit_ = true;
     // Visit the rows as they stand now, each found again by name when its turn comes: a save merges in
     // what other processes changed, which may move rows.
-    std::vector<std::string> order;
-    order.reserve(s_.indexList.size());
-    for (const IndexRow& r : s_.indexList) order.push_back(r.entry.RealName);
-    for (size_t i = 0; i < order.size() && s_.vHiloIndexStart; ++i) {
-        int row = -1;
-        for (int k = 0; k < static_cast<int>(s_.indexList.size()); ++k) {
-            if (s_.indexList[k].entry.RealName == order[i]) {
-                row = k;
-                break;
-            }
-        }
-        if (row >= 0 && rowChosen(row)) indexOne(row);
-    }
-    closing();
-    return starting ? IndexPress::Ran : IndexPress::Stopped;
+    order_.clear();
+    order_.reserve(s_.indexList.size());
+    for (const IndexRow& r : s_.indexList) order_.push_back(r.entry.RealName);
+    next_ = 0;
+    advance();
+    return IndexPress::Ran;
 }
 
-void IndexRun::indexOne(int row) {
-    WalkRequest request;
-    const bool foldersFound = prepareOne(row, request);
-    VisitedDatabase v;
-    if (!walkOne(row, request, foldersFound, v)) return;
-    recordOne(std::move(v));
+void IndexRun::advance() {
+    while (!walking_) {
+        if (stopRequested() || next_ >= order_.size()) {
+            closing();
+            if (finished_) finished_();
+            return;
+        }
+        const std::string& name = order_[next_++];
+        const int row = findRowByRealName(s_, name);
+        if (row < 0 || !rowChosen(row)) continue;
+        WalkRequest request;
+        if (!prepareOne(row, request)) {
+            VisitedDatabase v;
+            v.row = row;
+            v.realName = name;
+            v.outcome = DatabaseOutcome::PathNotFound;
+            recordOne(std::move(v));
+            continue;
+        }
+        launchWalk(row, std::move(request));
+    }
 }
 
 // The row's folders and file stem, the counters and panels reset; false when an include folder is missing.
 bool IndexRun::prepareOne(int row, WalkRequest& request) {
     resetWalkCounters(s_);
+    s_.vNameFileIndex.clear();
     s_.vTimeIndexComienzo = s_.vTimeIndexFinal = nowMillis();
     s_.nNumberIndexNow = row;
     const DatabaseEntry& e = s_.indexList[row].entry;
+    progress_.reset(e.Name, s_.vTimeIndexComienzo);
     request.folder = s_.vPathDB;
     request.realName = e.RealName;
     request.includeFolders = folderEntries(s_, e.Include);
@@ -170,45 +168,67 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
     request.walk = walkOptions_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
-    for (const auto& inc : request.includeFolders) {
-        if (!s_.vHiloIndexStart) break;
-        s_.STARTDIR_TEMP = withSlash(inc);
-        if (!isDirectory(s_.STARTDIR_TEMP)) return false;
-    }
+    for (const auto& inc : request.includeFolders)
+        if (!isDirectory(withSlash(inc))) return false;
     return true;
 }
 
-// Walks the database unless a folder is missing. False when nothing is to be recorded (the run was
-// stopped before the walk began).
-bool IndexRun::walkOne(int row, const WalkRequest& request, bool foldersFound, VisitedDatabase& v) {
-    v.row = row;
-    v.realName = request.realName;
-    if (!foldersFound) {
-        v.outcome = DatabaseOutcome::PathNotFound;
-        return true;
-    }
-    if (!s_.vHiloIndexStart || !s_.vCloseFiles) return false;  // stopped while the folders were checked
-    bool kept = false;
-    bool diskLeft = false;
-    Status st = Status::error("'" + request.realName + "' is not a plain file name; no file was written");
-    if (isPlainFileStem(request.realName)) {
+// The walk goes to the launcher with a state of its own: the owner's lists are never shared with it.
+void IndexRun::launchWalk(int row, WalkRequest request) {
+    const std::string realName = request.realName;
+    s_.vNameIndexDBNow = realName;
+    s_.vCloseFiles = false;
+    walking_ = true;
+    auto walk = [programFolder = s_.vPathTolvik, request = std::move(request), stop = stop_.get_token(),
+                 outside = outside_, progress = &progress_]() {
+        WalkOutcome out;
+        if (!isPlainFileStem(request.realName)) {
+            out.status =
+                Status::error("'" + request.realName + "' is not a plain file name; no file was written");
+            return out;
+        }
+        TolvikState walkState(programFolder, false);
+        walkState.stopCheck = [stop, outside] { return stop.stop_requested() || outside.stop_requested(); };
+        walkState.walkProgress = progress;
         // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
         removeStaleTemporaries(request.folder, request.realName);
-        st = walkDatabase(s_, request, &kept, &diskLeft);
-    }
-    v.stopped = !s_.vHiloIndexStart;
-    if (diskLeft) {
+        out.status = walkDatabase(walkState, request, &out.kept, &out.diskLeft);
+        out.stopped = stop.stop_requested() || outside.stop_requested();
+        out.items = walkState.vContIndex;
+        return out;
+    };
+    auto done = [this, realName, row](WalkOutcome outcome) { walkDone(realName, row, std::move(outcome)); };
+    launching_ = true;
+    if (launcher_)
+        launcher_(std::move(walk), std::move(done));
+    else
+        done(walk());
+    launching_ = false;  // an inline walk has reported back by now: advance() goes on with the next row
+}
+
+void IndexRun::walkDone(const std::string& realName, int row, WalkOutcome outcome) {
+    walking_ = false;
+    s_.vCloseFiles = true;
+    s_.vNameIndexDBNow.clear();
+    s_.vContIndex = outcome.items;
+    s_.vNameFileIndex = progress_.path();
+    VisitedDatabase v;
+    v.row = row;
+    v.realName = realName;
+    v.stopped = outcome.stopped;
+    if (outcome.diskLeft) {
         // Its disk went away during the walk: the folder is not found any more, the old files and counts
         // stay.
         v.outcome = DatabaseOutcome::PathNotFound;
-        v.message = st.message;
-    } else if (!st) {
+        v.message = outcome.status.message;
+    } else if (!outcome.status) {
         v.outcome = DatabaseOutcome::WriteError;
-        v.message = st.message;
-    } else if (kept) {
+        v.message = outcome.status.message;
+    } else if (outcome.kept) {
         v.outcome = DatabaseOutcome::Stopped;
     }
-    return true;
+    recordOne(std::move(v));
+    if (!launching_) advance();  // a walk that ran on a worker: the run goes on from here
 }
 
 // The outcome in the row (status, counts, size, times, next start), then the catalogue saved.
@@ -274,6 +294,7 @@ void IndexRun::closing() {
     saveCatalogue();
     s_.vScheduled = false;
     s_.vHiloIndexStart = false;
+    order_.clear();
     semaphore_.release();
 }
 
@@ -325,6 +346,10 @@ std::optional<IndexPress> IndexRun::scheduledTick(int64_t nowLocal) {
 
 void IndexRun::TimerIndexTimer() {
     int row = s_.nNumberIndexNow;
+    if (walking_) {  // the walk's snapshot, as the worker published it
+        s_.vContIndex = progress_.items();
+        s_.vNameFileIndex = progress_.path();
+    }
     if (s_.TikTakIndex) {
         indicatorLit_ = true;
     } else if (row >= 0 && row < static_cast<int>(s_.indexList.size())) {

@@ -1,9 +1,12 @@
-// The index run: re-indexes the chosen databases one after the other on the caller's thread, records
-// each outcome in its row and saves the catalogue after every database. Stop, timers and notices as
-// the Index button has always had them; the caller only reads controls and shows what is reported.
+// The index run: re-indexes the chosen databases one after the other, each walk on a state of its own
+// (on a worker thread when the owner gives a launcher), and records each outcome in its row and saves
+// the catalogue after every database on the owner's thread. Stop, timers and notices as the Index
+// button has always had them; the caller only reads controls and shows what is reported.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,9 @@ void setIndexRowStatus(const TolvikState& state, DatabaseEntry& entry, std::stri
 
 // What a press of the Index button did, for the caller to show.
 enum class IndexPress {
-    Ran,                    // a run was started here and has ended (finished or stopped)
-    Stopped,                // this press stopped the run in progress (it was pumped inside the run)
-    Rearmed,                // a start while a stopped run was still closing its files: flags re-armed only
-    NothingTicked,          // a hand start with no database chosen: nothing happened
+    Ran,            // a run was started here; it has ended unless running() (the finished handler tells when)
+    Stopped,        // this press asked the run in progress to stop; it ends at the walk's next look
+    NothingTicked,  // a hand start with no database chosen: nothing happened
     StopSearchNotice,       // a search is active: show "Please, Stop Search"
     StopIndexNotice,        // the semaphore file exists without a run of ours: show "Please, Stop Index"
     DatabaseFolderMissing,  // the databases folder is gone: the caller falls back to the default one
@@ -55,11 +57,39 @@ struct IndexPanels {
     std::string indexed, file, time, database;
 };
 
+// What one database's walk reports back to the run's owner.
+struct WalkOutcome {
+    Status status;
+    bool kept = false;      // a stopped walk kept the previous files
+    bool stopped = false;   // the run was stopped while this database was walked
+    bool diskLeft = false;  // the disk went away during the walk: the previous files were kept
+    int64_t items = 0;
+};
+
 class IndexRun {
   public:
     explicit IndexRun(TolvikState& state) : s_(state) { resetPanels(); }
 
-    // BitBtnIndexDBClick: starts a run, or stops the one in progress when pressed (pumped) inside it.
+    // Where a database's walk runs: `walk` may run on any thread (it touches only a state of its own and
+    // the progress snapshot); `done` must then be called on the owner's thread with its outcome. No
+    // launcher: the walk runs inline, and press() returns when the whole run has ended.
+    using Launcher =
+        std::function<void(std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done)>;
+    void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
+    // Called on the owner's thread when a run has ended (finished, stopped or failed), after the
+    // closing save; visited() and problems() then hold what it did.
+    void setFinishedHandler(std::function<void()> handler) { finished_ = std::move(handler); }
+
+    // Asks the run to stop (a press of Index while it works does the same). The walk in progress ends
+    // at its next look, the run before the next database.
+    void requestStop() { stop_.request_stop(); }
+    bool stopRequested() const { return stop_.stop_requested() || outside_.stop_requested(); }
+    // A stop from outside the run, looked at as a press's (the command line's Ctrl-C and SIGTERM).
+    void setOutsideStop(std::stop_token token) { outside_ = std::move(token); }
+    // What the walk publishes; read by the timer (any thread may read it).
+    const IndexProgress& progress() const { return progress_; }
+
+    // BitBtnIndexDBClick: starts a run, or asks the one in progress to stop.
     // A hand start visits the ticked rows, or the rows given by chooseRows(); a start with vScheduled
     // set visits the rows whose due mark is "True".
     IndexPress press();
@@ -90,7 +120,6 @@ class IndexRun {
     // (status::kScheduledWorking), and refreshes the panels from the counters.
     void TimerIndexTimer();
 
-    // Readable at any pump.
     bool running() const { return s_.vHiloIndexStart; }
     bool indexTimerEnabled() const { return s_.vHiloIndexStart; }
     bool scheduleTimerEnabled() const { return !s_.vHiloIndexStart; }
@@ -105,9 +134,10 @@ class IndexRun {
 
   private:
     bool rowChosen(int row) const;
-    void indexOne(int row);  // prepareOne, walkOne, recordOne
+    void advance();  // visits the next chosen rows until a walk is launched or the run ends
     bool prepareOne(int row, WalkRequest& request);
-    bool walkOne(int row, const WalkRequest& request, bool foldersFound, VisitedDatabase& v);
+    void launchWalk(int row, WalkRequest request);
+    void walkDone(const std::string& realName, int row, WalkOutcome outcome);
     void recordOne(VisitedDatabase v);
     void closing();
     void saveCatalogue(const DatabaseEntry* recorded = nullptr, bool filesReplaced = false);
@@ -120,6 +150,15 @@ class IndexRun {
     bool ticksFromFiles_ = false;
     WalkOptions walkOptions_;
     IndexSemaphore semaphore_;
+    Launcher launcher_;
+    std::function<void()> finished_;
+    std::stop_source stop_;
+    std::stop_token outside_;
+    IndexProgress progress_;
+    std::vector<std::string> order_;  // RealNames of the rows as they stood at the start
+    size_t next_ = 0;                 // next position in order_
+    bool walking_ = false;            // a walk was launched and has not reported back
+    bool launching_ = false;          // inside the launcher (an inline walk reports back there)
     std::vector<VisitedDatabase> visited_;
     std::vector<std::string> problems_;
     IndexPanels panels_;

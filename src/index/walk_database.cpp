@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "index/database_files.h"
+#include "index/walk_listing.h"
 #include "index/walker.h"
 
 namespace tolvik {
@@ -38,7 +39,7 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
     s.vFInfoFiles.put('\n');
     bool stopped = false;
     for (const std::string& include : includeFolders) {
-        if (!s.vHiloIndexStart) break;
+        if (walkStopRequested(s, options)) break;
         std::string root = include;
         if (root.empty() || root.back() != '/') root += '/';
         writePathLine(s.vFInfoPath, s.CONT_FOLDER, root);
@@ -58,7 +59,8 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
         s.CONT_FOLDER += 1;
         if (stopped) break;
     }
-    if (stoppedKeepsOldFiles && (stopped || !s.vHiloIndexStart)) {
+    if (s.walkProgress && !s.vNameFileIndex.empty()) s.walkProgress->setPath(s.vNameFileIndex, {});
+    if (stoppedKeepsOldFiles && (stopped || walkStopRequested(s, options))) {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
         s.vCloseFiles = true;

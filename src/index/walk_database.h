@@ -26,8 +26,8 @@ struct WalkRequest {
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
 // and exclusion list (vPathExclDB) from the request, and clears the exclusion list when
-// it ends. The caller only sets vHiloIndexStart (and may clear it from a pump to
-// stop the walk). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
+// it ends. The caller may set the state's stopCheck to stop the walk (from any thread, through a
+// std::stop_token). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
 // (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
 // A disk that went away during the walk (WalkEnd::DiskLeft) always keeps the previous files: the result
 // is an error saying which folder, and `diskLeft` (when given) is set.
@@ -40,7 +40,7 @@ Status walkDatabase(TolvikState& state, const WalkRequest& request, bool* kept =
 void resetWalkCounters(TolvikState& state);
 
 // Include folders are used byte for byte, with a trailing "/" added when missing. Uses the state's
-// vPathExclDB, vHiloIndexStart, pump and counters; sets vCloseFiles false while the files are open and
+// vPathExclDB, stopCheck, walkProgress and counters; sets vCloseFiles false while the files are open and
 // vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
 // stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
 // temporaries are dropped and `kept` is set, so the database keeps its previous files. A disk that left

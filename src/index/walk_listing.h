@@ -47,12 +47,10 @@ inline bool isDiskGoneError(int err) {
     return err == EIO || err == ENODEV || err == ENXIO || err == ENOTCONN;
 }
 
-// The walk's stop check: the options' callable, or else the run flag, pumping at once when a stop was
-// signalled between two pumps (so the pump can turn it into a stop).
-inline bool walkStopRequested(TolvikState& s, const WalkOptions& options) {
+// The walk's stop check: the options' callable, or else the state's own (its stopCheck).
+inline bool walkStopRequested(const TolvikState& s, const WalkOptions& options) {
     if (options.stopRequested) return options.stopRequested();
-    if (s.stopSignalled() && s.vHiloIndexStart) s.pumpEvents();
-    return !s.vHiloIndexStart;
+    return s.stopRequested();
 }
 
 }  // namespace tolvik

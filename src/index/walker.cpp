@@ -217,7 +217,6 @@ class ParallelWalker {
     // Writes the lines of one folder (the writer's path_), waiting for or helping with its reading,
     // then makes it a level of the path when it has sub-folders to visit.
     WalkEnd visit(std::unique_ptr<Node> node) {
-        s_.pumpEvents();
         if (stopRequested()) return abandon(std::move(node), WalkEnd::Stopped);
         if (node->fd < 0) return node->diskError != 0 ? WalkEnd::DiskLeft : WalkEnd::Finished;
         {
@@ -527,6 +526,10 @@ class ParallelWalker {
         s_.vNameFileIndex.assign(folder);
         s_.vNameFileIndex.append(name);
         s_.vContIndex += 1;
+        if (s_.walkProgress) {  // what the index timer shows, read from the window's thread
+            s_.walkProgress->setItems(s_.vContIndex);
+            if ((s_.vContIndex & 63) == 1) s_.walkProgress->setPath(folder, name);
+        }
     }
 
     // Keeps at most kMaxOpenLevels descriptors open along the path: the shallowest levels are closed and

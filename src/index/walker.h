@@ -25,9 +25,8 @@ class WalkProbe {
 inline constexpr unsigned kMaxWalkThreads = 8;
 
 struct WalkOptions {
-    // Asked before every entry and after every folder's pump, only ever on the thread that called the
-    // walk; true ends the walk. Empty: the run flag vHiloIndexStart (a stop signalled through
-    // state.stopSignal is pumped at once). A std::stop_token fits as [&] { return token.stop_requested(); }.
+    // Asked before every entry and folder, only ever on the thread that called the walk; true ends the
+    // walk. Empty: the state's stopCheck. A std::stop_token fits as [&] { return token.stop_requested(); }.
     std::function<bool()> stopRequested;
     // Threads that read folders, the caller's included: 0 = one per processor this process may run on,
     // at most kMaxWalkThreads.
@@ -47,11 +46,12 @@ enum class WalkEnd {
 
 // Walks `folder` (absolute, trailing "/" optional). Preconditions, as the index run sets them:
 // state.vFInfoFiles/vFInfoPath open, the path line of the include folder written with number
-// CONT_FOLDER, STARTDIR_TEMP equal to the folder with its "/", vPathExclDB filled, vHiloIndexStart true.
-// Never follows symbolic links; calls state.pumpEvents() once per folder; stops as soon as the stop
-// check says so. Folders are read on several threads, but every line is written on the caller's thread
-// in the one-thread order, so the files are byte for byte those of IndexMachineSerial. Depth, path length
-// and open descriptors are not limited by the tree; memory is bounded (see walker.cpp).
+// CONT_FOLDER, STARTDIR_TEMP equal to the folder with its "/", vPathExclDB filled. Runs on any thread and
+// touches only the state it is given; publishes its count and last path to state.walkProgress when set.
+// Never follows symbolic links; stops as soon as the stop check says so. Folders are read on several threads,
+// but every line is written on the caller's thread in the one-thread order, so the files are byte for byte
+// those of IndexMachineSerial. Depth, path length and open descriptors are not limited by the tree; memory is
+// bounded (see walker.cpp).
 WalkEnd IndexMachine(TolvikState& state, std::string folder, std::string_view mask,
                      const WalkOptions& options = {});
 

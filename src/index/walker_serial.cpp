@@ -79,7 +79,6 @@ class Walker {
     // Lists the folder at path_ (already open as fd, or -1 when it could not be opened), writes its
     // lines and pushes its sub-folders. False when the run was stopped.
     bool visit(int fd) {
-        s_.pumpEvents();
         if (stopRequested()) {
             if (fd >= 0) ::close(fd);
             return false;
@@ -181,7 +180,7 @@ class Walker {
         return ListResult::Done;
     }
 
-    // A stop signalled since the last pump is turned into a stop by pumping now.
+    // The walk's one stop check, before every entry and folder.
     bool stopRequested() { return walkStopRequested(s_, options_); }
 
     void numberFolder(const std::string& folder) {
@@ -196,6 +195,10 @@ class Walker {
         s_.vNameFileIndex.assign(folder);
         s_.vNameFileIndex.append(name);
         s_.vContIndex += 1;
+        if (s_.walkProgress) {  // what the index timer shows, read from the window's thread
+            s_.walkProgress->setItems(s_.vContIndex);
+            if ((s_.vContIndex & 63) == 1) s_.walkProgress->setPath(folder, name);
+        }
     }
 
     bool isExcluded(const std::string& folder, std::string_view name) const {

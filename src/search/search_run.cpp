@@ -28,7 +28,6 @@ namespace tolvik {
 namespace {
 
 constexpr size_t kSepLen = kFieldSeparator.size();
-constexpr int64_t kPumpEveryMs = 100;
 
 int64_t steadyMs() {
     using namespace std::chrono;
@@ -61,7 +60,6 @@ class Runner {
         if (opt_.contentFilter)
             content_ = std::make_unique<ContentFilter>(compileContentQuery(opt_.content), opt_.caseSensitive,
                                                        opt_.wholeWords);
-        lastPump_ = steadyMs();
     }
 
     ReadEnd readDatabase(size_t row, const std::string& realName, const std::string& title) {
@@ -159,7 +157,7 @@ class Runner {
             if (c.last) return ReadEnd::Done;
             carry = begin + upto;
             carryLen = have - upto;
-            maybePump();
+            pollStop();
         }
     }
 
@@ -194,8 +192,8 @@ class Runner {
             headerSkipped_ = true;
         }
         if (!finder_.empty()) {
-            // Only lines holding the literal can be accepted: jump from one to the next. The gate
-            // can only close in a pump, so it is looked at after each line that may have pumped.
+            // Only lines holding the literal can be accepted: jump from one to the next, the gate
+            // looked at before each.
             while (p < end) {
                 if (ReadEnd g = gate(); g != ReadEnd::Done) return g;
                 const char* hit = finder_.find(p, static_cast<size_t>(end - p));
@@ -215,7 +213,7 @@ class Runner {
                 static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             line(std::string_view(p, static_cast<size_t>(lineEnd - p)));
             p = lineEnd + 1;
-            if ((++lineCount_ & 4095) == 0) maybePump();
+            if ((++lineCount_ & 4095) == 0) pollStop();
         }
         return ReadEnd::Done;
     }
@@ -272,7 +270,7 @@ class Runner {
             contentPath_.assign(folder);
             contentPath_.append(name);
             sink_.contentFile(contentPath_);
-            pump();  // once per content file
+            pollStop();  // once per content file
             if (!content_->test(contentPath_)) return;
         }
         FoundItem f;
@@ -291,26 +289,23 @@ class Runner {
         f.database = title_;
         sink_.add(f);
         ++summary_.found;
-        if ((++acceptedCount_ & 255) == 0) maybePump();
+        if ((++acceptedCount_ & 255) == 0) pollStop();
     }
 
-    void pump() {
-        state_.pumpEvents();
-        lastPump_ = steadyMs();
-    }
+  public:
+    // Looks at the state's stop (a std::stop_token behind it, or the command line's signals) and keeps
+    // the answer for the gate: once per chunk, every 4096 lines, 256 results and content file.
+    void pollStop() { stopped_ = stopped_ || state_.stopRequested(); }
 
-    // Looked at before each line, as the run reads it: a Stop click or an index run on this database,
-    // both made by handlers inside a pump, end the reading before the next line (not after the last).
+  private:
+    // Looked at before each line, as the run reads it: a stop seen by the last poll ends the reading
+    // before the next line (not after the last).
     ReadEnd gate() const {
         if (pathsFailed_) return ReadEnd::Failed;
-        if (!state_.vHiloSearchStart) return ReadEnd::Stopped;
+        if (stopped_) return ReadEnd::Stopped;
         if (!state_.vNameIndexDBNow.empty() && state_.vNameIndexDBNow == *realName_)
             return ReadEnd::IndexBegan;
         return ReadEnd::Done;
-    }
-
-    void maybePump() {
-        if (steadyMs() - lastPump_ >= kPumpEveryMs) pump();
     }
 
   public:
@@ -333,7 +328,7 @@ class Runner {
     size_t row_ = 0;
     const std::string* realName_ = nullptr;
     std::string title_;
-    int64_t lastPump_ = 0;
+    bool stopped_ = false;
     uint64_t lineCount_ = 0, acceptedCount_ = 0;
 };
 
@@ -374,7 +369,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     runner.maxSize_ = options.maxSize;
     if (runner.maxSize_ < runner.minSize_) std::swap(runner.minSize_, runner.maxSize_);
 
-    state.pumpEvents();
+    runner.pollStop();
     runner.prepare();
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         if (state.searchList[i].ticked) {
@@ -387,8 +382,8 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     }
 
     summary.outcome = SearchOutcome::Finished;
-    // Handlers run inside the pumps and may tick or untick rows: each row is looked at when reached.
-    // A Stop click is noticed by the reading, at the next line of the database being read.
+    // The run owns `state` (a worker's copy in the window): its ticks are those of the start. A stop is
+    // noticed by the reading, at the next poll of the database being read.
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         if (!state.searchList[i].ticked) continue;
         const std::string realName = state.searchList[i].entry.NameRealHide;

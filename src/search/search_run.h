@@ -1,7 +1,8 @@
 // The search run: reads the path file (in memory) and the item file (streamed) of every ticked
 // database of the search selection and reports each entry that passes the name, date, size, path
-// and content tests to a ResultSink. One thread; the state's pump is called at least every 100 ms
-// and once per content file, and clearing vHiloSearchStart there stops the run keeping what it found.
+// and content tests to a ResultSink. Runs on the caller's thread over the state it is given (the
+// window gives a worker's copy); state.stopRequested() is looked at every few thousand lines and once
+// per content file, and a stop ends the run keeping what it found.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,7 @@ struct FoundItem {
 
 enum class SearchOutcome {
     Finished,    // every ticked database was read
-    Stopped,     // vHiloSearchStart was cleared during a pump
+    Stopped,     // the state's stop was requested during the run
     NotStarted,  // empty query, no ticked database, or a run already active (which this stops)
     Refused,     // the semaphore file exists: an index run is writing
 };

@@ -103,6 +103,19 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks) {
     return report;
 }
 
+void adoptCatalogue(TolvikState& to, TolvikState& from) {
+    {
+        ListRebuildNotice rebuildIndex(to.listListener, ListId::Index);
+        ListRebuildNotice rebuildSearch(to.listListener, ListId::Search);
+        to.indexList = std::move(from.indexList);
+        to.searchList = std::move(from.searchList);
+    }
+    to.catalogueOrder = std::move(from.catalogueOrder);
+    to.catalogueBase = std::move(from.catalogueBase);
+    to.catalogueDamagedPath = std::move(from.catalogueDamagedPath);
+    to.catalogueDamagedText = std::move(from.catalogueDamagedText);
+}
+
 Status updateCatalogue(TolvikState& state,
                        const std::function<Status(TolvikState&, CatalogueChange&)>& change,
                        const std::function<Status(TolvikState&)>& afterSave, TicksFrom ticks) {

@@ -37,6 +37,11 @@ enum class TicksFrom { Process, Files };
 // returned, as ReadDataBases reports it.
 CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks = TicksFrom::Process);
 
+// Takes the catalogue's memory from `from`, a worker's copy (TolvikState::workerCopy) that read and
+// wrote the catalogue: both lists, the file order and stored values, the damaged-file copy. Runs on the
+// window's thread with the rebuild notices, so the lists equal the catalogue as the worker left it.
+void adoptCatalogue(TolvikState& to, TolvikState& from);
+
 // What a change does besides editing the rows: `save` false when it has removed the catalogue file
 // itself (the last database deleted) and nothing is to be written.
 struct CatalogueChange {

@@ -131,6 +131,17 @@ void ResultsModel::endFill(const SearchSummary& summary) {
     endResetModel();
 }
 
+std::unique_ptr<ResultTable> ResultsModel::newRunTable() const {
+    return std::make_unique<ResultTable>(state_.captions);
+}
+
+void ResultsModel::takeRows(std::unique_ptr<ResultTable> table) {
+    beginResetModel();
+    table_ = std::move(table);
+    filling_ = false;
+    endResetModel();
+}
+
 void ResultsModel::clear() {
     beginResetModel();
     table_ = std::make_unique<ResultTable>(state_.captions);

@@ -57,6 +57,13 @@ class ResultsModel : public FileTableModel {
         bool begun_ = false;
     };
 
+    // A run on a worker: startRun() empties the list as the run's first report does; the worker fills
+    // a table of its own (newRunTable()), sorted by its finished(), and takeRows() shows it when the
+    // run has ended. The table is handed over whole, never shared while it grows.
+    void startRun() { beginFill(); }
+    std::unique_ptr<ResultTable> newRunTable() const;
+    void takeRows(std::unique_ptr<ResultTable> table);
+
     const ResultTable& table() const { return *table_; }
     bool filling() const { return filling_; }
     // Empties the list (a new table, so a language change reaches the next run's folder texts).

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +24,6 @@
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -37,6 +35,7 @@
 #include "core/local_time.h"
 #include "core/semaphore.h"
 #include "search/presets.h"
+#include "search/query.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
@@ -51,6 +50,7 @@
 #include "views/results_model.h"
 #include "views/results_view.h"
 #include "views/roll_out_panel.h"
+#include "views/run_controller.h"
 #include "views/tree_preview.h"
 #include "views/window_placement.h"
 
@@ -83,21 +83,6 @@ W* named(W* w, const char* name) {
     return w;
 }
 
-// Results of a search: counted here; the results list itself is filled by its own model later.
-class CountingSink : public ResultSink {
-  public:
-    explicit CountingSink(QLabel* progress) : progress_(progress) {}
-    void add(const FoundItem&) override { ++found; }
-    void contentFile(const std::string& path) override {
-        const QFontMetrics fm(progress_->font());
-        progress_->setText(fm.elidedText(qs(path), Qt::ElideMiddle, std::max(40, progress_->width() - 10)));
-    }
-    int64_t found = 0;
-
-  private:
-    QLabel* progress_;
-};
-
 }  // namespace
 
 TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
@@ -116,10 +101,18 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     searchModel_ = new DatabaseListModel(state_, ListId::Search, this);
     hub_ = std::make_unique<ListNoticeHub>(indexModel_, searchModel_);
     state_.listListener = hub_.get();
-    state_.pump = [this] {
-        syncRunControls();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    };
+    runs_ = new RunController(state_, *indexRun_, this);
+    connect(runs_, &RunController::indexFinished, this, &TTolvikMain::indexRunFinished);
+    connect(runs_, &RunController::searchFinished, this, &TTolvikMain::searchRunFinished);
+    connect(runs_, &RunController::contentFileChanged, this, [this](const QString& path) {
+        const QFontMetrics fm(PanelProgressFiles->font());
+        PanelProgressFiles->setText(
+            fm.elidedText(path, Qt::ElideMiddle, std::max(40, PanelProgressFiles->width() - 10)));
+    });
+    // A close asked for while a run worked goes on when the last run has finished.
+    connect(runs_, &RunController::idle, this, [this] {
+        if (closePending_) close();
+    });
 
     PanelMain = named(new QWidget(this), "PanelMain");
     auto* mainLayout = new QVBoxLayout(PanelMain);
@@ -226,8 +219,9 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
 }
 
 TTolvikMain::~TTolvikMain() {
+    delete runs_;  // stops the runs and waits for the workers before the index run goes
+    runs_ = nullptr;
     if (state_.listListener == hub_.get()) state_.listListener = nullptr;
-    state_.pump = nullptr;
 }
 
 QString TTolvikMain::cap(const char* key) const { return qs(state_.captions.get(key)); }
@@ -281,6 +275,9 @@ void TTolvikMain::buildSearchTab() {
     tab->addWidget(PanelMainSearch);
     connect(ComboTypeYourSearch->lineEdit(), &QLineEdit::returnPressed, this,
             &TTolvikMain::BitBtnSearchClick);
+    // The line edit ignores the Enter it acted on, and the combo box hands it back to the line edit,
+    // which would press Search a second time (and stop the run it just started): the box drops it.
+    ComboTypeYourSearch->installEventFilter(this);
 
     SplitterSearch = named(new QSplitter(Qt::Horizontal, SearchTabMain), "SplitterSearch");
     SplitterSearch->setHandleWidth(11);
@@ -393,6 +390,7 @@ void TTolvikMain::buildSearchTab() {
     });
     connect(ComboTypeYourContent->lineEdit(), &QLineEdit::returnPressed, this,
             &TTolvikMain::BitBtnSearchClick);
+    ComboTypeYourContent->installEventFilter(this);
     side->addWidget(JvRollOut2);
 
     PanelWinMacLinux = named(new QLabel(PanelSearch), "PanelWinMacLinux");
@@ -1037,22 +1035,8 @@ Status TTolvikMain::WriteIni() {
 }
 
 void TTolvikMain::FormCloseQuery() {
-    auto waitFor = [](const bool& flag) {
-        QElapsedTimer guard;
-        guard.start();
-        while (flag && guard.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-            if (flag) QThread::msleep(100);
-        }
-    };
-    if (state_.vHiloIndexStart) {
-        BitBtnIndexDBClick();
-        waitFor(state_.vHiloIndexStart);
-    }
-    if (state_.vHiloSearchStart) {
-        BitBtnSearchClick();
-        waitFor(state_.vHiloSearchStart);
-    }
+    // Each run is asked to stop; the close goes on when the workers say they have finished.
+    runs_->stopAll();
 }
 
 void TTolvikMain::FormClose() {
@@ -1063,11 +1047,17 @@ void TTolvikMain::FormClose() {
 }
 
 void TTolvikMain::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
+    if (!closed_ && runs_->busy()) {
         FormCloseQuery();
+        closePending_ = true;  // closed again by the controller's idle signal, without a wait here
+        event->ignore();
+        return;
+    }
+    if (!closed_) {
         FormClose();
         closed_ = true;
     }
+    closePending_ = false;
     event->accept();
 }
 
@@ -1157,16 +1147,9 @@ void TTolvikMain::handleIndexPress(IndexPress press) {
         case IndexPress::StopIndexNotice:
             showNotice(this, {NoticeKind::StopIndex, cap("vCap1055"), cap("vCap4180")});
             break;
-        case IndexPress::Ran: {
+        case IndexPress::Ran:  // the end is shown by indexRunFinished
             showIndexPanels();
-            QString text;
-            for (const VisitedDatabase& v : indexRun_->visited())
-                if (v.outcome == DatabaseOutcome::WriteError) text += qs(v.message) + QLatin1Char('\n');
-            for (const std::string& p : indexRun_->problems()) text += qs(p) + QLatin1Char('\n');
-            if (!text.isEmpty() && !closed_)
-                showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
             break;
-        }
         case IndexPress::SemaphoreFailed: {  // no run: the databases folder refused the semaphore file
             QString text;
             for (const std::string& p : indexRun_->problems()) text += qs(p) + QLatin1Char('\n');
@@ -1175,11 +1158,21 @@ void TTolvikMain::handleIndexPress(IndexPress press) {
             break;
         }
         case IndexPress::Stopped:
-        case IndexPress::Rearmed:
         case IndexPress::NothingTicked:
             showIndexPanels();
             break;
     }
+}
+
+void TTolvikMain::indexRunFinished() {
+    syncRunControls();
+    showIndexPanels();
+    QString text;
+    for (const VisitedDatabase& v : indexRun_->visited())
+        if (v.outcome == DatabaseOutcome::WriteError) text += qs(v.message) + QLatin1Char('\n');
+    for (const std::string& p : indexRun_->problems()) text += qs(p) + QLatin1Char('\n');
+    if (!text.isEmpty() && !closed_ && !closePending_)
+        showNotice(this, {NoticeKind::Warning, windowTitle(), text.trimmed()});
 }
 
 void TTolvikMain::TimerIndexTimer() {
@@ -1198,54 +1191,71 @@ void TTolvikMain::TimerScheduledTimer() {
 // Search button: runs the search and shows its figures; the results list fills from its own model.
 
 void TTolvikMain::BitBtnSearchClick() {
-    if (!state_.vHiloSearchStart && !databaseFolderPresent(state_)) {
+    if (runs_->searchRunning()) {  // Stop Search: the run ends at its next poll and reports then
+        runs_->stopSearch();
+        return;
+    }
+    if (!databaseFolderPresent(state_)) {
         fallBackToDefaultDatabases();  // the databases folder went while the window ran
         return;
     }
     SearchOptions o;
+    if (!readSearchOptions(o)) return;
+    if (semaphoreInUse(state_.semaphorePath())) {  // a stale one (its run died) is removed
+        showNotice(this, {NoticeKind::StopIndex, cap("vCap1055"), cap("vCap4180")});
+        return;
+    }
+    const bool anyTicked = std::any_of(state_.searchList.begin(), state_.searchList.end(),
+                                       [](const SearchRow& r) { return r.ticked; });
+    if (trimQueryText(o.query).empty() || !anyTicked) return;  // no run: nothing changes
+    PanelFoundFiles->setText(cap("vCap0600"));
+    PanelSelectedFiles->setText(cap("vCap0610"));
+    PanelSizeFiles->setText(cap("vCap0620"));
+    PanelTimeFiles->setText(cap("vCap0630"));
+    runs_->startSearch(o, *results_->results());
+    syncRunControls();
+    layoutPanels();
+}
+
+bool TTolvikMain::readSearchOptions(SearchOptions& o) {
     o.query = ComboTypeYourSearch->currentText().toStdString();
     o.mode = static_cast<SearchMode>(std::clamp(ComboBoxTypeSearch->currentIndex(), 0, 3));
-    if (!state_.vHiloSearchStart) {
-        o.dateFilter = CheckDate->isChecked();
-        const QDate epoch(1970, 1, 1);
-        o.fromDay = epoch.daysTo(DateTimePicker01->date());
-        o.toDay = epoch.daysTo(DateTimePicker02->date());
-        if (o.fromDay > o.toDay) std::swap(o.fromDay, o.toDay);
-        o.sizeFilter = CheckSize->isChecked();
-        if (o.sizeFilter) {
-            // Typing lets only digits through, but a pasted or dropped text may hold anything.
-            static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
-            for (QLineEdit* e : {EditSize01, EditSize02}) {
-                if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
-                if (!digitsOnly.match(e->text()).hasMatch()) {
-                    showNotice(this, {NoticeKind::Warning, windowTitle(), cap("vCap0125")});
-                    e->setFocus();
-                    e->selectAll();
-                    return;
-                }
-            }
-            if (!sizeFromBox(EditSize01->text().toStdString(), ComboSize01->currentIndex(), o.minSize) ||
-                !sizeFromBox(EditSize02->text().toStdString(), ComboSize02->currentIndex(), o.maxSize)) {
-                showNotice(this, {NoticeKind::Warning, windowTitle(), cap("vCap0127")});
-                return;
+    o.dateFilter = CheckDate->isChecked();
+    const QDate epoch(1970, 1, 1);
+    o.fromDay = epoch.daysTo(DateTimePicker01->date());
+    o.toDay = epoch.daysTo(DateTimePicker02->date());
+    if (o.fromDay > o.toDay) std::swap(o.fromDay, o.toDay);
+    o.sizeFilter = CheckSize->isChecked();
+    if (o.sizeFilter) {
+        // Typing lets only digits through, but a pasted or dropped text may hold anything.
+        static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
+        for (QLineEdit* e : {EditSize01, EditSize02}) {
+            if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
+            if (!digitsOnly.match(e->text()).hasMatch()) {
+                showNotice(this, {NoticeKind::Warning, windowTitle(), cap("vCap0125")});
+                e->setFocus();
+                e->selectAll();
+                return false;
             }
         }
-        o.contentFilter = CheckText->isChecked();
-        o.content = ComboTypeYourContent->currentText().toStdString();
-        o.caseSensitive = CheckCase->isChecked();
-        o.wholeWords = CheckWhole->isChecked();
-        PanelFoundFiles->setText(cap("vCap0600"));
-        PanelSelectedFiles->setText(cap("vCap0610"));
-        PanelSizeFiles->setText(cap("vCap0620"));
-        PanelTimeFiles->setText(cap("vCap0630"));
+        if (!sizeFromBox(EditSize01->text().toStdString(), ComboSize01->currentIndex(), o.minSize) ||
+            !sizeFromBox(EditSize02->text().toStdString(), ComboSize02->currentIndex(), o.maxSize)) {
+            showNotice(this, {NoticeKind::Warning, windowTitle(), cap("vCap0127")});
+            return false;
+        }
     }
-    CountingSink sink(PanelProgressFiles);
-    ResultsModel::Fill fill(*results_->results(), &sink);
-    const SearchSummary summary = runSearch(state_, o, fill);
+    o.contentFilter = CheckText->isChecked();
+    o.content = ComboTypeYourContent->currentText().toStdString();
+    o.caseSensitive = CheckCase->isChecked();
+    o.wholeWords = CheckWhole->isChecked();
+    return true;
+}
+
+void TTolvikMain::searchRunFinished(const SearchSummary& summary) {
     syncRunControls();
     switch (summary.outcome) {
         case SearchOutcome::Refused:
-            showNotice(this, {NoticeKind::StopIndex, cap("vCap1055"), cap("vCap4180")});
+            if (!closePending_) showNotice(this, {NoticeKind::StopIndex, cap("vCap1055"), cap("vCap4180")});
             break;
         case SearchOutcome::Finished:
         case SearchOutcome::Stopped:
@@ -1350,6 +1360,10 @@ bool TTolvikMain::eventFilter(QObject* watched, QEvent* event) {
                    watched == PanelStatusFiles) {
             layoutPanels();
         }
+    } else if (event->type() == QEvent::KeyPress &&
+               (watched == ComboTypeYourSearch || watched == ComboTypeYourContent)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // its line edit pressed Search
     } else if (event->type() == QEvent::KeyPress && (watched == VSTIndexDB || watched == VSTSearchDB)) {
         // Space ticks the current row, whichever cell has the focus.
         auto* key = static_cast<QKeyEvent*>(event);

@@ -28,6 +28,9 @@ class QAction;
 namespace tolvik {
 
 class ResultsView;
+class RunController;
+struct SearchOptions;
+struct SearchSummary;
 
 class DatabaseListModel;
 class HoverHelp;
@@ -42,7 +45,7 @@ class TTolvikMain : public QMainWindow {
     // When the databases folder in use is gone: back to the default one, the catalogue reloaded from there,
     // and the database-path notice, as at start-up. Does nothing while the folder is there.
     void fallBackToDefaultDatabases();
-    // FormCreate: builds the window for `state` (whose pump it sets to Qt's event pump).
+    // FormCreate: builds the window for `state`; its runs go to worker threads (views/run_controller.h).
     explicit TTolvikMain(TolvikState& state, QWidget* parent = nullptr);
     ~TTolvikMain() override;
 
@@ -82,12 +85,14 @@ class TTolvikMain : public QMainWindow {
     // Icons of the results list (CheckBoxShowIconsClick); kept in the settings.
     void setShowIcons(bool on);
 
-    // FormCloseQuery and FormClose, also run by closeEvent.
+    // FormCloseQuery asks the runs to stop (a close while one works waits for its end, without a busy
+    // wait); FormClose writes the settings. Both run by closeEvent.
     void FormCloseQuery();
     void FormClose();
 
     TolvikState& state() { return state_; }
     IndexRun& indexRun() { return *indexRun_; }
+    RunController& runs() const { return *runs_; }
     HoverHelp* hoverHelp() const { return hoverHelp_; }
     DatabaseListModel* indexModel() const { return indexModel_; }
     DatabaseListModel* searchModel() const { return searchModel_; }
@@ -199,6 +204,9 @@ class TTolvikMain : public QMainWindow {
     void syncRunControls();
     void showIndexPanels();
     void handleIndexPress(IndexPress press);
+    void indexRunFinished();
+    bool readSearchOptions(SearchOptions& options);
+    void searchRunFinished(const SearchSummary& summary);
     void refillHelpPages();
     void layoutPanels();
     QString cap(const char* key) const;
@@ -219,6 +227,8 @@ class TTolvikMain : public QMainWindow {
     int searchSortColumn_ = 1;
     bool searchAscending_ = true;
     bool closed_ = false;
+    bool closePending_ = false;  // a close waits for the runs' end
+    RunController* runs_ = nullptr;
 };
 
 }  // namespace tolvik

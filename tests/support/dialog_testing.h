@@ -1,5 +1,5 @@
-// Helpers for the dialog tests: one application object, a state in a temp folder that pumps Qt
-// events, answering the next modal dialog, and recording the notices shown.
+// Helpers for the dialog tests: one application object, a state in a temp folder, answering the next
+// modal dialog, and recording the notices shown.
 #pragma once
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -28,14 +28,13 @@ inline QApplication& qtApp() {
     return *app;
 }
 
-// A state whose program folder is a fresh temp folder and whose pump runs Qt's events.
+// A state whose program folder is a fresh temp folder.
 struct DialogFixture {
     TempDir home;
     std::unique_ptr<TolvikState> state;
     DialogFixture() {
         qtApp();
         state = std::make_unique<TolvikState>(home.path());
-        state->pump = [] { QCoreApplication::processEvents(); };
     }
 };
 

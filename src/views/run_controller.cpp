@@ -1,0 +1,119 @@
+#include "views/run_controller.h"
+
+#include <chrono>
+
+#include "search/result_table.h"
+#include "texts/captions.h"
+#include "views/results_model.h"
+#include "views/worker_job.h"
+
+namespace tolvik {
+
+namespace {
+
+int64_t steadyMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The search's receiver on the worker: rows go into the worker's own table; the selection's statuses
+// and the content file are posted to the window's thread.
+class WorkerSink : public ResultSink {
+  public:
+    WorkerSink(TolvikState& copy, ResultTable& table, WorkerJob& job, RunController& owner,
+               TolvikState& window)
+        : copy_(copy), table_(table), job_(job), owner_(owner), window_(window) {}
+    void add(const FoundItem& item) override { table_.add(item); }
+    void rowStatusChanged(size_t row) override {
+        if (row >= copy_.searchList.size()) return;
+        const SearchDbEntry& e = copy_.searchList[row].entry;
+        job_.post([&window = window_, row, code = e.TypeStatus, text = e.Status] {
+            if (row >= window.searchList.size()) return;
+            SearchDbEntry& w = window.searchList[row].entry;
+            w.TypeStatus = code;
+            w.Status = text;
+            notifyRowChanged(window.listListener, ListId::Search, static_cast<int>(row));
+        });
+    }
+    void contentFile(const std::string& path) override {
+        const int64_t now = steadyMillis();
+        if (now - lastContentPost_ < 50) return;
+        lastContentPost_ = now;
+        job_.post(
+            [owner = &owner_, p = QString::fromStdString(path)] { Q_EMIT owner->contentFileChanged(p); });
+    }
+    void finished(const SearchSummary& summary) override { table_.finished(summary); }
+
+  private:
+    TolvikState& copy_;
+    ResultTable& table_;
+    WorkerJob& job_;
+    RunController& owner_;
+    TolvikState& window_;
+    int64_t lastContentPost_ = 0;
+};
+
+}  // namespace
+
+RunController::RunController(TolvikState& state, IndexRun& run, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      run_(run),
+      indexWorker_(new WorkerJob(this)),
+      searchWorker_(new WorkerJob(this)) {
+    run_.setLauncher([this](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
+        auto outcome = std::make_shared<WalkOutcome>();
+        indexWorker_->start([walk = std::move(walk), outcome](std::stop_token) { *outcome = walk(); },
+                            [done = std::move(done), outcome] { done(std::move(*outcome)); });
+    });
+    run_.setFinishedHandler([this] {
+        Q_EMIT indexFinished();
+        if (!busy()) Q_EMIT idle();
+    });
+}
+
+RunController::~RunController() {
+    run_.setFinishedHandler({});
+    run_.setLauncher({});
+    stopAll();
+    delete indexWorker_;  // waits for the walk, which uses the run's progress
+    delete searchWorker_;
+    indexWorker_ = searchWorker_ = nullptr;
+}
+
+void RunController::startSearch(const SearchOptions& options, ResultsModel& results) {
+    if (searchWorker_->busy()) return;
+    std::shared_ptr<TolvikState> copy = state_.workerCopy();
+    auto table = std::make_shared<std::unique_ptr<ResultTable>>(results.newRunTable());
+    auto summary = std::make_shared<SearchSummary>();
+    state_.vHiloSearchStart = true;
+    results.startRun();
+    searchWorker_->start(
+        [this, copy, table, summary, options](std::stop_token stop) {
+            copy->stopCheck = [stop] { return stop.stop_requested(); };
+            WorkerSink sink(*copy, **table, *searchWorker_, *this, state_);
+            *summary = runSearch(*copy, options, sink);
+        },
+        [this, copy, table, summary, &results] {
+            // The table is the worker's no more: it goes to the list whole.
+            results.takeRows(std::move(*table));
+            state_.vHiloSearchStart = false;
+            Q_EMIT searchFinished(*summary);
+            if (!busy()) Q_EMIT idle();
+        });
+}
+
+void RunController::stopSearch() { searchWorker_->requestStop(); }
+
+bool RunController::searchRunning() const { return searchWorker_->busy(); }
+
+void RunController::stopAll() {
+    if (state_.vHiloIndexStart) run_.requestStop();
+    searchWorker_->requestStop();
+}
+
+bool RunController::busy() const {
+    return searchWorker_->busy() || indexWorker_->busy() || state_.vHiloIndexStart;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,52 @@
+// The window's runs on worker threads: the index run's walks and the search run each go to a worker
+// of their own; their outcomes come back as signals on the window's thread, which alone changes rows.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "index/index_run.h"
+#include "search/search_run.h"
+
+namespace tolvik {
+
+class ResultsModel;
+class WorkerJob;
+
+class RunController : public QObject {
+    Q_OBJECT
+  public:
+    // `run` is the window's index run: its walks go to this controller's index worker.
+    RunController(TolvikState& state, IndexRun& run, QObject* parent = nullptr);
+    // Asks every run to stop and waits for the workers.
+    ~RunController() override;
+
+    // Starts a search with `options` on a copy of the state: the results list is emptied now and gets
+    // the run's whole table when it ends (searchFinished). The selection's statuses are set on the
+    // window's rows as the worker reports them. Sets vHiloSearchStart until the end.
+    void startSearch(const SearchOptions& options, ResultsModel& results);
+    // Asks the search to stop; searchFinished still comes (within a poll of the reading).
+    void stopSearch();
+    bool searchRunning() const;
+    // Asks both runs to stop.
+    void stopAll();
+    // True while a run (or a walk) works.
+    bool busy() const;
+
+  Q_SIGNALS:
+    void searchFinished(const tolvik::SearchSummary& summary);
+    // The content filter opens a file (posted at most every 50 ms).
+    void contentFileChanged(const QString& path);
+    // The index run has ended (the run's finished handler).
+    void indexFinished();
+    // No run works any more (after searchFinished or indexFinished).
+    void idle();
+
+  private:
+    TolvikState& state_;
+    IndexRun& run_;
+    WorkerJob* indexWorker_;
+    WorkerJob* searchWorker_;
+};
+
+}  // namespace tolvik
