@@ -44,7 +44,7 @@ constexpr milliseconds kSettleLimit(2000);
 std::atomic<int> gStopRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onStopSignal(int sig) { gStopRequested = sig; }
+extern "C" void onWatchStopSignal(int sig) { gStopRequested = sig; }
 
 // Catches SIGINT and SIGTERM for the life of the object. `waitMask` is the signal mask to wait with:
 // the waits block both signals until they sleep, so a signal that arrives just before a wait ends it.
@@ -53,7 +53,7 @@ class StopSignals {
     StopSignals() {
         gStopRequested = 0;
         struct sigaction sa {};
-        sa.sa_handler = onStopSignal;
+        sa.sa_handler = onWatchStopSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         ::sigaction(SIGINT, &sa, &oldInt_);
