@@ -114,7 +114,7 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
         if (live)
             out.indexRunActive = true;
         else
-            out.found.push_back({semaphore, StrayKind::StaleSemaphore});
+            out.found.push_back({semaphore, StrayKind::StaleSemaphore, false, {}});
     }
 
     DIR* dir = ::opendir(state.vPathDB.c_str());
@@ -134,18 +134,18 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
             if (isDatabaseTemporaryName(name) || isProgramTemporary(name)) {
                 // While a run is live, its own temporaries are being written: not ours to judge then.
                 if (!out.indexRunActive || isProgramTemporary(name))
-                    out.found.push_back({path, StrayKind::StaleTemporary});
+                    out.found.push_back({path, StrayKind::StaleTemporary, false, {}});
                 continue;
             }
             bool databaseFile = false;
             for (const char* ext : {".dbt", ".prt", ".dbp"}) {
                 if (endsWith(name, ext) && owned.count(name.substr(0, name.size() - 4))) databaseFile = true;
             }
-            if (!databaseFile) out.found.push_back({path, StrayKind::Unowned});
+            if (!databaseFile) out.found.push_back({path, StrayKind::Unowned, false, {}});
         }
     }
     for (const std::string& dead : deadJobFolders(state.vPathTmp))
-        out.found.push_back({dead, StrayKind::DeadJobFolder});
+        out.found.push_back({dead, StrayKind::DeadJobFolder, false, {}});
 
     if (!fix) return out;
     for (StrayFile& f : out.found) {
