@@ -1,6 +1,6 @@
 // Results taken elsewhere: what Ctrl+C, Copy Name and a drag carry for awkward rows, Show in Folder
 // answered by a fake file manager on a private bus or falling back to the folder opener, the export
-// byte-equal to tolvik-cli's output, and the menu with its keys.
+// byte-equal to tolvik-cli's output, and the menu with its keys (the Menu key: gui_results_test).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -336,11 +336,8 @@ TEST_F(ResultsActions, ExportWritesWhatTheCommandLineWrites) {
     }
 }
 
-TEST_F(ResultsActions, MenuShowsTheKeysAndTheMenuKeyOpensIt) {
+TEST_F(ResultsActions, MenuShowsTheKeys) {
     fill({{"/data/", "a.txt", 'a'}});
-    view.show();
-    view.activateWindow();
-    view.setFocus();
     const std::map<QAction*, QString> keys = {
         {view.MenuItemCopyPath, QStringLiteral("Ctrl+C")},
         {view.MenuItemCopyName, QStringLiteral("Ctrl+Shift+C")},
@@ -355,10 +352,6 @@ TEST_F(ResultsActions, MenuShowsTheKeysAndTheMenuKeyOpensIt) {
         EXPECT_FALSE(action->text().isEmpty());
     }
     EXPECT_EQ(view.MenuItemExport->text(), QString::fromStdString(state.captions.get("vCap0730")));
-    view.setCurrentIndex(view.results()->index(0, 1));
-    QTest::keyClick(view.windowHandle(), Qt::Key_Menu);  // through the window, as a keyboard sends it
-    EXPECT_TRUE(waitFor([&] { return view.PopupMenuVSTFiles->isVisible(); }, 2000));
-    view.PopupMenuVSTFiles->hide();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -309,8 +310,9 @@ void ResultsView::MenuItemExportClick() {
     if (model_->filling()) return;  // the rows appear when the run ends
     QString filter = exportFilters().front();
     const QString title = MenuItemExport->text().remove(QChar(0x2026)).trimmed();
-    const QString path = QFileDialog::getSaveFileName(this, title, QStringLiteral("results.tsv"),
-                                                      exportFilters().join(QStringLiteral(";;")), &filter);
+    const QString path =
+        QFileDialog::getSaveFileName(this, title, QDir::home().filePath(QStringLiteral("results.tsv")),
+                                     exportFilters().join(QStringLiteral(";;")), &filter);
     if (path.isEmpty()) return;
     exportTo(path, exportFormatFor(filter, path));
 }
