@@ -27,14 +27,6 @@ QString& busName() {
 
 bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 
-// True when something is at `path` on this machine (a link counts, whether or not its target is there).
-bool presentHere(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
 // The folder that holds `path` ("/" after it), for a folder's path too.
 std::string containingFolder(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -62,6 +54,13 @@ std::string joinRows(const std::vector<int>& rows, Part&& part) {
 }
 
 }  // namespace
+
+bool presentHere(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
 
 std::string resultRowPath(const ResultTable& table, size_t row) {
     std::string path(table.folder(row));

@@ -17,6 +17,9 @@ namespace tolvik {
 // Full path of a row: folder and name, with "/" after a folder's name.
 std::string resultRowPath(const ResultTable& table, size_t row);
 
+// True when something is at `path` on this machine (a link counts, whether or not its target is there).
+bool presentHere(const std::string& path);
+
 // The paths (or names) of `rows`, in the given order, one per line (no line break after the last).
 std::string resultPathsText(const ResultTable& table, const std::vector<int>& rows);
 std::string resultNamesText(const ResultTable& table, const std::vector<int>& rows);

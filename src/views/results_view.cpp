@@ -1,11 +1,10 @@
 #include "views/results_view.h"
 
-#include <sys/stat.h>
-
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -292,10 +291,7 @@ void ResultsView::MenuItemShowInFolderClick() {
     std::vector<std::string> present;
     for (int r : rows) {
         std::string path = resultRowPath(model_->table(), static_cast<size_t>(r));
-        struct stat st;
-        std::string probe = path;
-        while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
-        if (::lstat(probe.c_str(), &st) == 0) {
+        if (presentHere(path)) {
             present.push_back(std::move(path));
         } else {
             showNotice(this,
@@ -318,7 +314,7 @@ void ResultsView::MenuItemExportClick() {
 }
 
 Status ResultsView::exportTo(const QString& path, ExportFormat format) {
-    const QByteArray bytes = path.toUtf8();
+    const QByteArray bytes = QFile::encodeName(path);  // the file system's bytes for the dialog's name
     Status s = exportResults(model_->table(), format,
                              std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!s)
