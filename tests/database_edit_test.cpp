@@ -357,7 +357,9 @@ TEST(DeleteDatabase, UnwritableCatalogueRemovesNoFileAndListsFollowTheDisk) {
         EXPECT_EQ(test::readFile(s.vPathDB + "Databases.ini"), catalogue);
         ASSERT_EQ(s.indexList.size(), 2u) << "the list is what the disk holds";
         EXPECT_EQ(s.indexList[1].entry.RealName, b);
-        if (c.row != -2) EXPECT_FALSE(s.indexList[0].ticked) << "ticks are kept by database";
+        if (c.row != -2) {
+            EXPECT_FALSE(s.indexList[0].ticked) << "ticks are kept by database";
+        }
         EXPECT_EQ(s.searchList.size(), 2u);
     }
 }
