@@ -152,7 +152,9 @@ TEST_F(ResultExport, ManyRowsByTwoThreadsMatchOneThread) {
         ASSERT_TRUE(exportResults(table, f, out / "one", 1).ok);
         ASSERT_TRUE(exportResults(table, f, out / "two", 2).ok);
         EXPECT_EQ(test::readFile(out / "one"), test::readFile(out / "two"));
-        if (f == ExportFormat::Csv) EXPECT_EQ(readCsv(test::readFile(out / "two")).size(), rows.size() + 1);
+        if (f == ExportFormat::Csv) {
+            EXPECT_EQ(readCsv(test::readFile(out / "two")).size(), rows.size() + 1);
+        }
     }
 }
 
