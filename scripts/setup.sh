@@ -7,6 +7,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev libcli11-dev help2man
   libgtest-dev libgmock-dev
   tzdata locales zip unzip findutils grep
+  dbus-daemon
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

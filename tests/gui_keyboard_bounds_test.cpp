@@ -191,11 +191,18 @@ TEST(SettingsBounds, OutOfRangeValuesAreClampedAndSavedClamped) {
             const std::string key = line.substr(0, 8), value = line.substr(9);
             SCOPED_TRACE(line);
             EXPECT_TRUE(isValidUtf8(value));
-            if (key == "00000040" || key == "00000050") EXPECT_LE(std::stol(value), 32767);
-            if (key == "00000060" || key == "00000070") EXPECT_LE(std::abs(std::stol(value)), 32767);
-            if (key >= "00000100" && key <= "00000690" && key[5] != '7' && key[5] != '8')
+            if (key == "00000040" || key == "00000050") {
+                EXPECT_LE(std::stol(value), 32767);
+            }
+            if (key == "00000060" || key == "00000070") {
+                EXPECT_LE(std::abs(std::stol(value)), 32767);
+            }
+            if (key >= "00000100" && key <= "00000690" && key[5] != '7' && key[5] != '8') {
                 EXPECT_TRUE(std::stol(value) >= 0 && std::stol(value) <= 5000);
-            if (key == "00000020") EXPECT_LE(std::stol(value), 72);
+            }
+            if (key == "00000020") {
+                EXPECT_LE(std::stol(value), 72);
+            }
         }
     }
 }

@@ -302,12 +302,11 @@ TEST_F(ResultsTest, MenuOpensAtMostTenItemsTopDown) {
 TEST_F(ResultsTest, MenuItemsAndWhereTheMenuOpens) {
     fillTexts(3);
     const QList<QAction*> actions = view.PopupMenuVSTFiles->actions();
-    ASSERT_EQ(actions.size(), 5);
-    EXPECT_TRUE(actions[0]->isSeparator());
-    EXPECT_EQ(actions[1]->text().toStdString(), "Open File");
-    EXPECT_EQ(actions[2]->text().toStdString(), "Open Folder");
-    EXPECT_TRUE(actions[3]->isSeparator());
-    EXPECT_EQ(actions[4]->text().toStdString(), "Change Path");
+    std::vector<std::string> texts;
+    for (const QAction* a : actions) texts.push_back(a->isSeparator() ? "|" : a->text().toStdString());
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"|", "Open File", "Open Folder", "Show in Folder", "|", "Copy Path",
+                                        "Copy Name", "|", "Change Path", "|", "Export Results…"}));
     EXPECT_FALSE(view.MenuItemPath->isEnabled());
     int changed = 0;
     view.setChangePathHandler([&] { ++changed; });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "core/json_text.h"
 #include "core/state.h"
 #include "store/catalogue.h"
 #include "store/settings.h"
@@ -53,9 +54,6 @@ bool writeShown(int fd, const std::function<bool(int)>& write);
 // Flushes stdout; false, after saying why on stderr, when what was printed there could not all be
 // written (a full disk, a closed pipe), so the command does not report success.
 bool outputWritten();
-
-// `value` as a JSON string; bytes that are not UTF-8 become U+FFFD.
-void appendJsonString(std::string& out, std::string_view value);
 
 // `text` as a JSON number when it is a whole number, else as a JSON string.
 void appendJsonNumber(std::string& out, const std::string& text);

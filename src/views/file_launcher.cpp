@@ -18,12 +18,19 @@ LaunchRecorder& recorder() {
     return r;
 }
 
+QString& folderOpener() {
+    static QString program = QStringLiteral("xdg-open");
+    return program;
+}
+
 // A catalogued path is absolute; a relative one (or one that would read as an option) is never launched.
 bool launchable(const QString& path) { return path.startsWith(QLatin1Char('/')); }
 
 }  // namespace
 
 LaunchRecorder setLaunchRecorder(LaunchRecorder r) { return std::exchange(recorder(), std::move(r)); }
+
+QString setFolderOpener(const QString& program) { return std::exchange(folderOpener(), program); }
 
 void openFileWithDesktop(const QString& path) {
     if (!launchable(path)) return;
@@ -35,7 +42,7 @@ void showFolderWithDesktop(const QString& folder) {
     if (!launchable(folder)) return;
     if (recorder()) return recorder()(LaunchKind::ShowFolder, folder);
     auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(QStringLiteral("xdg-open"));
+    process->setProgram(folderOpener());
     process->setArguments({folder});
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

@@ -17,6 +17,9 @@ using LaunchRecorder = std::function<void(LaunchKind, const QString& path)>;
 // the desktop. Returns the previous recorder.
 LaunchRecorder setLaunchRecorder(LaunchRecorder recorder);
 
+// The program that opens a folder ("xdg-open"; tests put a recorder script there). Returns the previous one.
+QString setFolderOpener(const QString& program);
+
 // Opens a file with the desktop's default application; failures are ignored. Only absolute paths are
 // handed on: anything else cannot name a catalogued entry and is dropped.
 void openFileWithDesktop(const QString& path);

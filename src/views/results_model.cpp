@@ -1,5 +1,6 @@
 #include "views/results_model.h"
 
+#include <QMimeData>
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "search/file_icon_index.h"
 #include "texts/captions.h"
 #include "views/file_icons.h"
+#include "views/results_actions.h"
 
 namespace tolvik {
 
@@ -231,8 +233,24 @@ int ResultsModel::iconIndex(int row) const {
 
 Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
 }
+
+QStringList ResultsModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* ResultsModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : indexes)
+        if (i.isValid()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty()) return nullptr;
+    return resultRowsMimeData(*table_, rows);
+}
+
+Qt::DropActions ResultsModel::supportedDragActions() const { return Qt::CopyAction; }
 
 void ResultsModel::captionsChanged() { titlesChanged(); }
 

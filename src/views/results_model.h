@@ -97,6 +97,10 @@ class ResultsModel : public FileTableModel {
 
     int rowCount(const QModelIndex& parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Drag data of the rows of `indexes`, in list order (views/results_actions.h); rows are only copied.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     // Stable sort by a column; columns that do not sort (0, 7-10) leave the order as it is. Persistent
     // indexes (the selection, the current cell) follow their rows.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;

@@ -1,12 +1,18 @@
 #include "views/results_view.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <algorithm>
 
@@ -14,6 +20,7 @@
 #include "views/file_launcher.h"
 #include "views/grid_lines.h"
 #include "views/notices.h"
+#include "views/results_actions.h"
 
 namespace tolvik {
 
@@ -123,6 +130,45 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     connect(MenuItemOpenFile, &QAction::triggered, this, &ResultsView::MenuItemOpenFileClick);
     connect(MenuItemOpenFolder, &QAction::triggered, this, &ResultsView::MenuItemOpenFolderClick);
     connect(MenuItemPath, &QAction::triggered, this, &ResultsView::MenuItemPathClick);
+
+    // Taking results elsewhere: each action's keys work while the list has the focus, and the menu shows
+    // them.
+    auto makeAction = [this](const char* name, const char* icon, QList<QKeySequence> keys,
+                             void (ResultsView::*slot)()) {
+        QAction* a = new QAction(QIcon::fromTheme(QString::fromLatin1(icon)), {}, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        this->addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    MenuItemCopyPath = makeAction("MenuItemCopyPath", "edit-copy", {QKeySequence::Copy},
+                                  &ResultsView::MenuItemCopyPathClick);
+    MenuItemCopyName =
+        makeAction("MenuItemCopyName", "edit-copy", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                   &ResultsView::MenuItemCopyNameClick);
+    MenuItemShowInFolder =
+        makeAction("MenuItemShowInFolder", "system-file-manager",
+                   {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+                   &ResultsView::MenuItemShowInFolderClick);
+    MenuItemExport = makeAction("MenuItemExport", "document-save-as", {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                                &ResultsView::MenuItemExportClick);
+    // Open File, Open Folder, Show in Folder | Copy Path, Copy Name | Change Path | Export Results…
+    QAction* pathSeparator =
+        PopupMenuVSTFiles->actions().at(PopupMenuVSTFiles->actions().indexOf(MenuItemPath) - 1);
+    PopupMenuVSTFiles->insertAction(pathSeparator, MenuItemShowInFolder);
+    PopupMenuVSTFiles->insertAction(MenuItemPath, MenuItemCopyPath);
+    PopupMenuVSTFiles->insertAction(MenuItemPath, MenuItemCopyName);
+    PopupMenuVSTFiles->insertSeparator(MenuItemPath);
+    PopupMenuVSTFiles->addSeparator();
+    PopupMenuVSTFiles->addAction(MenuItemExport);
+
+    // Rows drag out as file URIs and paths; nothing drops in.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     captionsChanged();
 }
 
@@ -143,6 +189,10 @@ void ResultsView::captionsChanged() {
     MenuItemOpenFile->setText(caption(state_, "vCap9030"));
     MenuItemOpenFolder->setText(caption(state_, "vCap9040"));
     MenuItemPath->setText(caption(state_, "vCap9095"));
+    MenuItemCopyPath->setText(caption(state_, "vCap0700"));
+    MenuItemCopyName->setText(caption(state_, "vCap0710"));
+    MenuItemShowInFolder->setText(caption(state_, "vCap0720"));
+    MenuItemExport->setText(caption(state_, "vCap0730"));
     setAccessibleName(caption(state_, "vCap0560"));
 }
 
@@ -213,12 +263,85 @@ void ResultsView::MenuItemPathClick() {
     if (changePath_) changePath_();
 }
 
+std::vector<int> ResultsView::selectedRows() const {
+    return selectedRowsTopDown(selectionModel()->selection());
+}
+
+namespace {
+void putOnClipboard(const std::string& text) {
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain"), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+}  // namespace
+
+void ResultsView::MenuItemCopyPathClick() {
+    const std::vector<int> rows = selectedRows();
+    if (!rows.empty()) putOnClipboard(resultPathsText(model_->table(), rows));
+}
+
+void ResultsView::MenuItemCopyNameClick() {
+    const std::vector<int> rows = selectedRows();
+    if (!rows.empty()) putOnClipboard(resultNamesText(model_->table(), rows));
+}
+
+void ResultsView::MenuItemShowInFolderClick() {
+    std::vector<int> rows;
+    if (!selectionWithinLimit(rows)) return;
+    std::vector<std::string> present;
+    for (int r : rows) {
+        std::string path = resultRowPath(model_->table(), static_cast<size_t>(r));
+        if (presentHere(path)) {
+            present.push_back(std::move(path));
+        } else {
+            showNotice(this,
+                       {NoticeKind::Warning, MenuItemShowInFolder->text(),
+                        caption(state_, "vCap0750") + QLatin1Char('\n') + QString::fromStdString(path)});
+        }
+    }
+    showInFileManager(present, this);
+}
+
+void ResultsView::MenuItemExportClick() {
+    if (model_->filling()) return;  // the rows appear when the run ends
+    QString filter = exportFilters().front();
+    const QString title = MenuItemExport->text().remove(QChar(0x2026)).trimmed();
+    const QString path =
+        QFileDialog::getSaveFileName(this, title, QDir::home().filePath(QStringLiteral("results.tsv")),
+                                     exportFilters().join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty()) return;
+    exportTo(path, exportFormatFor(filter, path));
+}
+
+Status ResultsView::exportTo(const QString& path, ExportFormat format) {
+    const QByteArray bytes = QFile::encodeName(path);  // the file system's bytes for the dialog's name
+    Status s = exportResults(model_->table(), format,
+                             std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!s)
+        showNotice(this,
+                   {NoticeKind::Warning, MenuItemExport->text().remove(QChar(0x2026)).trimmed(),
+                    caption(state_, "vCap0740") + QLatin1Char('\n') + QString::fromStdString(s.message)});
+    return s;
+}
+
 bool ResultsView::menuAllowedAt(const QPoint& pos) const {
     const int column = header()->logicalIndexAt(pos.x());
     return column >= 0 && column < kFirstHidden;
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event) {
+    // The list's own Copy (the focused cell's text) gives way to the paths of the selected rows.
+    if (event->matches(QKeySequence::Copy)) {
+        MenuItemCopyPathClick();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers().testFlag(Qt::ControlModifier)) {
+        MenuItemShowInFolderClick();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         openFocusedFile();
         event->accept();

@@ -1,11 +1,14 @@
 // The results list VSTSelectFilesINFO: a tree view over ResultsModel with the list's settings, header
 // sorting, the selection totals of the status panels, and the file actions (double click by column,
-// Enter, the context menu with its limit of ten items), every launch going through views/file_launcher.h.
+// Enter, the context menu with its limit of ten items), every launch going through views/file_launcher.h;
+// copy, drag, Show in Folder and export hand rows to other programs (views/results_actions.h).
 #pragma once
 #include <QPointer>
 #include <QTreeView>
 #include <functional>
 
+#include "core/result.h"
+#include "search/result_export.h"
 #include "views/results_model.h"
 
 class QAction;
@@ -44,6 +47,13 @@ class ResultsView : public QTreeView {
     void MenuItemOpenFileClick();
     void MenuItemOpenFolderClick();
     void MenuItemPathClick();
+    void MenuItemCopyPathClick();      // Ctrl+C too: the selected rows' paths, in list order
+    void MenuItemCopyNameClick();      // their names
+    void MenuItemShowInFolderClick();  // Ctrl+Enter too
+    void MenuItemExportClick();        // a file dialog, then exportTo
+    // Writes every row, in the list's order, to `path`; a failure is reported in a notice and leaves no
+    // file. Returns what the write gave.
+    Status exportTo(const QString& path, ExportFormat format);
     // Enter: the file of the focused row.
     void openFocusedFile();
     // True where the context menu opens: over a column of the list (0-6).
@@ -53,6 +63,10 @@ class ResultsView : public QTreeView {
     QAction* MenuItemOpenFile;
     QAction* MenuItemOpenFolder;
     QAction* MenuItemPath;
+    QAction* MenuItemCopyPath;
+    QAction* MenuItemCopyName;
+    QAction* MenuItemShowInFolder;
+    QAction* MenuItemExport;
 
     // Most selected rows the menu opens at once.
     static constexpr int kOpenLimit = 10;
@@ -62,6 +76,7 @@ class ResultsView : public QTreeView {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    std::vector<int> selectedRows() const;
     // False (after the open-many notice) when more rows than the limit are selected.
     bool selectionWithinLimit(std::vector<int>& rows);
 
