@@ -20,8 +20,9 @@ TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     const auto& keys = Captions::keys();
     // The caption table, plus the write-error status, the names of three lists, two size-box notices,
     // the damaged-catalogue notice, the name of the import and export logs, the names of the database
-    // dialog's two folder buttons and the search-as-you-type box.
-    EXPECT_EQ(keys.size(), 224u);
+    // dialog's two folder buttons, the search-as-you-type box and the results list's six new actions and
+    // messages.
+    EXPECT_EQ(keys.size(), 230u);
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;
