@@ -11,10 +11,10 @@
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/guards.h"
-#include "cli/output_buffer.h"
 #include "core/format.h"
 #include "core/terminal_text.h"
 #include "search/duplicates.h"
+#include "search/output_buffer.h"
 #include "store/database_lookup.h"
 
 namespace tolvik::cli {

@@ -1,18 +1,21 @@
-// One output buffer in front of a file descriptor and the cell writers the command line's tables share:
-// tsv cells with \ TAB CR LF written as \\ \t \r \n, and decimal numbers, written straight into the buffer.
+// One output buffer in front of a file descriptor (or an atomic file writer) and the cell writers the tables
+// of both front ends share: tsv cells with \ TAB CR LF written as \\ \t \r \n, and decimal numbers, written
+// straight into the buffer.
 #pragma once
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/line_file.h"
 #include "search/page_block.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 
 inline constexpr size_t kOutputFlushAt = 1 << 20;  // one write() per MB
 
@@ -21,6 +24,8 @@ inline constexpr size_t kOutputFlushAt = 1 << 20;  // one write() per MB
 class Output {
   public:
     explicit Output(int fd, size_t bytes = 2 * kOutputFlushAt) : fd_(fd), block_(bytes) {}
+    // In front of an atomic file writer, which keeps the first error for its commit.
+    explicit Output(LineFileWriter& file) : fd_(INT_MAX), file_(&file), block_(2 * kOutputFlushAt) {}
     // Room for n more bytes (written out first when the buffer cannot take them; without a file
     // descriptor, the buffer grows instead).
     char* room(size_t n) {
@@ -49,6 +54,11 @@ class Output {
         if (used_ >= kOutputFlushAt && fd_ >= 0) flush();
     }
     bool flush() {
+        if (file_) {
+            file_->write(written());
+            used_ = 0;
+            return ok_;
+        }
         const char* p = block_.data();
         size_t left = used_;
         while (ok_ && left > 0) {
@@ -68,6 +78,7 @@ class Output {
 
   private:
     int fd_;
+    LineFileWriter* file_ = nullptr;
     bool ok_ = true;
     PageBlock block_;
     size_t used_ = 0;
@@ -83,4 +94,4 @@ std::string tsvEscaped(std::string_view s);
 // A number in decimal: nothing in it to escape.
 void putDecimal(Output& out, int64_t v);
 
-}  // namespace tolvik::cli
+}  // namespace tolvik

@@ -1,8 +1,8 @@
-#include "cli/output_buffer.h"
+#include "search/output_buffer.h"
 
 #include <emmintrin.h>
 
-namespace tolvik::cli {
+namespace tolvik {
 
 namespace {
 
@@ -99,4 +99,4 @@ void putDecimal(Output& out, int64_t v) {
     out.commit(end);
 }
 
-}  // namespace tolvik::cli
+}  // namespace tolvik
