@@ -13,17 +13,6 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The non-empty folders of a stored list (each folder followed by the field separator; a last folder
 // without one is taken too).
 std::vector<std::string> includeFolders(std::string_view list) {
@@ -70,13 +59,13 @@ Connection connectionOf(const DatabaseEntry& entry, const VolumeList& volumes) {
         const std::string mount = mountPointOf(folder, volumes);
         const Volume* now = nullptr;
         for (const Volume& v : volumes) {
-            if (equalsIgnoringCase(v.mountPoint, mount)) {
+            if (equalsIgnoringAsciiCase(v.mountPoint, mount)) {
                 now = &v;
                 break;
             }
         }
         const std::string_view uuid = std::string_view(groups[i]).substr(1, groups[i].size() - 2);
-        if (!now || !equalsIgnoringCase(now->uuid, uuid)) return {false, folder};
+        if (!now || !equalsIgnoringAsciiCase(now->uuid, uuid)) return {false, folder};
     }
     return {};
 }

@@ -92,4 +92,16 @@ inline bool isValidUtf8(std::string_view bytes, bool allowCutEnd = false) {
     return true;
 }
 
+// Equal byte for byte, ASCII letters compared without case (volume identifiers and mount points).
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace tolvik

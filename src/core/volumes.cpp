@@ -46,17 +46,6 @@ std::vector<std::string_view> splitBlanks(std::string_view line) {
     return out;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool contains(std::string_view mountPoint, std::string_view path) {
     if (mountPoint.empty() || path.size() < mountPoint.size()) return false;
     if (path.compare(0, mountPoint.size(), mountPoint) != 0) return false;
@@ -190,7 +179,7 @@ std::string composeDiskId(const std::vector<std::string>& includeLines, const Vo
         std::string mount = mountPointOf(line, volumes);
         const Volume* found = nullptr;
         for (const auto& v : volumes) {
-            if (equalsIgnoringCase(v.mountPoint, mount)) {
+            if (equalsIgnoringAsciiCase(v.mountPoint, mount)) {
                 found = &v;
                 break;
             }

@@ -1,7 +1,9 @@
 // Pieces both folder walkers share: the raw directory record of getdents64, the exclusion test, the
 // stop check and the errors that mean a disk went away. Internal to the walkers.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -22,6 +24,17 @@ struct linux_dirent64 {
 };
 
 // True for "." and ".." (and an empty name, which a damaged file system may report): never listed.
+// `fd` when it is still the folder recorded as (dev, ino); otherwise closed, and -1. A folder reopened
+// through ".." or its path may have been moved or replaced meanwhile.
+inline int keepIfSameFolder(int fd, dev_t dev, ino_t ino) {
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 inline bool isDotOrEmpty(const char* name) {
     return name[0] == 0 || (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)));
 }

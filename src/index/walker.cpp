@@ -560,19 +560,11 @@ class ParallelWalker {
                 dropReadAhead(lock);
                 fd = ::openat(done->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             }
-            struct stat st;
-            if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
-                ::close(fd);
-                fd = -1;
-            }
+            fd = keepIfSameFolder(fd, parent.dev, parent.ino);
             if (fd < 0) {  // moved meanwhile: try the path, else give up on its remaining sub-folders
                 std::string p = path_.substr(0, parent.pathLength);
-                fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd >= 0 &&
-                    (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
-                    ::close(fd);
-                    fd = -1;
-                }
+                fd = keepIfSameFolder(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), parent.dev,
+                                      parent.ino);
                 if (fd < 0) {
                     parent.nextName = parent.nextClaim = parent.subNames.size();
                     // Folders opened ahead below it are not visited either; a helper may still read one.

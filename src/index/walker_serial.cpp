@@ -225,19 +225,11 @@ class Walker {
             size_t pi = stack_.size() - 1;
             Level& parent = stack_[pi];
             int fd = done.fd >= 0 ? ::openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-            struct stat st;
-            if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
-                ::close(fd);
-                fd = -1;
-            }
+            fd = keepIfSameFolder(fd, parent.dev, parent.ino);
             if (fd < 0) {  // moved meanwhile: try the path, else give up on its remaining sub-folders
                 std::string p = path_.substr(0, parent.pathLength);
-                fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd >= 0 &&
-                    (::fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino)) {
-                    ::close(fd);
-                    fd = -1;
-                }
+                fd = keepIfSameFolder(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), parent.dev,
+                                      parent.ino);
                 if (fd < 0) parent.nextName = parent.subNames.size();
             }
             parent.fd = fd;
