@@ -37,14 +37,17 @@ int main(int argc, char** argv) {
     QApplication::processEvents();  // the first paint
     const double shown = bench::nowSeconds() - t0;
 
-    w.BitBtnAllDBClick();
-    w.ComboTypeYourSearch->setEditText(query);
-    const QString idle = w.PanelFoundFiles->text();
-    QLineEdit* edit = w.ComboTypeYourSearch->lineEdit();
+    auto* queryBox = w.findChild<QComboBox*>(QStringLiteral("ComboTypeYourSearch"));
+    auto* foundLabel = w.findChild<QLabel*>(QStringLiteral("PanelFoundFiles"));
+    auto* timeLabel = w.findChild<QLabel*>(QStringLiteral("PanelTimeFiles"));
+    w.findChild<QPushButton*>(QStringLiteral("BitBtnAllDB"))->click();
+    queryBox->setEditText(query);
+    const QString idle = foundLabel->text();
+    QLineEdit* edit = queryBox->lineEdit();
     edit->setFocus();
     const double t1 = bench::nowSeconds();
     if (click) {
-        w.BitBtnSearch->click();
+        w.findChild<QPushButton*>(QStringLiteral("BitBtnSearch"))->click();
     } else {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(edit, &press);
@@ -54,14 +57,13 @@ int main(int argc, char** argv) {
     QTimer poll;
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (w.PanelFoundFiles->text() != idle) loop.quit();
+        if (foundLabel->text() != idle) loop.quit();
     });
     poll.start();
-    if (w.PanelFoundFiles->text() == idle) loop.exec();
+    if (foundLabel->text() == idle) loop.exec();
     QApplication::processEvents();  // the list shows its rows
     const double found = bench::nowSeconds() - t1;
-    std::printf("%.1f %.1f %s |%s\n", shown * 1000, found * 1000,
-                w.PanelFoundFiles->text().toStdString().c_str(),
-                w.PanelTimeFiles->text().toStdString().c_str());
+    std::printf("%.1f %.1f %s |%s\n", shown * 1000, found * 1000, foundLabel->text().toStdString().c_str(),
+                timeLabel->text().toStdString().c_str());
     return 0;
 }

@@ -46,8 +46,10 @@
 #include "support/test_support.h"
 #include "texts/captions.h"
 #include "views/database_list_models.h"
+#include "views/database_list_view.h"
 #include "views/grid_lines.h"
 #include "views/hover_help.h"
+#include "views/index_panel.h"
 #include "views/notices.h"
 #include "views/panel_layout.h"
 #include "views/results_model.h"
@@ -139,8 +141,15 @@ struct Window {
         ASSERT_FALSE(w.runs().busy()) << "a run did not end";
         QApplication::processEvents();
     }
+    // A control of the window, found by its object name.
+    template <typename T>
+    T* child(const char* name) {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
     void search() {
-        w.BitBtnSearchClick();
+        child<QPushButton>("BitBtnSearch")->click();
         waitForRuns();
     }
 };
@@ -173,12 +182,13 @@ TEST(MainWindowStartUp, AppliesSettingsTicksAndLanguageAndRemovesTheSemaphore) {
     writeFile(fx.home / "databases/semaphore", "\n");
     Window win(fx.home.path());
     EXPECT_EQ(win.w.width(), 1000);
-    EXPECT_EQ(win.w.PageControl1->tabText(0), QStringLiteral("Buscar"));
+    EXPECT_EQ(win.child<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Buscar"));
     EXPECT_FALSE(win.state.indexList[0].ticked);
     EXPECT_TRUE(win.state.indexList[1].ticked);
     EXPECT_TRUE(win.state.searchList[0].ticked);
     EXPECT_FALSE(win.state.searchList[1].ticked);
-    EXPECT_EQ(win.w.VSTIndexDB->header()->sectionSize(4), 222);  // index list column 4 ("Included Folder")
+    EXPECT_EQ(win.child<QTreeView>("VSTIndexDB")->header()->sectionSize(4),
+              222);  // index list column 4 ("Included Folder")
     EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
     EXPECT_EQ(win.w.indexModel()->rowCount(), 2);
     EXPECT_EQ(win.w.searchModel()->rowCount(), 2);
@@ -217,8 +227,8 @@ TEST(MainWindowStartUp, KeepsASemaphoreALiveIndexRunHolds) {
     {
         Window win(fx.home.path());
         EXPECT_TRUE(exists(fx.home / "databases/semaphore"));
-        win.w.BitBtnAllDBClick();
-        win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+        win.child<QPushButton>("BitBtnAllDB")->click();
+        win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("*"));
         win.search();
         EXPECT_EQ(fx.count(NoticeKind::StopIndex), 1u);
         EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 0);
@@ -300,27 +310,29 @@ TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     fx.catalogue({"alpha", "beta"}, false, true);
     fx.tree("alpha/big", 12, 2500);  // 30,000 entries more: the walk outlasts the press
     Window win(fx.home.path());
-    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(1, 3));
     QSignalSpy resets(win.w.indexModel(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(win.w.indexModel(), &QAbstractItemModel::dataChanged);
-    win.w.BitBtnIndexDB->click();
-    EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Stop Index"));
-    EXPECT_TRUE(win.w.TimerIndex->isActive() && !win.w.TimerScheduled->isActive());
+    win.child<QPushButton>("BitBtnIndexDB")->click();
+    EXPECT_EQ(win.child<QPushButton>("BitBtnIndexDB")->text(), QStringLiteral("Stop Index"));
+    EXPECT_TRUE(win.child<QTimer>("TimerIndex")->isActive() &&
+                !win.child<QTimer>("TimerScheduled")->isActive());
     QElapsedTimer t;
     t.start();
     while (win.w.indexRun().progress().items() < 1000 && t.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 1);
-    win.w.TimerIndexTimer();
-    EXPECT_TRUE(win.w.PanelIndexedDB->text().startsWith(QStringLiteral(" Indexed: "))) << "snapshot shown";
+    win.w.runs().indexTimerTick();
+    EXPECT_TRUE(win.child<QLabel>("PanelIndexedDB")->text().startsWith(QStringLiteral(" Indexed: ")))
+        << "snapshot shown";
     t.restart();
-    win.w.BitBtnIndexDB->click();
+    win.child<QPushButton>("BitBtnIndexDB")->click();
     win.waitForRuns();
     const int64_t stopMs = t.elapsed();
     EXPECT_LE(stopMs, kStopWithinMs) << "from the Stop press to the run's end";
     EXPECT_FALSE(win.state.vHiloIndexStart);
-    EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Index"));
-    EXPECT_FALSE(win.w.TimerIndex->isActive());
-    EXPECT_TRUE(win.w.TimerScheduled->isActive());
+    EXPECT_EQ(win.child<QPushButton>("BitBtnIndexDB")->text(), QStringLiteral("Index"));
+    EXPECT_FALSE(win.child<QTimer>("TimerIndex")->isActive());
+    EXPECT_TRUE(win.child<QTimer>("TimerScheduled")->isActive());
     EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
     const DatabaseEntry& a = win.state.indexList[0].entry;
     const DatabaseEntry& b = win.state.indexList[1].entry;
@@ -331,7 +343,7 @@ TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     EXPECT_EQ(b.Status, "Queued");
     EXPECT_EQ(resets.count(), 0);
     EXPECT_GT(changes.count(), 0);
-    EXPECT_EQ(win.w.VSTIndexDB->currentIndex().row(), 1);
+    EXPECT_EQ(win.child<QTreeView>("VSTIndexDB")->currentIndex().row(), 1);
     // The catalogue on disk has the first database's counts.
     TolvikState reread(fx.home.path());
     ReadDataBases(reread);
@@ -364,28 +376,28 @@ TEST(MainWindowSearch, SecondPressStopsALargeSearchAtOnce) {
         ASSERT_TRUE(paths.commit().ok);
     }
     Window win(fx.home.path());
-    win.w.BitBtnAllDBClick();
+    win.child<QPushButton>("BitBtnAllDB")->click();
     // Fuzzy names are compared line by line: a long run to stop.
-    win.w.ComboBoxTypeSearch->setCurrentIndex(static_cast<int>(SearchMode::Fuzzy));
-    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("quarterly-raport-1.pdf"));
-    win.w.BitBtnSearch->click();
+    win.child<QComboBox>("ComboBoxTypeSearch")->setCurrentIndex(static_cast<int>(SearchMode::Fuzzy));
+    win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("quarterly-raport-1.pdf"));
+    win.child<QPushButton>("BitBtnSearch")->click();
     EXPECT_TRUE(win.state.vHiloSearchStart);
-    EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Stop Search"));
+    EXPECT_EQ(win.child<QPushButton>("BitBtnSearch")->text(), QStringLiteral("Stop Search"));
     // The window is free while the worker reads: an index press is refused with its notice.
-    win.w.BitBtnIndexDB->click();
+    win.child<QPushButton>("BitBtnIndexDB")->click();
     EXPECT_EQ(fx.count(NoticeKind::StopSearch), 1u);
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(win.w.runs().searchRunning()) << "the search ended before it could be stopped";
     QElapsedTimer t;
     t.start();
-    win.w.BitBtnSearch->click();
+    win.child<QPushButton>("BitBtnSearch")->click();
     win.waitForRuns();
     EXPECT_LE(t.elapsed(), kStopWithinMs) << "from the Stop press to the run's end";
     EXPECT_FALSE(win.state.vHiloSearchStart);
-    EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Search"));
-    EXPECT_FALSE(win.w.ProgressBarSearch->lit());
+    EXPECT_EQ(win.child<QPushButton>("BitBtnSearch")->text(), QStringLiteral("Search"));
+    EXPECT_FALSE(win.child<IndicatorShape>("ProgressBarSearch")->lit());
     EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "03");  // "Stopped", posted by the worker
-    EXPECT_TRUE(win.w.PanelFoundFiles->text().startsWith(QStringLiteral(" Found: ")));
+    EXPECT_TRUE(win.child<QLabel>("PanelFoundFiles")->text().startsWith(QStringLiteral(" Found: ")));
 }
 
 // Enter in the query box presses Search once: the run goes to its end (issue: the combo box handed the
@@ -395,12 +407,12 @@ TEST(MainWindowSearch, EnterInTheQueryBoxRunsOneSearchToItsEnd) {
     fx.catalogue({"alpha", "beta"}, true);
     Window win(fx.home.path());
     win.w.show();
-    win.w.BitBtnAllDBClick();
-    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    win.child<QPushButton>("BitBtnAllDB")->click();
+    win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("*"));
     int stops = 0;
     QObject::connect(&win.w.runs(), &RunController::searchFinished,
                      [&](const SearchSummary& s) { stops += s.outcome == SearchOutcome::Stopped; });
-    QTest::keyClick(win.w.ComboTypeYourSearch->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(win.child<QComboBox>("ComboTypeYourSearch")->lineEdit(), Qt::Key_Return);
     win.waitForRuns();
     EXPECT_EQ(stops, 0);
     EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "04");
@@ -437,8 +449,8 @@ TEST(MainWindowSearch, DateAndSizeControlsFilterAndPastedNonDigitsStartNothing) 
         ASSERT_TRUE(WriteDataBases(s).ok);
     }
     Window win(fx.home.path());
-    win.w.BitBtnAllDBClick();
-    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*.bin"));
+    win.child<QPushButton>("BitBtnAllDB")->click();
+    win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("*.bin"));
     auto found = [&] {
         win.search();
         const ResultsModel& m = *win.w.resultsView()->results();
@@ -449,42 +461,44 @@ TEST(MainWindowSearch, DateAndSizeControlsFilterAndPastedNonDigitsStartNothing) 
     using Names = std::set<std::string>;
     EXPECT_EQ(found(), (Names{"small.bin", "mid.bin", "big.bin", "old.bin"}));
 
-    win.w.CheckSize->setChecked(true);
-    EXPECT_TRUE(win.w.EditSize01->isEnabled());
-    win.w.EditSize01->setText(QStringLiteral("10"));  // swapped range: 10 KB down to 1 KB
-    win.w.EditSize02->setText(QStringLiteral("1"));
-    win.w.ComboSize01->setCurrentIndex(1);
-    win.w.ComboSize02->setCurrentIndex(1);
+    win.child<QCheckBox>("CheckSize")->setChecked(true);
+    EXPECT_TRUE(win.child<QLineEdit>("EditSize01")->isEnabled());
+    win.child<QLineEdit>("EditSize01")->setText(QStringLiteral("10"));  // swapped range: 10 KB down to 1 KB
+    win.child<QLineEdit>("EditSize02")->setText(QStringLiteral("1"));
+    win.child<QComboBox>("ComboSize01")->setCurrentIndex(1);
+    win.child<QComboBox>("ComboSize02")->setCurrentIndex(1);
     EXPECT_EQ(found(), (Names{"mid.bin", "old.bin"}));
-    win.w.EditSize01->setText(QString());  // an empty box counts as 0 and shows it
-    win.w.EditSize02->setText(QStringLiteral("10"));
-    win.w.ComboSize02->setCurrentIndex(0);
+    win.child<QLineEdit>("EditSize01")->setText(QString());  // an empty box counts as 0 and shows it
+    win.child<QLineEdit>("EditSize02")->setText(QStringLiteral("10"));
+    win.child<QComboBox>("ComboSize02")->setCurrentIndex(0);
     EXPECT_EQ(found(), (Names{"small.bin"}));
-    EXPECT_EQ(win.w.EditSize01->text(), QStringLiteral("0"));
-    win.w.CheckSize->setChecked(false);
+    EXPECT_EQ(win.child<QLineEdit>("EditSize01")->text(), QStringLiteral("0"));
+    win.child<QCheckBox>("CheckSize")->setChecked(false);
 
-    win.w.CheckDate->setChecked(true);
-    EXPECT_TRUE(win.w.DateTimePicker01->isEnabled());
-    win.w.DateTimePicker01->setDate(QDate(2005, 6, 30));  // swapped too
-    win.w.DateTimePicker02->setDate(QDate(2005, 6, 15));
+    win.child<QCheckBox>("CheckDate")->setChecked(true);
+    EXPECT_TRUE(win.child<QDateEdit>("DateTimePicker01")->isEnabled());
+    win.child<QDateEdit>("DateTimePicker01")->setDate(QDate(2005, 6, 30));  // swapped too
+    win.child<QDateEdit>("DateTimePicker02")->setDate(QDate(2005, 6, 15));
     EXPECT_EQ(found(), (Names{"old.bin"}));
-    win.w.DateTimePicker01->setDate(QDate(2005, 6, 16));  // the day after to the end of the month
-    win.w.DateTimePicker02->setDate(QDate(2005, 6, 30));
+    win.child<QDateEdit>("DateTimePicker01")
+        ->setDate(QDate(2005, 6, 16));  // the day after to the end of the month
+    win.child<QDateEdit>("DateTimePicker02")->setDate(QDate(2005, 6, 30));
     EXPECT_EQ(found(), Names{});
-    win.w.CheckDate->setChecked(false);
+    win.child<QCheckBox>("CheckDate")->setChecked(false);
 
     // Typing lets only digits in; a paste goes around that. No run starts, the notice says why.
     EXPECT_EQ(found(), (Names{"small.bin", "mid.bin", "big.bin", "old.bin"}));
-    win.w.CheckSize->setChecked(true);
-    win.w.EditSize02->setText(QStringLiteral("12 KB"));
+    win.child<QCheckBox>("CheckSize")->setChecked(true);
+    win.child<QLineEdit>("EditSize02")->setText(QStringLiteral("12 KB"));
     fx.notices.clear();
     EXPECT_EQ(found(), (Names{"small.bin", "mid.bin", "big.bin", "old.bin"}));  // the last run's rows stay
     ASSERT_EQ(fx.notices.size(), 1u);
     EXPECT_EQ(fx.notices[0].text, QStringLiteral("Type only digits in the size boxes"));
     EXPECT_FALSE(win.state.vHiloSearchStart);
-    EXPECT_EQ(win.w.BitBtnSearch->text(), QStringLiteral("Search"));
-    EXPECT_FALSE(win.w.ProgressBarSearch->lit());
-    EXPECT_EQ(win.w.EditSize02->text(), QStringLiteral("12 KB"));  // kept for the user to mend
+    EXPECT_EQ(win.child<QPushButton>("BitBtnSearch")->text(), QStringLiteral("Search"));
+    EXPECT_FALSE(win.child<IndicatorShape>("ProgressBarSearch")->lit());
+    EXPECT_EQ(win.child<QLineEdit>("EditSize02")->text(),
+              QStringLiteral("12 KB"));  // kept for the user to mend
 }
 
 // A selection total longer than its panel widens the panel, as a longer caption does.
@@ -494,16 +508,16 @@ TEST(MainWindowSearch, SelectionTotalsWidenTheirPanels) {
     Window win(fx.home.path());
     win.w.show();
     QApplication::processEvents();
-    win.w.BitBtnAllDBClick();
-    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("*"));
+    win.child<QPushButton>("BitBtnAllDB")->click();
+    win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("*"));
     win.search();
     ASSERT_GT(win.w.resultsView()->results()->rowCount(), 2);
     win.w.resultsView()->selectAll();
     QApplication::processEvents();
-    QLabel* size = win.w.PanelSizeFiles;
+    QLabel* size = win.child<QLabel>("PanelSizeFiles");
     EXPECT_TRUE(size->text().startsWith(QStringLiteral(" Size: "))) << size->text().toStdString();
     EXPECT_GE(size->width(), size->fontMetrics().horizontalAdvance(size->text()));
-    EXPECT_LE(size->geometry().right(), win.w.PanelTimeFiles->geometry().left());
+    EXPECT_LE(size->geometry().right(), win.child<QLabel>("PanelTimeFiles")->geometry().left());
 }
 
 TEST(MainWindowIndexRun, ScheduledRowStartsOnOneTimerTick) {
@@ -521,7 +535,7 @@ TEST(MainWindowIndexRun, ScheduledRowStartsOnOneTimerTick) {
         ASSERT_TRUE(WriteDataBases(s).ok);
     }
     Window win(fx.home.path());
-    win.w.TimerScheduledTimer();
+    win.w.runs().scheduledTimerTick();
     win.waitForRuns();
     EXPECT_EQ(win.state.indexList[1].entry.Status, "Scheduled Completed");
     EXPECT_GT(std::stoll(win.state.indexList[1].entry.StartDate), nowLocalSeconds());
@@ -541,17 +555,17 @@ TEST(MainWindowLists, HeaderSortTwiceAndRefusalDuringARun) {
         for (const auto& r : win.state.indexList) s += r.entry.Name;
         return s;
     };
-    QHeaderView* h = win.w.VSTIndexDB->header();
-    win.w.VSTIndexDBHeaderClick(6);
+    QHeaderView* h = win.child<QTreeView>("VSTIndexDB")->header();
+    win.w.indexPanel()->list()->headerClicked(6);
     EXPECT_EQ(names(), "cba");
     EXPECT_EQ(h->sortIndicatorSection(), 6);
-    win.w.VSTIndexDBHeaderClick(6);
+    win.w.indexPanel()->list()->headerClicked(6);
     EXPECT_EQ(names(), "abc");
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
-    win.w.VSTIndexDBHeaderClick(0);  // the tick column does not sort
+    win.w.indexPanel()->list()->headerClicked(0);  // the tick column does not sort
     EXPECT_EQ(names(), "abc");
     win.state.vHiloIndexStart = true;
-    win.w.VSTIndexDBHeaderClick(3);
+    win.w.indexPanel()->list()->headerClicked(3);
     win.state.vHiloIndexStart = false;
     EXPECT_EQ(fx.count(NoticeKind::StopIndex), 1u);
     EXPECT_EQ(names(), "abc");
@@ -565,19 +579,19 @@ TEST(MainWindowLists, AllNoneInvertAndSpaceTicks) {
     Window win(fx.home.path());
     DatabaseListModel* m = win.w.searchModel();
     ASSERT_EQ(m->rowCount(), 2);
-    win.w.BitBtnNoneDBClick();
+    win.child<QPushButton>("BitBtnNoneDB")->click();
     m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    win.w.BitBtnInverDB->click();
+    win.child<QPushButton>("BitBtnInverDB")->click();
     EXPECT_EQ(m->data(m->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(m->data(m->index(0, 1), Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(m->data(m->index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m->data(m->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Queued"));
-    win.w.BitBtnAllDB->click();
+    win.child<QPushButton>("BitBtnAllDB")->click();
     EXPECT_TRUE(win.state.searchList[0].ticked && win.state.searchList[1].ticked);
     // Space on a row of the index list ticks it, whichever cell is current.
-    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(0, 3));
+    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(0, 3));
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(win.w.VSTIndexDB, &space);
+    QApplication::sendEvent(win.child<QTreeView>("VSTIndexDB"), &space);
     EXPECT_TRUE(win.state.indexList[0].ticked);
     EXPECT_EQ(win.state.indexList[0].entry.Status, "Queued");
     EXPECT_TRUE(win.w.indexModel()->flags(win.w.indexModel()->index(0, 0)) & Qt::ItemIsUserCheckable);
@@ -589,24 +603,24 @@ TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
     fx.catalogue({"a", "b"}, true);
     Window win(fx.home.path());
     TreePreview* p = win.w.treePreview();
-    win.w.VSTIndexDB->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(1, 3));
     QApplication::processEvents();
     EXPECT_EQ(p->folderModel()->rowCount(), 0);  // switched off
-    win.w.CheckBoxTreeView->setChecked(true);
-    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("On"));
+    win.child<QCheckBox>("CheckBoxTreeView")->setChecked(true);
+    EXPECT_EQ(win.child<QCheckBox>("CheckBoxTreeView")->text(), QStringLiteral("On"));
     EXPECT_GT(p->folderModel()->rowCount(), 0);
     // A click: the current row moves first, the selection follows; the preview opens the new row.
     p->clear();
-    QItemSelectionModel* sel = win.w.VSTIndexDB->selectionModel();
+    QItemSelectionModel* sel = win.child<QTreeView>("VSTIndexDB")->selectionModel();
     sel->clearSelection();
     sel->setCurrentIndex(win.w.indexModel()->index(0, 3), QItemSelectionModel::NoUpdate);
     sel->select(win.w.indexModel()->index(0, 3),
                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QApplication::processEvents();
     EXPECT_GT(p->folderModel()->rowCount(), 0);
-    win.w.CheckBoxTreeView->setChecked(false);
+    win.child<QCheckBox>("CheckBoxTreeView")->setChecked(false);
     EXPECT_EQ(p->folderModel()->rowCount(), 0);
-    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Off"));
+    EXPECT_EQ(win.child<QCheckBox>("CheckBoxTreeView")->text(), QStringLiteral("Off"));
 }
 
 // The grid-line option reaches the four lists: from the settings file at start-up, then from the
@@ -616,19 +630,20 @@ TEST(MainWindowLists, GridLinesFollowTheSettingOnTheFourLists) {
     fx.catalogue({"a"}, true);
     writeFile(fx.home / "tolvik.ini", ini({"00001020:f"}));
     Window win(fx.home.path());
-    QAbstractItemView* const lists[] = {win.w.VSTIndexDB, win.w.VSTSearchDB, win.w.VSTSelectFilesINFO,
-                                        win.w.VSTreeView};
+    QAbstractItemView* const lists[] = {
+        win.child<QTreeView>("VSTIndexDB"), win.child<QTreeView>("VSTSearchDB"),
+        win.child<QTreeView>("VSTSelectFilesINFO"), win.child<QTreeView>("VSTreeView")};
     for (QAbstractItemView* v : lists) EXPECT_FALSE(gridLinesShown(v)) << v->objectName().toStdString();
-    EXPECT_FALSE(gridLinesShown(win.w.TreeViewDB));  // the folder tree has none
+    EXPECT_FALSE(gridLinesShown(win.child<QTreeView>("TreeViewDB")));  // the folder tree has none
 
     win.w.resize(1000, 600);
     win.w.show();
-    win.w.PageControl1->setCurrentIndex(1);
+    win.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QApplication::processEvents();
-    const QRect cell = win.w.VSTIndexDB->visualRect(win.w.indexModel()->index(0, 3));
+    const QRect cell = win.child<QTreeView>("VSTIndexDB")->visualRect(win.w.indexModel()->index(0, 3));
     ASSERT_TRUE(cell.isValid());
     const QPoint bottom(cell.center().x(), cell.bottom()), right(cell.right(), cell.center().y());
-    const QImage without = win.w.VSTIndexDB->viewport()->grab().toImage();
+    const QImage without = win.child<QTreeView>("VSTIndexDB")->viewport()->grab().toImage();
 
     auto* dialogs = new MainWindowDialogs(win.w);
     auto* grid = dialogs->dialogs().setupDialog().findChild<QCheckBox*>(QStringLiteral("CheckBoxGrid"));
@@ -637,7 +652,7 @@ TEST(MainWindowLists, GridLinesFollowTheSettingOnTheFourLists) {
     grid->click();
     for (QAbstractItemView* v : lists) EXPECT_TRUE(gridLinesShown(v)) << v->objectName().toStdString();
     EXPECT_TRUE(win.w.settings().gridLines);
-    const QImage with = win.w.VSTIndexDB->viewport()->grab().toImage();
+    const QImage with = win.child<QTreeView>("VSTIndexDB")->viewport()->grab().toImage();
     EXPECT_NE(with.pixel(bottom), without.pixel(bottom));
     EXPECT_NE(with.pixel(right), without.pixel(right));
     grid->click();
@@ -655,17 +670,19 @@ TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
               "vCap0400= Bases;\nvHlp1050= Ayuda indice;\nvCap4120= Si;\nvCap1090= Listas;\n"
               "vCap1460= Contenido;\nvCap1430= Tamano;\n");
     Window win(fx.home.path());
-    win.w.ComboTypeYourSearch->setEditText(QStringLiteral("typed"));
+    win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("typed"));
     win.w.changeLanguage("Test.txt");
-    EXPECT_EQ(win.w.PageControl1->tabText(0), QStringLiteral("Buscar"));
-    EXPECT_EQ(win.w.BitBtnIndexDB->text(), QStringLiteral("Indexar"));
-    EXPECT_EQ(win.w.CheckBoxTreeView->text(), QStringLiteral("Apagado"));
-    EXPECT_EQ(win.w.VSTSearchDB->accessibleName(), QStringLiteral("Bases"));
-    EXPECT_EQ(win.w.VSTIndexDB->accessibleName(), QStringLiteral("Listas"));
-    EXPECT_EQ(win.w.VSTreeView->accessibleName(), QStringLiteral("Contenido"));
-    EXPECT_EQ(win.w.VSTreeView->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Tamano"));
-    EXPECT_EQ(win.w.BitBtnIndexDB->accessibleDescription(), QStringLiteral("Ayuda indice"));
-    EXPECT_EQ(win.w.ComboTypeYourSearch->currentText(), QStringLiteral("Type Your Search"));
+    EXPECT_EQ(win.child<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Buscar"));
+    EXPECT_EQ(win.child<QPushButton>("BitBtnIndexDB")->text(), QStringLiteral("Indexar"));
+    EXPECT_EQ(win.child<QCheckBox>("CheckBoxTreeView")->text(), QStringLiteral("Apagado"));
+    EXPECT_EQ(win.child<QTreeView>("VSTSearchDB")->accessibleName(), QStringLiteral("Bases"));
+    EXPECT_EQ(win.child<QTreeView>("VSTIndexDB")->accessibleName(), QStringLiteral("Listas"));
+    EXPECT_EQ(win.child<QTreeView>("VSTreeView")->accessibleName(), QStringLiteral("Contenido"));
+    EXPECT_EQ(win.child<QTreeView>("VSTreeView")->model()->headerData(4, Qt::Horizontal).toString(),
+              QStringLiteral("Tamano"));
+    EXPECT_EQ(win.child<QPushButton>("BitBtnIndexDB")->accessibleDescription(),
+              QStringLiteral("Ayuda indice"));
+    EXPECT_EQ(win.child<QComboBox>("ComboTypeYourSearch")->currentText(), QStringLiteral("Type Your Search"));
     EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 2), Qt::DisplayRole).toString(),
               QStringLiteral("En cola"));
     EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 10), Qt::DisplayRole).toString(),
@@ -738,12 +755,12 @@ TEST(MainWindowClose, MinimisedWithoutTrayAndRestoreMaximised) {
     win.w.setWindowState(Qt::WindowMinimized);
     QApplication::processEvents();
     EXPECT_TRUE(win.w.isVisible());
-    EXPECT_FALSE(win.w.TrayIcon->isVisible());
+    EXPECT_FALSE(win.child<QSystemTrayIcon>("TrayIcon")->isVisible());
     win.w.close();
     EXPECT_NE(readFile(fx.home / "tolvik.ini").find("00000030:wsMinimized\n"), std::string::npos);
-    win.w.ShowTolvik->trigger();
+    win.child<QAction>("ShowTolvik")->trigger();
     EXPECT_TRUE(win.w.windowState() & Qt::WindowMaximized);
-    EXPECT_FALSE(win.w.TrayIcon->isVisible());
+    EXPECT_FALSE(win.child<QSystemTrayIcon>("TrayIcon")->isVisible());
 }
 
 // Closing in the middle of an index run asks it to stop and closes when it has finished (no wait in
@@ -754,7 +771,7 @@ TEST(MainWindowClose, DuringAnIndexRunStopsItFirst) {
     fx.tree("a/big", 8, 2500);
     Window win(fx.home.path());
     win.w.show();
-    win.w.BitBtnIndexDBClick();
+    win.child<QPushButton>("BitBtnIndexDB")->click();
     QElapsedTimer t;
     t.start();
     while (win.w.indexRun().progress().items() < 100 && t.elapsed() < 30000)
@@ -810,7 +827,7 @@ TEST(MainWindowImport, AFailedImportLeavesTheListAsAReloadOfTheCatalogue) {
         log = d->findChild<QPlainTextEdit*>(QStringLiteral("MemoLog"))->toPlainText();
         d->findChild<QPushButton*>(QStringLiteral("BitBtnClose"))->click();
     });
-    win.w.BitBtnImportDB->click();
+    win.child<QPushButton>("BitBtnImportDB")->click();
     EXPECT_TRUE(log.contains(QStringLiteral("\"bad\" left out"))) << log.toStdString();
 
     TolvikState reread(fx.home.path(), false);
@@ -835,30 +852,32 @@ TEST(MainWindowHoverHelp, ControlsPanelsAndTabs) {
         QWidget* w;
         const char* expected;
     } cases[] = {
-        {win.w.BitBtnSearch, "Start / Stop Search"},
-        {win.w.PanelMainSearch, ""},
-        {win.w.ComboSize01, "Select Unit"},
-        {win.w.ComboSize02, "Select Unit"},
-        {win.w.BitBtnNoneDB, "Deselect All Databases to Searc"},
-        {win.w.VSTIndexDB->viewport(), "Database Information Panel / Control Indexing of Databases"},
-        {win.w.ComboTypeYourSearch->lineEdit(), "Enter Search Terms - See Help menu for WildCard use"},
-        {win.w.PanelHelpInfo, "Show Info of Tolvik"},
-        {win.w.Panel37, ""},
+        {win.child<QPushButton>("BitBtnSearch"), "Start / Stop Search"},
+        {win.child<QWidget>("PanelMainSearch"), ""},
+        {win.child<QComboBox>("ComboSize01"), "Select Unit"},
+        {win.child<QComboBox>("ComboSize02"), "Select Unit"},
+        {win.child<QPushButton>("BitBtnNoneDB"), "Deselect All Databases to Searc"},
+        {win.child<QTreeView>("VSTIndexDB")->viewport(),
+         "Database Information Panel / Control Indexing of Databases"},
+        {win.child<QComboBox>("ComboTypeYourSearch")->lineEdit(),
+         "Enter Search Terms - See Help menu for WildCard use"},
+        {win.child<QLabel>("PanelHelpInfo"), "Show Info of Tolvik"},
+        {win.child<QWidget>("Panel37"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w->objectName().toStdString());
-        win.w.PanelHelpInfo->setText(QStringLiteral("previous"));
+        win.child<QLabel>("PanelHelpInfo")->setText(QStringLiteral("previous"));
         EXPECT_TRUE(h->showFor(c.w));
-        EXPECT_EQ(win.w.PanelHelpInfo->text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(win.child<QLabel>("PanelHelpInfo")->text(), QString::fromUtf8(c.expected));
     }
     // The results list keeps the line as it is.
-    win.w.PanelHelpInfo->setText(QStringLiteral("previous"));
-    h->showFor(win.w.VSTSelectFilesINFO->viewport());
-    EXPECT_EQ(win.w.PanelHelpInfo->text(), QStringLiteral("previous"));
-    EXPECT_EQ(win.w.BitBtnIndexDB->accessibleDescription(),
+    win.child<QLabel>("PanelHelpInfo")->setText(QStringLiteral("previous"));
+    h->showFor(win.child<QTreeView>("VSTSelectFilesINFO")->viewport());
+    EXPECT_EQ(win.child<QLabel>("PanelHelpInfo")->text(), QStringLiteral("previous"));
+    EXPECT_EQ(win.child<QPushButton>("BitBtnIndexDB")->accessibleDescription(),
               QStringLiteral("Start / Stop Indexing of Databases Selected"));
-    win.w.PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(win.w.PanelHelpInfo->text(), QStringLiteral("Main Indexing Panel"));
+    win.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(win.child<QLabel>("PanelHelpInfo")->text(), QStringLiteral("Main Indexing Panel"));
 }
 
 TEST(PanelLayout, WidthRules) {

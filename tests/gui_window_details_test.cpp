@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
@@ -77,7 +78,7 @@ TEST(WindowDetails, PresetListsOfTheQueryAndContentBoxes) {
     // A typed query is not added to the list.
     auto* query = win.child<QComboBox>("ComboTypeYourSearch");
     query->setEditText(QStringLiteral("report"));
-    win.w.BitBtnSearchClick();
+    win.child<QPushButton>("BitBtnSearch")->click();
     EXPECT_EQ(query->count(), 12);
 }
 

@@ -1,17 +1,15 @@
 #include "dialogs/main_window_dialogs.h"
 
-#include <QItemSelectionModel>
-#include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
-#include <QTreeView>
 #include <algorithm>
 
 #include "dialogs/dialog_texts.h"
 #include "dialogs/setup_dialog.h"
+#include "views/database_list_view.h"
+#include "views/index_panel.h"
 #include "views/notices.h"
 #include "views/results_model.h"
 #include "views/results_view.h"
+#include "views/run_controller.h"
 #include "views/tolvik_main.h"
 #include "views/tree_preview.h"
 
@@ -20,17 +18,10 @@ namespace tolvik {
 MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     : QObject(&window), host_(window.state(), &window), dialogs_(host_) {
     TTolvikMain* w = &window;
-    host_.focusedIndexRow = [w] {
-        QItemSelectionModel* sel = w->VSTIndexDB->selectionModel();
-        const QModelIndex current = w->VSTIndexDB->currentIndex();
-        return sel && sel->hasSelection() && current.isValid() ? current.row() : -1;
-    };
-    host_.setScheduleTimer = [w](bool on) {
-        if (on)
-            w->TimerScheduled->start();
-        else
-            w->TimerScheduled->stop();
-    };
+    IndexPanel* index = w->indexPanel();
+    host_.focusedIndexRow = [index] { return index->list()->focusedSelectedRow(); };
+    RunController* runs = &w->runs();
+    host_.setScheduleTimer = [runs](bool on) { runs->setScheduleTimer(on); };
     // The lists follow the core's row notices; nothing more to do for them here.
     host_.clearTreePreview = [w] {
         if (w->treePreview()) w->treePreview()->clear();
@@ -60,23 +51,23 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     host_.setGridLines = [w](bool on) { w->setGridLines(on); };
     host_.setShowIcons = [w](bool on) { w->setShowIcons(on); };
     host_.setSearchAsYouType = [w](bool on) { w->settings().searchAsYouType = on; };
-    host_.repaintResults = [w] {
+    host_.repaintResults = [w, results] {
         w->settings().originalIcons = w->state().CreateIconOK;
-        w->VSTSelectFilesINFO->viewport()->update();
+        results->viewport()->update();
     };
     host_.languageChanged = [w] { w->pushCaptions(); };
     results->setChangePathHandler([this] { dialogs_.BitBtnChangePathClick(); });
 
-    connect(w->BitBtnNewDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnNewDBClick(); });
-    connect(w->BitBtnEditDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnEditDBClick(); });
-    connect(w->BitBtnDeleteDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnDeleteDBClick(); });
-    connect(w->BitBtnImportDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnImportDBClick(); });
-    connect(w->BitBtnExportDB, &QPushButton::clicked, this, [this] { dialogs_.BitBtnExportDBClick(); });
-    connect(w->StaticTextSetup, &QToolButton::clicked, this, [this, w] {
+    connect(index, &IndexPanel::newPressed, this, [this] { dialogs_.BitBtnNewDBClick(); });
+    connect(index, &IndexPanel::editPressed, this, [this] { dialogs_.BitBtnEditDBClick(); });
+    connect(index, &IndexPanel::deletePressed, this, [this] { dialogs_.BitBtnDeleteDBClick(); });
+    connect(index, &IndexPanel::importPressed, this, [this] { dialogs_.BitBtnImportDBClick(); });
+    connect(index, &IndexPanel::exportPressed, this, [this] { dialogs_.BitBtnExportDBClick(); });
+    connect(w, &TTolvikMain::setupPressed, this, [this, w] {
         dialogs_.setupDialog().applySettings(w->settings());
         dialogs_.StaticTextSetupClick();
     });
-    connect(w->StaticTextAbout, &QToolButton::clicked, this,
+    connect(w, &TTolvikMain::aboutPressed, this,
             [this, w] { dialogs_.StaticTextAboutClick(w->windowTitle()); });
 }
 

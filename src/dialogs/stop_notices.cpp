@@ -40,12 +40,12 @@ TStopNoticeBase::TStopNoticeBase(QWidget* parent, const QString& title, const QS
 }
 
 TStopIndexMain::TStopIndexMain(QWidget* parent, const Captions& c)
-    : TStopNoticeBase(parent, cap(c, "vCap1055"), cap(c, "vCap4180"), cap(c, "vCap4140")) {
+    : TStopNoticeBase(parent, stopIndexNotice(c).title, stopIndexNotice(c).text, cap(c, "vCap4140")) {
     setObjectName(QStringLiteral("TStopIndexMain"));
 }
 
 TStopSearchMain::TStopSearchMain(QWidget* parent, const Captions& c)
-    : TStopNoticeBase(parent, cap(c, "vCap0105"), cap(c, "vCap4190"), cap(c, "vCap4140")) {
+    : TStopNoticeBase(parent, stopSearchNotice(c).title, stopSearchNotice(c).text, cap(c, "vCap4140")) {
     setObjectName(QStringLiteral("TStopSearchMain"));
 }
 

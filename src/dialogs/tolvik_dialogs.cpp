@@ -138,12 +138,10 @@ bool TolvikDialogs::openDialog(DatabaseDialog which, int row) {
         case DialogOpening::Show:
             break;
         case DialogOpening::StopIndexNotice:
-            showNotice(host_.parent,
-                       Notice{NoticeKind::StopIndex, captionText(s, "vCap1055"), captionText(s, "vCap4180")});
+            showNotice(host_.parent, stopIndexNotice(s.captions));
             return false;
         case DialogOpening::StopSearchNotice:
-            showNotice(host_.parent, Notice{NoticeKind::StopSearch, captionText(s, "vCap0105"),
-                                            captionText(s, "vCap4190")});
+            showNotice(host_.parent, stopSearchNotice(s.captions));
             return false;
         case DialogOpening::Nothing:
             return false;

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "texts/captions.h"
+
 namespace tolvik {
 namespace {
 
@@ -27,6 +29,16 @@ void setNoticePresenter(NoticeKind kind, NoticePresenter presenter) {
 
 void adoptWindowFont(QWidget* notice, const QWidget* parent) {
     if (notice && parent) notice->setFont(parent->window()->font());
+}
+
+Notice stopIndexNotice(const Captions& c) {
+    return {NoticeKind::StopIndex, QString::fromStdString(c.get("vCap1055")),
+            QString::fromStdString(c.get("vCap4180"))};
+}
+
+Notice stopSearchNotice(const Captions& c) {
+    return {NoticeKind::StopSearch, QString::fromStdString(c.get("vCap0105")),
+            QString::fromStdString(c.get("vCap4190"))};
 }
 
 bool showNotice(QWidget* parent, const Notice& notice) {

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace tolvik {
 
+class Captions;
+
 enum class NoticeKind {
     Information,        // a message with OK
     Warning,            // an error the user can act on, with OK
@@ -26,6 +28,11 @@ struct Notice {
 
 using NoticeResponder = std::function<bool(const Notice&)>;
 using NoticePresenter = std::function<bool(QWidget* parent, const Notice&)>;
+
+// The notices that ask to stop the index run or the search first, worded in the current language: the
+// one place their captions are named, for the callers and the notices' own windows.
+Notice stopIndexNotice(const Captions& captions);
+Notice stopSearchNotice(const Captions& captions);
 
 // Installs a responder that answers every notice instead of a window (tests); an empty one restores the
 // windows. Returns the previous responder.

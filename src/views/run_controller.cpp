@@ -1,8 +1,11 @@
 #include "views/run_controller.h"
 
+#include <QTimer>
 #include <chrono>
 
+#include "core/local_time.h"
 #include "search/result_table.h"
+#include "store/database_dialog_steps.h"
 #include "texts/captions.h"
 #include "views/results_model.h"
 #include "views/worker_job.h"
@@ -60,7 +63,16 @@ RunController::RunController(TolvikState& state, IndexRun& run, QObject* parent)
       state_(state),
       run_(run),
       indexWorker_(new WorkerJob(this)),
-      searchWorker_(new WorkerJob(this)) {
+      searchWorker_(new WorkerJob(this)),
+      indexTimer_(new QTimer(this)),
+      scheduledTimer_(new QTimer(this)) {
+    indexTimer_->setObjectName(QStringLiteral("TimerIndex"));
+    indexTimer_->setInterval(250);
+    connect(indexTimer_, &QTimer::timeout, this, &RunController::indexTimerTick);
+    scheduledTimer_->setObjectName(QStringLiteral("TimerScheduled"));
+    scheduledTimer_->setInterval(5000);
+    connect(scheduledTimer_, &QTimer::timeout, this, &RunController::scheduledTimerTick);
+    scheduledTimer_->start();
     run_.setLauncher([this](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
         auto outcome = std::make_shared<WalkOutcome>();
         indexWorker_->start([walk = std::move(walk), outcome](std::stop_token) { *outcome = walk(); },
@@ -114,6 +126,31 @@ void RunController::stopAll() {
 
 bool RunController::busy() const {
     return searchWorker_->busy() || indexWorker_->busy() || state_.vHiloIndexStart;
+}
+
+IndexPress RunController::pressIndex() { return run_.press(); }
+
+void RunController::syncTimers() {
+    const bool indexing = state_.vHiloIndexStart;
+    if (indexing && !indexTimer_->isActive()) indexTimer_->start();
+    if (!indexing && indexTimer_->isActive()) indexTimer_->stop();
+    setScheduleTimer(scheduleTimerRuns(state_));
+}
+
+void RunController::setScheduleTimer(bool on) {
+    if (!on && scheduledTimer_->isActive()) scheduledTimer_->stop();
+    if (on && !scheduledTimer_->isActive()) scheduledTimer_->start();
+}
+
+void RunController::indexTimerTick() {
+    if (!state_.vHiloIndexStart) return;
+    run_.TimerIndexTimer();
+    Q_EMIT indexTicked();
+}
+
+void RunController::scheduledTimerTick() {
+    const std::optional<IndexPress> press = run_.scheduledTick(nowLocalSeconds());
+    if (press) Q_EMIT scheduledPress(*press);
 }
 
 }  // namespace tolvik

@@ -1,5 +1,6 @@
 // The window's runs on worker threads: the index run's walks and the search run each go to a worker
 // of their own; their outcomes come back as signals on the window's thread, which alone changes rows.
+// It owns the runs' timers: TimerIndex (every 250 ms while an index run works) and TimerScheduled.
 #pragma once
 #include <QObject>
 #include <QString>
@@ -7,6 +8,8 @@
 
 #include "index/index_run.h"
 #include "search/search_run.h"
+
+class QTimer;
 
 namespace tolvik {
 
@@ -33,6 +36,17 @@ class RunController : public QObject {
     // True while a run (or a walk) works.
     bool busy() const;
 
+    // The Index button: starts the ticked databases' run or asks the running one to stop.
+    IndexPress pressIndex();
+    // TimerIndex runs while an index run works; TimerScheduled while a database has a schedule.
+    void syncTimers();
+    // Switches TimerScheduled (the database dialog's schedule changes).
+    void setScheduleTimer(bool on);
+    // One tick of TimerIndex (the run's figures and indicator; then indexTicked) and of TimerScheduled
+    // (starts the due databases' run; a start goes out as scheduledPress).
+    void indexTimerTick();
+    void scheduledTimerTick();
+
   Q_SIGNALS:
     void searchFinished(const tolvik::SearchSummary& summary);
     // The content filter opens a file (posted at most every 50 ms).
@@ -41,12 +55,18 @@ class RunController : public QObject {
     void indexFinished();
     // No run works any more (after searchFinished or indexFinished).
     void idle();
+    // TimerIndex has updated the run's figures.
+    void indexTicked();
+    // TimerScheduled pressed Index for the due databases.
+    void scheduledPress(tolvik::IndexPress press);
 
   private:
     TolvikState& state_;
     IndexRun& run_;
     WorkerJob* indexWorker_;
     WorkerJob* searchWorker_;
+    QTimer* indexTimer_;
+    QTimer* scheduledTimer_;
 };
 
 }  // namespace tolvik

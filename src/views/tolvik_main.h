@@ -1,6 +1,6 @@
-// The main window TTolvikMain: Search, Index Menu and Help tabs, the two database lists, the index run
-// with its timers and panels, the tray, hover help and the language push. Handlers read controls, call
-// the core and show what comes back; every modal notice goes through views/notices.h.
+// The main window TTolvikMain: the Search, Index Menu and Help tabs (panels of their own), the Setup and
+// About links, the tray, the window's state and the close. It joins the panels to the runs: presses come
+// in as signals, outcomes go out to the panels; every modal notice goes through views/notices.h.
 #pragma once
 #include <QMainWindow>
 #include <memory>
@@ -8,43 +8,29 @@
 #include "index/index_run.h"
 #include "store/settings.h"
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QGridLayout;
-class QHeaderView;
-class QLabel;
-class QLineEdit;
+class QAction;
 class QMenu;
-class QPushButton;
-class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
-class QTimer;
 class QToolButton;
-class QTreeView;
-class QAction;
 
 namespace tolvik {
 
+class DatabaseListModel;
+class HelpTab;
+class HoverHelp;
+class IndexPanel;
+class ListNoticeHub;
 class ResultsView;
 class RunController;
-struct SearchOptions;
-struct SearchSummary;
-
-class DatabaseListModel;
-class HoverHelp;
-class IndicatorShape;
-class ListNoticeHub;
-class RollOutPanel;
+class SearchPanel;
+class StatusRow;
 class TreePreview;
+struct SearchSummary;
 
 class TTolvikMain : public QMainWindow {
     Q_OBJECT
   public:
-    // When the databases folder in use is gone: back to the default one, the catalogue reloaded from there,
-    // and the database-path notice, as at start-up. Does nothing while the folder is there.
-    void fallBackToDefaultDatabases();
     // FormCreate: builds the window for `state`; its runs go to worker threads (views/run_controller.h).
     explicit TTolvikMain(TolvikState& state, QWidget* parent = nullptr);
     ~TTolvikMain() override;
@@ -54,41 +40,26 @@ class TTolvikMain : public QMainWindow {
     void startUp();
     // Shows the window in the state the settings gave it.
     void showAsStored();
-
-    // Handlers.
-    void BitBtnIndexDBClick();
-    void BitBtnSearchClick();
-    void TimerIndexTimer();
-    void TimerScheduledTimer();
-    void BitBtnAllDBClick();
-    void BitBtnNoneDBClick();
-    void BitBtnInverDBClick();
-    void VSTIndexDBHeaderClick(int column);
-    void VSTSearchDBHeaderClick(int column);
-    void PageControl1Change(int index);
-    void ShowTolvikClick();
+    // When the databases folder in use is gone: back to the default one, the catalogue reloaded from there,
+    // and the database-path notice, as at start-up. Does nothing while the folder is there.
+    void fallBackToDefaultDatabases();
 
     // Loads a language file and pushes every caption into the window (ChangeLanguage).
     void changeLanguage(const std::string& name);
-    // Pushes the current captions into every control (steps 5 to 7 of ChangeLanguage).
+    // Pushes the current captions into every panel.
     void pushCaptions();
 
-    // readINI applied to the controls / WriteIni from them.
+    // readINI applied to the window / WriteIni from it.
     void readINI();
     Status WriteIni();
     // What the settings file holds for the window and the settings dialog (grid lines, icons, ...): the
     // settings dialog reads and changes its options here; WriteIni stores them.
     Settings& settings() { return settings_; }
     // Grid lines on the index list, the search-selection list, the results list and the preview's item
-    // list (CheckBoxGridClick); kept in the settings.
+    // list; kept in the settings.
     void setGridLines(bool on);
-    // Icons of the results list (CheckBoxShowIconsClick); kept in the settings.
+    // Icons of the results list; kept in the settings.
     void setShowIcons(bool on);
-
-    // FormCloseQuery asks the runs to stop (a close while one works waits for its end, without a busy
-    // wait); FormClose writes the settings. Both run by closeEvent.
-    void FormCloseQuery();
-    void FormClose();
 
     TolvikState& state() { return state_; }
     IndexRun& indexRun() { return *indexRun_; }
@@ -96,120 +67,35 @@ class TTolvikMain : public QMainWindow {
     HoverHelp* hoverHelp() const { return hoverHelp_; }
     DatabaseListModel* indexModel() const { return indexModel_; }
     DatabaseListModel* searchModel() const { return searchModel_; }
-    TreePreview* treePreview() const { return preview_; }
-    ResultsView* resultsView() const { return results_; }
+    IndexPanel* indexPanel() const { return indexPanel_; }
+    SearchPanel* searchPanel() const { return searchPanel_; }
+    TreePreview* treePreview() const;
+    ResultsView* resultsView() const;
 
-    // Controls, named as the window has always named them.
-    QWidget* PanelMain;
-    QToolButton* StaticTextSetup;
-    QToolButton* StaticTextAbout;
-    QTabWidget* PageControl1;
-    QWidget* SearchTabMain;
-    QWidget* IndexTabMain;
-    QWidget* HelpTabMain;
-    QWidget* PanelStatusHelp;
-    QLabel* PanelHelpInfo;
-    QWidget* Panel38;
-    QWidget* Panel37;
-    IndicatorShape* ProgressBarSearch;
-    IndicatorShape* ProgressBarIndex;
-
-    // Search tab.
-    QWidget* PanelMainSearch;
-    QComboBox* ComboTypeYourSearch;
-    QComboBox* ComboBoxTypeSearch;
-    QSplitter* SplitterSearch;
-    QWidget* PanelSearch;
-    QPushButton* BitBtnSearch;
-    RollOutPanel* JvRollOut1;
-    QWidget* PanelTypeSearch;
-    QCheckBox* CheckDate;
-    QDateEdit* DateTimePicker01;
-    QDateEdit* DateTimePicker02;
-    QCheckBox* CheckSize;
-    QLineEdit* EditSize01;
-    QLineEdit* EditSize02;
-    QComboBox* ComboSize01;
-    QComboBox* ComboSize02;
-    RollOutPanel* JvRollOut2;
-    QWidget* PanelContent;
-    QCheckBox* CheckText;
-    QComboBox* ComboTypeYourContent;
-    QCheckBox* CheckWhole;
-    QCheckBox* CheckCase;
-    QLabel* PanelWinMacLinux;
-    QTreeView* VSTSearchDB;
-    QWidget* PanelSelectSButtonDB;
-    QPushButton* BitBtnAllDB;
-    QPushButton* BitBtnNoneDB;
-    QPushButton* BitBtnInverDB;
-    QWidget* PanelListFiles;
-    QTreeView* VSTSelectFilesINFO;
-    QWidget* PanelStatusFiles;
-    QLabel* PanelFoundFiles;
-    QLabel* PanelSelectedFiles;
-    QLabel* PanelSizeFiles;
-    QLabel* PanelTimeFiles;
-    QLabel* PanelProgressFiles;
-
-    // Index Menu tab.
-    QWidget* PanelButtonIndex;
-    QPushButton* BitBtnNewDB;
-    QPushButton* BitBtnEditDB;
-    QPushButton* BitBtnDeleteDB;
-    QPushButton* BitBtnImportDB;
-    QPushButton* BitBtnExportDB;
-    QPushButton* BitBtnIndexDB;
-    QWidget* PanelDivideIndex;
-    QSplitter* SplitterIndexHor;
-    QTreeView* VSTIndexDB;
-    QWidget* PanelStatusIndex;
-    QLabel* PanelIndexedDB;
-    QLabel* PanelFileDB;
-    QLabel* PanelTimeDB;
-    QLabel* PanelDatabaseDB;
-    QWidget* PanelTreeView;
-    QCheckBox* CheckBoxTreeView;
-    QLabel* PanelDBTree;
-    IndicatorShape* ProgressBarTreeView;
-    QTreeView* TreeViewDB;
-    QTreeView* VSTreeView;
-
-    // Help tab.
-    QTabWidget* PageControlHelp;
-    QWidget* TabSheetOperator;
-    QWidget* TabSheetSearch;
-    QLabel* PanelTextUnicode;
-
-    // Timers and tray.
-    QTimer* TimerIndex;
-    QTimer* TimerScheduled;
-    QSystemTrayIcon* TrayIcon;
-    QMenu* PopupTh;
-    QAction* ShowTolvik;
+  Q_SIGNALS:
+    void setupPressed();
+    void aboutPressed();
 
   protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void buildSearchTab();
-    void buildIndexTab();
-    void buildHelpTab();
-    void buildStatusRow();
+    QWidget* buildTabs();
+    void buildTray();
+    void connectRuns();
     void registerHoverHelp();
-    void setUpList(QTreeView* view, DatabaseListModel* model);
-    void applyColumnLayouts();
     void syncRunControls();
     void showIndexPanels();
+    void pressIndex();
     void handleIndexPress(IndexPress press);
     void indexRunFinished();
-    bool readSearchOptions(SearchOptions& options);
+    void pressSearch();
     void searchRunFinished(const SearchSummary& summary);
-    void refillHelpPages();
-    void layoutPanels();
-    QString cap(const char* key) const;
+    void showStopIndexNotice();
+    void showWarning(const QString& text);
+    void showTray();
+    void FormClose();
 
     TolvikState& state_;
     std::unique_ptr<IndexRun> indexRun_;
@@ -217,18 +103,19 @@ class TTolvikMain : public QMainWindow {
     DatabaseListModel* indexModel_;
     DatabaseListModel* searchModel_;
     std::unique_ptr<ListNoticeHub> hub_;
-    ResultsView* results_;
+    RunController* runs_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QToolButton* setup_ = nullptr;
+    QToolButton* about_ = nullptr;
+    SearchPanel* searchPanel_ = nullptr;
+    IndexPanel* indexPanel_ = nullptr;
+    HelpTab* helpTab_ = nullptr;
+    StatusRow* statusRow_ = nullptr;
     HoverHelp* hoverHelp_ = nullptr;
-    TreePreview* preview_ = nullptr;
-    QGridLayout* operatorGrid_ = nullptr;
-    QGridLayout* searchHelpGrid_ = nullptr;
-    int indexSortColumn_ = 2;
-    bool indexAscending_ = true;
-    int searchSortColumn_ = 1;
-    bool searchAscending_ = true;
+    QSystemTrayIcon* tray_ = nullptr;
+    QAction* showTolvik_ = nullptr;
     bool closed_ = false;
     bool closePending_ = false;  // a close waits for the runs' end
-    RunController* runs_ = nullptr;
 };
 
 }  // namespace tolvik

@@ -1,0 +1,29 @@
+// The Help tab (HelpTabMain): the operator table and the search examples, each on a page of its own
+// that scrolls, and the Unicode note under them; every text follows the language loaded.
+#pragma once
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QTabWidget;
+
+namespace tolvik {
+
+class Captions;
+
+class HelpTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit HelpTab(QWidget* parent = nullptr);
+    void setCaptions(const Captions& captions);
+
+  private:
+    void refillPages(const Captions& captions);
+
+    QTabWidget* pages_;
+    QGridLayout* operator_;
+    QGridLayout* search_;
+    QLabel* unicode_;
+};
+
+}  // namespace tolvik

@@ -1,0 +1,87 @@
+// The Index Menu tab (IndexTabMain): the button row (New, Edit, Delete, Import, Export, Index) whose
+// presses leave as signals, the index list with its status row (Indexed, Item, Time, Database), and the
+// tree preview's frame (its switch, title and indicator) under SplitterIndexHor.
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTreeView;
+
+namespace tolvik {
+
+class Captions;
+class DatabaseListModel;
+class DatabaseListView;
+class HoverHelp;
+class IndicatorShape;
+class TreePreview;
+struct IndexPanels;
+struct TolvikState;
+
+class IndexPanel : public QWidget {
+    Q_OBJECT
+  public:
+    IndexPanel(TolvikState& state, DatabaseListModel* list, QWidget* parent = nullptr);
+
+    DatabaseListView* list() const { return list_; }
+    TreePreview* treePreview() const { return preview_; }
+    bool treePreviewOn() const;
+    void setTreePreviewOn(bool on);
+
+    // The Index button's caption follows the run.
+    void setIndexing(bool on, const Captions& c);
+    // The status row: the run's figures while it works (`panels`), the captions alone when null.
+    void showRunPanels(const IndexPanels* panels, const Captions& c);
+    void setCaptions(const Captions& c, bool indexing);
+    void registerHoverHelp(HoverHelp& h);
+    void setGridLines(bool on);
+
+  Q_SIGNALS:
+    void newPressed();
+    void editPressed();
+    void deletePressed();
+    void importPressed();
+    void exportPressed();
+    void indexPressed();
+    // A header click while the index run works: the list keeps its order.
+    void sortRefused();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* buildButtons();
+    QWidget* buildList(DatabaseListModel* model);
+    QWidget* buildTreeFrame();
+    void connectPreview(QSplitter* treeSplit);
+    void layoutStatus();
+
+    TolvikState& state_;
+    QWidget* buttons_;
+    QPushButton* new_;
+    QPushButton* edit_;
+    QPushButton* delete_;
+    QPushButton* import_;
+    QPushButton* export_;
+    QPushButton* index_;
+    QWidget* divide_;
+    QSplitter* splitter_;
+    DatabaseListView* list_ = nullptr;
+    QWidget* status_;
+    QLabel* indexed_;
+    QLabel* file_;
+    QLabel* time_;
+    QLabel* database_;
+    QWidget* treeFrame_;
+    QCheckBox* treeSwitch_;
+    QLabel* treeTitle_;
+    IndicatorShape* treeBusy_;
+    QTreeView* folders_;
+    QTreeView* items_;
+    TreePreview* preview_ = nullptr;
+};
+
+}  // namespace tolvik

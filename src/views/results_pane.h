@@ -1,0 +1,45 @@
+// The results side of the Search tab (PanelListFiles): the results list and its status row, Found,
+// Selected, Size, Time and the content file being read, each label widened for a longer text.
+#pragma once
+#include <QWidget>
+#include <cstdint>
+
+class QLabel;
+
+namespace tolvik {
+
+class Captions;
+class HoverHelp;
+class ResultsView;
+struct TolvikState;
+
+class ResultsPane : public QWidget {
+    Q_OBJECT
+  public:
+    ResultsPane(TolvikState& state, QWidget* parent = nullptr);
+
+    ResultsView* view() const { return view_; }
+    // The figures' captions alone, as at start (`withProgress`) and when a search starts.
+    void showIdle(const Captions& c, bool withProgress = true);
+    // The figures of a finished or stopped search.
+    void showFound(const Captions& c, int64_t found, int64_t elapsedMs);
+    // The file the content filter reads now (elided in the middle).
+    void showContentFile(const QString& path);
+    void registerHoverHelp(HoverHelp& h);
+    // Places the status labels on their spans.
+    void layoutStatus();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ResultsView* view_;
+    QWidget* status_;
+    QLabel* found_;
+    QLabel* selected_;
+    QLabel* size_;
+    QLabel* time_;
+    QLabel* progress_;
+};
+
+}  // namespace tolvik

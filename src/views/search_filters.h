@@ -1,0 +1,60 @@
+// The search side's two roll-outs: "Date - Size Select" (date range, size range with units) and "Text
+// Select" (content, whole words, case). Each box is enabled by its check box; readInto() reads and checks
+// every option at once, as the Search press needs them.
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+
+namespace tolvik {
+
+class Captions;
+class HoverHelp;
+class RollOutPanel;
+struct SearchOptions;
+
+class SearchFilters : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SearchFilters(QWidget* parent = nullptr);
+
+    // Fills the filter part of `o`; on a size box that is not a number (or too big) returns the caption
+    // key of the notice to show (the box has the focus then), else nullptr. An empty size box becomes 0.
+    const char* readInto(SearchOptions& o);
+
+    void setCaptions(const Captions& c);
+    void registerHoverHelp(HoverHelp& h);
+    // Chains the filters' controls into the keyboard order after `previous`; returns the last one.
+    QWidget* chainTabOrder(QWidget* previous);
+
+  Q_SIGNALS:
+    // Enter in the content box.
+    void searchPressed();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildDateSize();
+    void buildContent();
+
+    RollOutPanel* dateSize_;
+    RollOutPanel* content_;
+    QCheckBox* checkDate_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QCheckBox* checkSize_;
+    QLineEdit* minSize_;
+    QLineEdit* maxSize_;
+    QComboBox* minUnit_;
+    QComboBox* maxUnit_;
+    QCheckBox* checkText_;
+    QComboBox* text_;
+    QCheckBox* whole_;
+    QCheckBox* case_;
+};
+
+}  // namespace tolvik

@@ -1,0 +1,76 @@
+// The Search tab (SearchTabMain): the query row (query box and search type), the search side (Search
+// button, the filters' roll-outs, the search-selection list with All / None / Invert) and the results
+// side, split by SplitterSearch. Presses leave as signals; readOptions() gathers a run's options.
+#pragma once
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
+
+namespace tolvik {
+
+class Captions;
+class DatabaseListModel;
+class DatabaseListView;
+class HoverHelp;
+class ResultsPane;
+class SearchFilters;
+struct SearchOptions;
+struct TolvikState;
+
+class SearchPanel : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kSideMin = 336;
+    static constexpr int kSideMax = 450;
+
+    SearchPanel(TolvikState& state, DatabaseListModel* selection, QWidget* parent = nullptr);
+
+    ResultsPane* results() const { return results_; }
+    DatabaseListView* selectionList() const { return list_; }
+    // Reads the query row and the filters; returns the caption key of a notice when a size box is wrong.
+    const char* readOptions(SearchOptions& o);
+    // The Search button's caption follows the run.
+    void setSearching(bool on, const Captions& c);
+    void setCaptions(const Captions& c, bool searching);
+    void registerHoverHelp(HoverHelp& h);
+    void setGridLines(bool on);
+    // The width of the search side, and the splitter set for a side of `side` pixels (kept in bounds).
+    int sideWidth() const;
+    void setSideWidth(int side, int total);
+    // The query box takes the keyboard with its text selected, ready for typing.
+    void focusQuery();
+
+  Q_SIGNALS:
+    // The Search button, or Enter in the query box or the content box.
+    void searchPressed();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildQueryRow();
+    QWidget* buildSide(DatabaseListModel* selection);
+    void chainTabOrder();
+    void layoutSelectButtons();
+
+    TolvikState& state_;
+    QWidget* queryRow_;
+    QComboBox* query_;
+    QComboBox* mode_;
+    QSplitter* splitter_;
+    QWidget* side_;
+    QPushButton* search_;
+    SearchFilters* filters_;
+    QLabel* listTitle_;
+    DatabaseListView* list_;
+    QWidget* selectButtons_;
+    QPushButton* all_;
+    QPushButton* none_;
+    QPushButton* invert_;
+    ResultsPane* results_;
+};
+
+}  // namespace tolvik
