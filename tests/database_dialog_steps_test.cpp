@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/semaphore.h"
 #include "store/catalogue.h"
 #include "support/test_support.h"
 
@@ -25,36 +26,46 @@ IndexRow row(const char* realName) {
 TEST(DatabaseDialogSteps, RefusalsComeInTheirOrder) {
     using D = DatabaseDialog;
     using O = DialogOpening;
+    enum Semaphore { None, Stale, Live };
     struct Case {
         const char* what;
-        bool semaphore, indexing, searching, rowSelected, emptyList;
+        Semaphore semaphore;
+        bool indexing, searching, rowSelected, emptyList;
         D dialog;
         O want;
     } cases[] = {
-        {"semaphore before all", true, false, true, false, false, D::New, O::StopIndexNotice},
-        {"index run before a search", false, true, true, true, false, D::Edit, O::StopIndexNotice},
-        {"search", false, false, true, true, false, D::Delete, O::StopSearchNotice},
-        {"search before a missing row", false, false, true, false, false, D::Edit, O::StopSearchNotice},
-        {"edit without a row", false, false, false, false, false, D::Edit, O::Nothing},
-        {"delete without a row", false, false, false, false, false, D::Delete, O::Nothing},
-        {"new without a row", false, false, false, false, false, D::New, O::Show},
-        {"import without a row", false, false, false, false, true, D::Import, O::Show},
-        {"export of an empty list", false, false, false, true, true, D::Export, O::Nothing},
-        {"export without a selected row", false, false, false, false, false, D::Export, O::Show},
-        {"edit with a row", false, false, false, true, false, D::Edit, O::Show},
-        {"settings while indexing", false, true, false, false, false, D::Settings, O::StopIndexNotice},
-        {"settings", false, false, false, false, true, D::Settings, O::Show},
+        {"semaphore of a live run before all", Live, false, true, false, false, D::New, O::StopIndexNotice},
+        {"a stale semaphore blocks nothing", Stale, false, false, false, false, D::New, O::Show},
+        {"index run before a search", None, true, true, true, false, D::Edit, O::StopIndexNotice},
+        {"search", None, false, true, true, false, D::Delete, O::StopSearchNotice},
+        {"search before a missing row", None, false, true, false, false, D::Edit, O::StopSearchNotice},
+        {"edit without a row", None, false, false, false, false, D::Edit, O::Nothing},
+        {"delete without a row", None, false, false, false, false, D::Delete, O::Nothing},
+        {"new without a row", None, false, false, false, false, D::New, O::Show},
+        {"import without a row", None, false, false, false, true, D::Import, O::Show},
+        {"export of an empty list", None, false, false, true, true, D::Export, O::Nothing},
+        {"export without a selected row", None, false, false, false, false, D::Export, O::Show},
+        {"edit with a row", None, false, false, true, false, D::Edit, O::Show},
+        {"settings while indexing", None, true, false, false, false, D::Settings, O::StopIndexNotice},
+        {"settings", None, false, false, false, true, D::Settings, O::Show},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir home;
         TolvikState s(home.path());
-        if (c.semaphore) writeFile(s.semaphorePath(), "\n");
+        // A live index run (another process) holds its semaphore file; one whose run died is stale.
+        IndexSemaphore live;
+        std::string why;
+        if (c.semaphore == Live) {
+            ASSERT_EQ(live.acquire(s.semaphorePath(), why), IndexSemaphore::Outcome::Held);
+        }
+        if (c.semaphore == Stale) writeFile(s.semaphorePath(), "\n");
         s.vHiloIndexStart = c.indexing;
         s.vHiloSearchStart = c.searching;
         if (!c.emptyList) s.indexList.push_back(row("aaaaaaaaaaaaa"));
         EXPECT_EQ(dialogOpening(s, c.dialog, c.rowSelected), c.want);
         EXPECT_EQ(openDatabaseDialog(s, c.dialog, c.rowSelected), c.want);
+        EXPECT_EQ(exists(s.semaphorePath()), c.semaphore == Live) << "a stale semaphore file goes";
         // Only a database dialog that is shown holds the schedule timer off.
         const bool holds = c.want == O::Show && c.dialog != D::Settings;
         EXPECT_EQ(s.vEditDB, holds);

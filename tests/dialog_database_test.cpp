@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "core/local_time.h"
+#include "core/semaphore.h"
 #include "dialogs/database_dialog.h"
 #include "dialogs/delete_dialog.h"
 #include "dialogs/export_dialog.h"
@@ -253,7 +254,11 @@ TEST(DatabaseDialogs, OpenersRefuseWhileIndexingOrSearching) {
         HostFixture f;
         f.state->indexList.push_back({});
         f.focused = 0;
-        if (c.semaphore) writeFile(f.state->semaphorePath(), "\n");
+        IndexSemaphore live;  // held as a live index run holds it
+        std::string why;
+        if (c.semaphore) {
+            ASSERT_EQ(live.acquire(f.state->semaphorePath(), why), IndexSemaphore::Outcome::Held);
+        }
         f.state->vHiloIndexStart = c.indexing;
         f.state->vHiloSearchStart = c.searching;
         NoticeRecorder notices;

@@ -2,16 +2,12 @@
 
 #include <sys/stat.h>
 
+#include "core/path_helpers.h"
 #include "core/text.h"
 
 namespace tolvik {
 
 namespace {
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The non-empty folders of a stored list (each folder followed by the field separator; a last folder
 // without one is taken too).

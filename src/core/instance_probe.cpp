@@ -12,17 +12,13 @@
 #include <filesystem>
 
 #include "core/instance_name.h"
+#include "core/path_helpers.h"
 #include "core/single_instance.h"
 #include "core/window_lock.h"
 
 namespace tolvik {
 
 namespace {
-
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
 
 // Where the window's channel listens: a name that is not a path lives in Qt's temp folder.
 std::string channelPath() {

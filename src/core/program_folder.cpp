@@ -7,16 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/path_helpers.h"
 #include "core/state.h"
 
 namespace tolvik {
 
 namespace {
-
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
 
 bool writableFolder(const std::string& folder) {
     struct stat st;

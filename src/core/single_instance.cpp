@@ -4,15 +4,11 @@
 #include <QLocalSocket>
 
 #include "core/instance_name.h"
+#include "core/path_helpers.h"
 
 namespace tolvik {
 
 namespace {
-
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
 
 QString channelName() { return QString::fromStdString(singleInstanceName()); }
 

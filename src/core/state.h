@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/database_entry.h"
+#include "core/file_names.h"
 #include "core/line_file.h"
 #include "core/run_contract.h"
 #include "core/run_progress.h"
@@ -125,7 +126,7 @@ class TolvikState {
 
     // Default databases folder: program folder + "databases/".
     std::string defaultPathDB() const { return vPathTolvik + "databases" + vSeparatorOS; }
-    std::string semaphorePath() const { return vPathDB + "semaphore"; }
+    std::string semaphorePath() const { return vPathDB + kSemaphoreFileName; }
 
     // Catalogue and settings
     // A catalogue file the last load found damaged, with its bytes as loaded: the next save keeps them

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "core/language.h"
+#include "core/path_helpers.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/path_error_dialog.h"
 #include "dialogs/version_dialog.h"
@@ -29,8 +30,6 @@
 namespace tolvik {
 
 namespace {
-
-bool isFolder(const std::string& path) { return QFileInfo(qtext(path)).isDir(); }
 
 void reportDamage(QWidget* parent, const CatalogueLoadReport& report) {
     if (!report.damaged()) return;

@@ -26,13 +26,13 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 // Files of the program itself beside the databases.
 bool isProgramFile(const std::string& name) {
-    return name == kCatalogueFileName || name == kCatalogueLockName || name == "tree.txt" ||
-           name == "semaphore" || name.rfind(std::string(kCatalogueFileName) + ".damaged-", 0) == 0;
+    return name == kCatalogueFileName || name == kCatalogueLockName || name == kTreeFileName ||
+           name == kSemaphoreFileName || name.rfind(std::string(kCatalogueFileName) + ".damaged-", 0) == 0;
 }
 
 // "Databases.ini.XXXXXX", "tree.txt.XXXXXX": temporaries of the program's own whole-file writes.
 bool isProgramTemporary(const std::string& name) {
-    for (const std::string& base : {std::string(kCatalogueFileName), std::string("tree.txt")})
+    for (const std::string& base : {std::string(kCatalogueFileName), std::string(kTreeFileName)})
         if (name.size() == base.size() + 7 && name.compare(0, base.size(), base) == 0 &&
             name[base.size()] == '.')
             return true;

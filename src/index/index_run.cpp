@@ -9,6 +9,8 @@
 #include "core/format.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
+#include "core/path_helpers.h"
+#include "core/run_guards.h"
 #include "index/schedule.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
@@ -20,19 +22,9 @@ namespace tolvik {
 
 namespace {
 
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int64_t fileSize(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-}
-
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
 }
 
 // The folders of a stored list; empty entries (a hand-edited catalogue) are dropped, since an empty
@@ -90,7 +82,7 @@ IndexPress IndexRun::press() {
         stop_.request_stop();
         return IndexPress::Stopped;
     }
-    if (!isDirectory(s_.vPathDB)) return IndexPress::DatabaseFolderMissing;
+    if (!isFolder(s_.vPathDB)) return IndexPress::DatabaseFolderMissing;
     if (s_.vHiloSearchStart) return IndexPress::StopSearchNotice;
     chosenNames_.clear();
     for (int r : chosenRows_)
@@ -100,7 +92,7 @@ IndexPress IndexRun::press() {
     for (int i = 0; i < static_cast<int>(s_.indexList.size()) && !anyChosen; ++i) anyChosen = rowChosen(i);
     if (!anyChosen && !s_.vScheduled) return IndexPress::NothingTicked;
     // A semaphore left by a run that died is stale: it is removed here and blocks nothing.
-    if (semaphoreInUse(s_.semaphorePath())) return IndexPress::StopIndexNotice;
+    if (indexRunActive(s_)) return IndexPress::StopIndexNotice;
     // Created exclusively and held for the whole run: of two runs starting at once, one refuses.
     std::string why;
     switch (semaphore_.acquire(s_.semaphorePath(), why)) {
@@ -169,7 +161,7 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.walk = walkOptions_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
-        if (!isDirectory(withSlash(inc))) return false;
+        if (!isFolder(withSlash(inc))) return false;
     return true;
 }
 

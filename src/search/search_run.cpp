@@ -15,7 +15,7 @@
 
 #include "core/format.h"
 #include "core/regular_file.h"
-#include "core/semaphore.h"
+#include "core/run_guards.h"
 #include "index/database_files.h"
 #include "search/chunk_reader.h"
 #include "search/content_filter.h"
@@ -345,7 +345,7 @@ void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::s
 
 SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink) {
     SearchSummary summary;
-    if (semaphoreInUse(state.semaphorePath())) {  // a stale one (its run died) is removed
+    if (indexRunActive(state)) {  // a stale one (its run died) is removed
         summary.outcome = SearchOutcome::Refused;
         summary.message = state.captions.get(caption::kPleaseStopIndex);
         return summary;

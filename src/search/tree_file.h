@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/result.h"
 
 namespace tolvik {
-
-inline constexpr std::string_view kTreeFileName = "tree.txt";
 
 struct TreeOutline {
     // The whole tree file as written: every line ended by LF.

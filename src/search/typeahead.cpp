@@ -8,7 +8,7 @@
 #include "core/file_names.h"
 #include "core/local_time.h"
 #include "core/processors.h"
-#include "core/semaphore.h"
+#include "core/run_guards.h"
 #include "search/literal_finder.h"
 #include "search/wildcard.h"
 
@@ -29,9 +29,7 @@ std::vector<TypeaheadSource> typeaheadSources(const TolvikState& state) {
     return out;
 }
 
-bool typeaheadBlocked(const TolvikState& state) {
-    return state.vHiloIndexStart || semaphoreInUse(state.semaphorePath());
-}
+bool typeaheadBlocked(const TolvikState& state) { return state.vHiloIndexStart || indexRunActive(state); }
 
 LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesFolder,
                                                    const std::vector<TypeaheadSource>& sources,

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/result.h"
 #include "core/state.h"
 
 namespace tolvik {
-
-inline constexpr const char* kCatalogueFileName = "Databases.ini";
 
 // The file's positional layout, the one description the catalogue, export and import share: the header
 // line, "NumberDatabases:" + count, a blank line, then per database a block of 15 keyed lines (values

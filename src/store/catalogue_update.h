@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/file_lock.h"
+#include "core/file_names.h"
 #include "core/result.h"
 #include "core/state.h"
 #include "store/catalogue.h"
@@ -13,7 +14,6 @@
 namespace tolvik {
 
 // The lock file beside the catalogue; every writer of the catalogue holds its flock while it writes.
-inline constexpr const char* kCatalogueLockName = "Databases.lock";
 
 // Takes the catalogue lock of state.vPathDB (creating that folder, one level, when missing); waits for
 // another holder to finish.

@@ -1,18 +1,15 @@
 #include "store/database_dialog_steps.h"
 
-#include <sys/stat.h>
-
 #include <map>
 
+#include "core/run_guards.h"
 #include "store/catalogue.h"
 #include "store/catalogue_update.h"
 
 namespace tolvik {
 
 DialogOpening dialogOpening(const TolvikState& state, DatabaseDialog dialog, bool rowSelected) {
-    struct stat st;
-    if (::lstat(state.semaphorePath().c_str(), &st) == 0) return DialogOpening::StopIndexNotice;
-    if (state.vHiloIndexStart) return DialogOpening::StopIndexNotice;
+    if (indexRunActive(state) || state.vHiloIndexStart) return DialogOpening::StopIndexNotice;
     if (state.vHiloSearchStart) return DialogOpening::StopSearchNotice;
     switch (dialog) {
         case DatabaseDialog::Edit:

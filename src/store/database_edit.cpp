@@ -234,7 +234,7 @@ Status saveDeletion(TolvikState& s, const DeleteOutcome& out) {
         const std::string path = s.vPathDB + kCatalogueFileName;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             return Status::error("Cannot remove " + path + ": " + std::strerror(errno));
-        ::unlink((s.vPathDB + "tree.txt").c_str());
+        ::unlink((s.vPathDB + std::string(kTreeFileName)).c_str());
     } else if (Status w = WriteDataBases(s); !w) {
         return w;
     }

@@ -5,18 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/path_helpers.h"
 #include "store/settings.h"
 
 namespace tolvik {
-
-namespace {
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 bool databaseFolderPresent(const TolvikState& state) { return isFolder(state.vPathDB); }
 

@@ -11,16 +11,12 @@
 #include "core/format.h"
 #include "core/language.h"
 #include "core/line_file.h"
+#include "core/path_helpers.h"
 #include "core/text.h"
 
 namespace tolvik {
 
 namespace {
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string settingsKey(int k) {
     char buf[16];
