@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@
 #include "search/result_entry.h"
 #include "store/catalogue.h"
 #include "store/database_edit.h"
+#include "store/database_lists.h"
 #include "support/archive_fixtures.h"
 #include "support/dialog_testing.h"
 #include "support/test_support.h"
@@ -256,6 +258,43 @@ TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {
     ASSERT_TRUE(win.w.WriteIni().ok);
     EXPECT_NE(readFile(fx.home / "tolvik.ini").find("00001040:" + (fx.home / "databases/")),
               std::string::npos);
+}
+
+// The three lists' stored widths and places reach their own columns (the index list's disk column sits
+// after the data columns) and are written back under the same keys.
+TEST(MainWindowStartUp, ColumnWidthsAndPlacesOfTheThreeListsComeBackAsStored) {
+    Fixture fx;
+    fx.catalogue({"alpha"}, true);
+    struct Case {
+        const char* view;
+        int widthKey, placeKey, column, width, place;
+    } cases[] = {
+        {"VSTSelectFilesINFO", 120, 220, 3, 133, 1},
+        {"VSTSearchDB", 310, 410, 2, 144, 1},
+        {"VSTIndexDB", 590, 690, static_cast<int>(IndexColumn::DiskId), 177, 3},
+    };
+    auto line = [](int key, int value) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%08d:%d", key, value);
+        return std::string(buf);
+    };
+    std::string text = ";Tolvik INI\n";
+    for (const Case& c : cases) text += line(c.widthKey, c.width) + "\n" + line(c.placeKey, c.place) + "\n";
+    writeFile(fx.home / "tolvik.ini", text);
+    Window win(fx.home.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        QHeaderView* h = win.child<QTreeView>(c.view)->header();
+        EXPECT_EQ(h->sectionSize(c.column), c.width);
+        EXPECT_EQ(h->visualIndex(c.column), c.place);
+    }
+    ASSERT_TRUE(win.w.WriteIni().ok);
+    const std::string written = readFile(fx.home / "tolvik.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        EXPECT_NE(written.find(line(c.widthKey, c.width)), std::string::npos);
+        EXPECT_NE(written.find(line(c.placeKey, c.place)), std::string::npos);
+    }
 }
 
 TEST(MainWindowStartUp, DamagedCatalogueIsReportedAndTheRestLoaded) {

@@ -25,8 +25,9 @@ namespace tolvik {
 namespace {
 
 // Visible columns and their widths; every other column is hidden.
-constexpr std::pair<int, int> kVisibleWidths[] = {{2, 150}, {3, 150}, {4, 150}, {5, 150},  {6, 100},
-                                                  {7, 100}, {8, 150}, {9, 150}, {10, 100}, {20, 200}};
+// Widths of the index list's shown columns, in the order of kShownIndexColumns.
+constexpr int kVisibleWidths[] = {150, 150, 150, 150, 100, 100, 150, 150, 100, 200};
+static_assert(std::size(kVisibleWidths) == kShownIndexColumns.size());
 
 }  // namespace
 
@@ -89,12 +90,9 @@ Qt::ItemFlags ExportListModel::flags(const QModelIndex& index) const {
 
 QVariant ExportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* keys[] = {nullptr,    "#",        "vCap1100", "vCap1110", "vCap1120", "vCap1130",
-                                 "vCap1140", "vCap1150", "vCap1160", "vCap1170", "vCap1180"};
-    if (section == 1) return QStringLiteral("#");
-    if (section >= 2 && section <= 10) return captionText(s_, keys[section]);
-    if (section == 20) return captionText(s_, "vCap1190");
-    return {};
+    if (section == static_cast<int>(IndexColumn::Number)) return QStringLiteral("#");
+    const char* key = indexColumnCaptionKey(section);
+    return key ? captionText(s_, key) : QVariant();
 }
 
 int ExportListModel::compareRows(const DatabaseEntry& a, const DatabaseEntry& b, int column) {
@@ -126,6 +124,37 @@ void ExportListModel::sort(int column, Qt::SortOrder order) {
     Q_EMIT layoutChanged();
 }
 
+void TExportDBMain::buildList() {
+    VSTExportDB = new QTreeView(this);
+    VSTExportDB->setObjectName(QStringLiteral("VSTExportDB"));
+    VSTExportDB->setModel(model_);
+    VSTExportDB->setRootIsDecorated(false);
+    VSTExportDB->setUniformRowHeights(true);
+    VSTExportDB->setAllColumnsShowFocus(true);
+    VSTExportDB->setSelectionMode(QAbstractItemView::SingleSelection);
+    VSTExportDB->header()->setSectionsMovable(true);
+    VSTExportDB->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    VSTExportDB->header()->setSortIndicatorShown(true);
+    VSTExportDB->setSortingEnabled(true);  // a click on a title sorts; a second click reverses
+    VSTExportDB->setColumnWidth(0, 28);
+    for (int c = 1; c < ExportListModel::kColumns; ++c) VSTExportDB->setColumnHidden(c, true);
+    for (size_t i = 0; i < kShownIndexColumns.size(); ++i) {
+        const int c = static_cast<int>(kShownIndexColumns[i]);
+        VSTExportDB->setColumnHidden(c, false);
+        VSTExportDB->setColumnWidth(c, kVisibleWidths[i]);
+    }
+    // Space ticks the focused row from the keyboard.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), VSTExportDB);
+    space->setContext(Qt::WidgetShortcut);
+    connect(space, &QShortcut::activated, this, [this] {
+        const QModelIndex current = VSTExportDB->currentIndex();
+        if (!current.isValid()) return;
+        const QModelIndex box = model_->index(current.row(), 0);
+        const bool ticked = model_->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+        model_->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    });
+}
+
 TExportDBMain::TExportDBMain(TolvikState& state, QWidget* parent) : QDialog(parent), s_(state) {
     setObjectName(QStringLiteral("TExportDBMain"));
     worker_ = new WorkerJob(this);
@@ -143,33 +172,7 @@ TExportDBMain::TExportDBMain(TolvikState& state, QWidget* parent) : QDialog(pare
     };
 
     model_ = new ExportListModel(state, this);
-    VSTExportDB = new QTreeView(this);
-    VSTExportDB->setObjectName(QStringLiteral("VSTExportDB"));
-    VSTExportDB->setModel(model_);
-    VSTExportDB->setRootIsDecorated(false);
-    VSTExportDB->setUniformRowHeights(true);
-    VSTExportDB->setAllColumnsShowFocus(true);
-    VSTExportDB->setSelectionMode(QAbstractItemView::SingleSelection);
-    VSTExportDB->header()->setSectionsMovable(true);
-    VSTExportDB->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    VSTExportDB->header()->setSortIndicatorShown(true);
-    VSTExportDB->setSortingEnabled(true);  // a click on a title sorts; a second click reverses
-    VSTExportDB->setColumnWidth(0, 28);
-    for (int c = 1; c < ExportListModel::kColumns; ++c) VSTExportDB->setColumnHidden(c, true);
-    for (auto [c, w] : kVisibleWidths) {
-        VSTExportDB->setColumnHidden(c, false);
-        VSTExportDB->setColumnWidth(c, w);
-    }
-    // Space ticks the focused row from the keyboard.
-    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), VSTExportDB);
-    space->setContext(Qt::WidgetShortcut);
-    connect(space, &QShortcut::activated, this, [this] {
-        const QModelIndex current = VSTExportDB->currentIndex();
-        if (!current.isValid()) return;
-        const QModelIndex box = model_->index(current.row(), 0);
-        const bool ticked = model_->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
-        model_->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-    });
+    buildList();
 
     MemoLog = new QPlainTextEdit(this);
     MemoLog->setObjectName(QStringLiteral("MemoLog"));

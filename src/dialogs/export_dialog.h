@@ -79,6 +79,7 @@ class TExportDBMain : public QDialog {
     void reject() override;
 
   private:
+    void buildList();
     void appendLog(const QString& line);
 
     TolvikState& s_;

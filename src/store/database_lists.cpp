@@ -63,18 +63,18 @@ const std::string& indexCellText(const DatabaseEntry& e, int column) {
 }
 
 const std::string& searchCellText(const SearchDbEntry& e, int column) {
-    switch (column) {
-        case 1:
+    switch (static_cast<SelectColumn>(column)) {
+        case SelectColumn::Status:
             return e.Status;
-        case 2:
+        case SelectColumn::Name:
             return e.Name;
-        case 3:
+        case SelectColumn::Item:
             return e.Item;
-        case 4:
+        case SelectColumn::NameRealHide:
             return e.NameRealHide;
-        case 5:
+        case SelectColumn::ItemRealHide:
             return e.ItemRealHide;
-        case 6:
+        case SelectColumn::TypeStatus:
             return e.TypeStatus;
         default:
             return kEmpty;
@@ -107,18 +107,38 @@ void bulkTickSearch(TolvikState& state, BulkTick what) {
     notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
 }
 
-bool indexColumnSorts(int column) { return (column >= 2 && column <= 10) || column == kIndexDiskIdColumn; }
-bool searchColumnSorts(int column) { return column >= 1 && column <= 3; }
+bool indexColumnShown(int column) {
+    return column == static_cast<int>(IndexColumn::Tick) ||
+           std::find(kShownIndexColumns.begin(), kShownIndexColumns.end(),
+                     static_cast<IndexColumn>(column)) != kShownIndexColumns.end();
+}
+
+bool selectColumnShown(int column) { return column >= 0 && column <= static_cast<int>(SelectColumn::Item); }
+
+const char* indexColumnCaptionKey(int column) {
+    static constexpr const char* keys[] = {"vCap1100", "vCap1110", "vCap1120", "vCap1130", "vCap1140",
+                                           "vCap1150", "vCap1160", "vCap1170", "vCap1180", "vCap1190"};
+    for (size_t i = 0; i < kShownIndexColumns.size(); ++i)
+        if (static_cast<int>(kShownIndexColumns[i]) == column) return keys[i];
+    return nullptr;
+}
+
+bool indexColumnSorts(int column) {
+    return column != static_cast<int>(IndexColumn::Tick) && indexColumnShown(column);
+}
+bool searchColumnSorts(int column) {
+    return column != static_cast<int>(SelectColumn::Tick) && selectColumnShown(column);
+}
 
 int compareIndexRows(const DatabaseEntry& a, const DatabaseEntry& b, int column) {
-    switch (column) {
-        case 6:
+    switch (static_cast<IndexColumn>(column)) {
+        case IndexColumn::ItemsShown:
             return compareInteger(a.Items, b.Items);
-        case 7:
+        case IndexColumn::SizeShown:
             return compareInteger(a.SizeBytes, b.SizeBytes);
-        case 8:
+        case IndexColumn::TimeIndex:
             return compareSeconds(a.TimeIndex, b.TimeIndex);
-        case 9:
+        case IndexColumn::LastUpdateShown:
             return compareInteger(a.LastUpdate, b.LastUpdate);
         default:
             if (!indexColumnSorts(column)) return 0;
@@ -127,12 +147,12 @@ int compareIndexRows(const DatabaseEntry& a, const DatabaseEntry& b, int column)
 }
 
 int compareSearchRows(const SearchDbEntry& a, const SearchDbEntry& b, int column) {
-    switch (column) {
-        case 1:
+    switch (static_cast<SelectColumn>(column)) {
+        case SelectColumn::Status:
             return compareText(a.Status, b.Status);
-        case 2:
+        case SelectColumn::Name:
             return compareText(a.Name, b.Name);
-        case 3:
+        case SelectColumn::Item:
             return compareInteger(a.ItemRealHide, b.ItemRealHide);
         default:
             return 0;

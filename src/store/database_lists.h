@@ -1,17 +1,62 @@
 // The rules of the two database lists shown by the window: what a tick sets, the All / None / Invert
 // buttons, the cell text of each column and the header sort. Every change is told to the list listener.
 #pragma once
+#include <array>
 #include <string>
 
 #include "core/state.h"
 
 namespace tolvik {
 
-// Columns: index list column k + 1 shows DatabaseEntry field k (column 0 holds only the tick); the
-// search-selection list shows Status, Name, Item, NameRealHide, ItemRealHide, TypeStatus in columns 1-6.
-inline constexpr int kIndexColumnCount = 25;
-inline constexpr int kSearchColumnCount = 7;
-inline constexpr int kIndexDiskIdColumn = 20;
+// The index list's columns: column 0 holds only the tick, column k + 1 shows DatabaseEntry field k.
+enum class IndexColumn : int {
+    Tick,
+    Number,
+    Status,
+    Name,
+    IncludeShown,
+    ExcludeShown,
+    ItemsShown,
+    SizeShown,
+    TimeIndex,
+    LastUpdateShown,
+    ScheduledShown,
+    Every,
+    TimeEvery,
+    StartDate,
+    StartTime,
+    RealName,
+    SizeBytes,
+    Include,
+    Exclude,
+    LastUpdate,
+    DiskId,
+    Items,
+    ScheduledRun,
+    StatusCode,
+    ScheduledCode,
+    Count
+};
+// The search-selection list's columns.
+enum class SelectColumn : int { Tick, Status, Name, Item, NameRealHide, ItemRealHide, TypeStatus, Count };
+
+inline constexpr int kIndexColumnCount = static_cast<int>(IndexColumn::Count);
+inline constexpr int kSearchColumnCount = static_cast<int>(SelectColumn::Count);
+inline constexpr int kIndexDiskIdColumn = static_cast<int>(IndexColumn::DiskId);
+
+// The index list's columns the window shows (Status to Scheduled, and the disk), in the order the
+// settings file stores their widths and places; every other column holds data for the list's rules.
+inline constexpr std::array<IndexColumn, 10> kShownIndexColumns = {
+    IndexColumn::Status,         IndexColumn::Name,
+    IndexColumn::IncludeShown,   IndexColumn::ExcludeShown,
+    IndexColumn::ItemsShown,     IndexColumn::SizeShown,
+    IndexColumn::TimeIndex,      IndexColumn::LastUpdateShown,
+    IndexColumn::ScheduledShown, IndexColumn::DiskId};
+bool indexColumnShown(int column);
+// The search-selection list shows Status, Name and Item; the others hold data.
+bool selectColumnShown(int column);
+// The caption key of a shown index column's title; nullptr for the tick, "#" and the data columns.
+const char* indexColumnCaptionKey(int column);
 
 // Cell text of a column (empty for column 0 and for columns out of range).
 const std::string& indexCellText(const DatabaseEntry& e, int column);

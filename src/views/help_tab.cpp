@@ -6,7 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "views/caption_text.h"
+#include "views/panel_helpers.h"
 
 namespace tolvik {
 namespace {

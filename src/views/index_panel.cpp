@@ -12,12 +12,13 @@
 #include <QVBoxLayout>
 
 #include "index/index_run.h"
-#include "views/caption_text.h"
+#include "store/database_lists.h"
 #include "views/database_list_models.h"
 #include "views/database_list_view.h"
 #include "views/folder_list_model.h"
 #include "views/grid_lines.h"
 #include "views/hover_help.h"
+#include "views/panel_helpers.h"
 #include "views/roll_out_panel.h"
 #include "views/status_row.h"
 #include "views/tree_preview.h"
@@ -26,12 +27,6 @@ namespace tolvik {
 namespace {
 
 constexpr int kListMinHeight = 120;
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -107,9 +102,7 @@ QWidget* IndexPanel::buildList(DatabaseListModel* model) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     list_ = new DatabaseListView(model, "VSTIndexDB", 2, panel);
-    list_->setColumnHidden(1, true);
-    for (int c = 11; c <= 19; ++c) list_->setColumnHidden(c, true);
-    for (int c = 21; c <= 24; ++c) list_->setColumnHidden(c, true);
+    for (int c = 0; c < kIndexColumnCount; ++c) list_->setColumnHidden(c, !indexColumnShown(c));
     connect(list_, &DatabaseListView::sortRefused, this, &IndexPanel::sortRefused);
     layout->addWidget(list_, 1);
     status_ = named(new QWidget(panel), "PanelStatusIndex");
@@ -222,16 +215,10 @@ void IndexPanel::setCaptions(const Captions& c, bool indexing) {
     export_->setText(captionText(c, "vCap1040"));
     setIndexing(indexing, c);
     QStringList titles = {QStringLiteral("\u2713"), QStringLiteral("#")};
-    for (const char* key : {"vCap1100", "vCap1110", "vCap1120", "vCap1130", "vCap1140", "vCap1150",
-                            "vCap1160", "vCap1170", "vCap1180"})
-        titles << captionText(c, key);
-    titles << QStringLiteral("Every (Hide)") << QStringLiteral("TimeEvery (Hide)")
-           << QStringLiteral("StarDate (Hide)") << QStringLiteral("StartTime (Hide)")
-           << QStringLiteral("RealName (Hide)") << QStringLiteral("SizeBytes (Hide)")
-           << QStringLiteral("Included Folder (Hide)") << QStringLiteral("Excluded Folder (Hide)")
-           << QStringLiteral("Last Update (Hide)") << captionText(c, "vCap1190")
-           << QStringLiteral("Items (Hide)") << QStringLiteral("SheduledRun (Hide)")
-           << QStringLiteral("TypeStatus (Hide)") << QStringLiteral("TypeSheduled (Hide)");
+    for (int column = static_cast<int>(IndexColumn::Status); column < kIndexColumnCount; ++column) {
+        const char* key = indexColumnCaptionKey(column);
+        titles << (key ? captionText(c, key) : QString());  // the data columns are never shown
+    }
     list_->listModel()->setColumnTitles(titles);
     preview_->itemModel()->captionsChanged();
     widenColumnsToTitles(list_);

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "core/format.h"
-#include "views/caption_text.h"
 #include "views/hover_help.h"
+#include "views/panel_helpers.h"
 #include "views/results_view.h"
 #include "views/status_row.h"
 

@@ -13,18 +13,12 @@
 
 #include "search/presets.h"
 #include "search/search_run.h"
-#include "views/caption_text.h"
 #include "views/hover_help.h"
+#include "views/panel_helpers.h"
 #include "views/roll_out_panel.h"
 
 namespace tolvik {
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 void enableAll(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* w : widgets) w->setEnabled(on);

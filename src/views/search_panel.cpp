@@ -14,11 +14,11 @@
 #include "search/presets.h"
 #include "search/search_run.h"
 #include "store/database_lists.h"
-#include "views/caption_text.h"
 #include "views/database_list_models.h"
 #include "views/database_list_view.h"
 #include "views/grid_lines.h"
 #include "views/hover_help.h"
+#include "views/panel_helpers.h"
 #include "views/panel_layout.h"
 #include "views/results_pane.h"
 #include "views/results_view.h"
@@ -27,14 +27,6 @@
 namespace tolvik {
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-// Hidden data columns of the search-selection list.
-constexpr int kFirstHiddenSelectColumn = 4, kSelectColumns = 7;
 constexpr int kDesignWidth = 938;
 
 }  // namespace
@@ -184,11 +176,9 @@ void SearchPanel::setCaptions(const Captions& c, bool searching) {
     none_->setText(captionText(c, "vCap0450"));
     invert_->setText(captionText(c, "vCap0460"));
     list_->listModel()->setColumnTitles({QStringLiteral("\u2713"), captionText(c, "vCap0410"),
-                                         captionText(c, "vCap0420"), captionText(c, "vCap0430"),
-                                         QStringLiteral("NameRealHide"), QStringLiteral("ItemRealHide"),
-                                         QStringLiteral("TypeStatus (Hide)")});
-    for (int column = kFirstHiddenSelectColumn; column < kSelectColumns; ++column)
-        list_->setColumnHidden(column, true);
+                                         captionText(c, "vCap0420"), captionText(c, "vCap0430")});
+    for (int column = 0; column < kSearchColumnCount; ++column)
+        list_->setColumnHidden(column, !selectColumnShown(column));
     results_->view()->captionsChanged();
     results_->showIdle(c);
     widenColumnsToTitles(list_);

@@ -14,21 +14,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/file_names.h"
 #include "core/language.h"
-#include "core/semaphore.h"
+#include "core/run_guards.h"
 #include "search/query.h"
 #include "search/search_run.h"
-#include "search/tree_file.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
 #include "store/database_folder.h"
-#include "views/caption_text.h"
 #include "views/database_list_models.h"
 #include "views/database_list_view.h"
 #include "views/help_tab.h"
 #include "views/hover_help.h"
 #include "views/index_panel.h"
 #include "views/notices.h"
+#include "views/panel_helpers.h"
 #include "views/results_model.h"
 #include "views/results_pane.h"
 #include "views/results_view.h"
@@ -226,7 +226,7 @@ void TTolvikMain::startUp() {
         showWarning(text);
     }
     // A semaphore file left by a run that died goes; one a live index run holds (tolvik-cli) stays.
-    semaphoreInUse(state_.semaphorePath());
+    indexRunActive(state_);
     fallBackToDefaultDatabases();  // the settings named a databases folder that is gone
 }
 
@@ -283,7 +283,7 @@ Status TTolvikMain::WriteIni() {
 void TTolvikMain::FormClose() {
     if (Status st = WriteIni(); !st) showWarning(qs(st.message));
     ::unlink((state_.vPathDB + std::string(kTreeFileName)).c_str());
-    semaphoreInUse(state_.semaphorePath());  // removed unless a live index run still holds it
+    indexRunActive(state_);  // the semaphore file goes unless a live index run still holds it
     tray_->hide();
 }
 
@@ -413,7 +413,7 @@ void TTolvikMain::pressSearch() {
         showWarning(captionText(state_.captions, problem));
         return;
     }
-    if (semaphoreInUse(state_.semaphorePath())) {  // a stale one (its run died) is removed
+    if (indexRunActive(state_)) {  // a stale semaphore file (its run died) is removed
         showStopIndexNotice();
         return;
     }

@@ -28,7 +28,7 @@ std::array<ColumnMap, 3> columnMaps(const WindowLists& lists, Settings& s) {
         {lists.results, s.results.widths, s.results.positions, [](int i) { return i + 1; }},
         {lists.selection, s.selectDb.widths, s.selectDb.positions, [](int i) { return i + 1; }},
         {lists.index, s.indexDb.widths, s.indexDb.positions,
-         [](int i) { return i < 9 ? i + 2 : kIndexDiskIdColumn; }},
+         [](int i) { return static_cast<int>(kShownIndexColumns[static_cast<size_t>(i)]); }},
     }};
 }
 
