@@ -228,11 +228,16 @@ class ParallelWalker {
         }
         const std::string& folder = path_;
         // Files pass: the blocks in order, as they are read.
+        std::unique_ptr<Block> block;  // the block written last, handed back at the next look
         for (;;) {
-            std::unique_ptr<Block> block;
             {
                 lockShared();
                 std::unique_lock lock(mu_, std::adopt_lock);
+                if (block) {
+                    block->names.clear();
+                    block->files.clear();
+                    spares_.push_back(std::move(block));
+                }
                 if (node->pendingBlocks() == 0 && !node->done) {
                     // Nothing to write yet: read a step (of this folder when no one else does), else wait.
                     if (Task t = findTask(lock, true)) {
@@ -252,8 +257,8 @@ class ParallelWalker {
                     node->blocks.clear();
                     node->blockHead = 0;
                 }
+                wakeHelpersLocked();  // the folder may be read further now
             }
-            wakeHelpers();  // the folder may be read further now
             for (const FileRecord& f : block->files) {
                 if (stopRequested()) return abandon(std::move(node), WalkEnd::Stopped);
                 const char* name = block->names.data() + f.nameOffset;
@@ -261,7 +266,6 @@ class ParallelWalker {
                 numberFolder(folder);
                 writeEntry(folder, std::string_view(name, f.nameLength), f.link ? 'A' : 'a', f.size, f.time);
             }
-            recycle(std::move(block));
         }
         if (node->diskError != 0) return abandon(std::move(node), WalkEnd::DiskLeft);
         // Folders pass.
@@ -456,14 +460,6 @@ class ParallelWalker {
         return b;
     }
 
-    void recycle(std::unique_ptr<Block> b) {
-        b->names.clear();
-        b->files.clear();
-        lockShared();
-        std::lock_guard lock(mu_, std::adopt_lock);
-        spares_.push_back(std::move(b));
-    }
-
     // Something changed that a waiting thread may act on. Under the lock.
     void wakeWaiters(std::unique_lock<std::mutex>&) {
         if (writerWaiting_ > 0) writerCv_.notify_one();
@@ -479,12 +475,6 @@ class ParallelWalker {
             __builtin_ia32_pause();
         }
         mu_.lock();
-    }
-
-    void wakeHelpers() {
-        lockShared();
-        std::lock_guard lock(mu_, std::adopt_lock);
-        wakeHelpersLocked();
     }
 
     void helperLoop() {
