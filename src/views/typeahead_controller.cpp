@@ -1,8 +1,11 @@
 #include "views/typeahead_controller.h"
 
+#include <sys/resource.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -19,6 +22,10 @@
 #include "views/run_controller.h"
 
 namespace tolvik {
+
+namespace {
+constexpr int kWorkerNice = 5;
+}  // namespace
 
 TypeaheadController::TypeaheadController(TolvikState& state, const Settings& settings, RunController& runs,
                                          ResultsModel& results, DatabaseListModel& selection,
@@ -100,8 +107,9 @@ void TypeaheadController::textChanged() {
         if (pending_ && pending_->search) pending_.reset();
         if (running_ && runningSearch_) current_.request_stop();
     }
-    if (!enabled()) {
-        if (catalogue_.databases() > 0) queue({generation_, false, {}, {}, state_.vPathDB, nullptr});  // drop
+    if (!enabled()) {  // the loaded databases go; a tick or an index run's end loads them again
+        sourcesSeen_.clear();
+        if (mayHoldLoaded_) queue({generation_, false, {}, {}, state_.vPathDB, nullptr});
         return;
     }
     // The prompt the window writes into the box (at start and on a language change) is no query.
@@ -160,6 +168,7 @@ void TypeaheadController::enterSearchFinished() {
 }
 
 void TypeaheadController::queue(Job job) {
+    mayHoldLoaded_ = !job.sources.empty();
     {
         std::lock_guard lock(mutex_);
         if (!job.search && pending_ && pending_->search) {
@@ -174,6 +183,9 @@ void TypeaheadController::queue(Job job) {
 }
 
 void TypeaheadController::work(std::stop_token stop) {
+    // Below the window's thread, which must answer at once while both processors scan: the nice value
+    // is the thread's own on Linux, and the search's helper threads take it from this one.
+    ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
     for (;;) {
         Job job;
         std::stop_token token;
@@ -226,6 +238,8 @@ void TypeaheadController::drain() {
 }
 
 void TypeaheadController::show(TypeaheadOutcome& outcome) {
+    QElapsedTimer handOver;
+    handOver.start();
     results_.takeRows(std::move(outcome.table));
     const int64_t ms = outcome.elapsedUs / 1000;
     c_.found->setText(cap("vCap0600") + QString::fromStdString(FormatCount(outcome.found)));
@@ -236,6 +250,7 @@ void TypeaheadController::show(TypeaheadOutcome& outcome) {
     c_.progress->setText(cap("vCap0640"));
     ++shown_;
     Q_EMIT resultsShown();
+    longestHandOverUs_ = std::max<int64_t>(longestHandOverUs_, handOver.nsecsElapsed() / 1000);
 }
 
 }  // namespace tolvik

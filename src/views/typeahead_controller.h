@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "search/typeahead.h"
@@ -70,6 +71,9 @@ class TypeaheadController : public QObject {
     // Searches whose rows reached the list; jobs that read database files.
     int64_t shownSearches() const { return shown_; }
     int64_t loads() const;
+    // The longest hand-over of a search's rows to the list and panels on the window's thread, in
+    // microseconds (the list's own relayout included, painting not), since the last call.
+    int64_t takeLongestHandOverUs() { return std::exchange(longestHandOverUs_, 0); }
     // Memory the loaded databases hold (entries and path tables); any thread.
     size_t loadedBytes() const { return catalogue_.bytes(); }
     size_t loadedDatabases() const { return catalogue_.databases(); }
@@ -119,6 +123,8 @@ class TypeaheadController : public QObject {
     bool deferred_ = false;                 // the text changed while an Enter search ran
     std::vector<std::string> sourcesSeen_;  // the ticked databases last loaded for
     int64_t shown_ = 0;
+    int64_t longestHandOverUs_ = 0;
+    bool mayHoldLoaded_ = false;  // a load was asked for since the last drop
 
     LoadedCatalogue catalogue_;
     TypeaheadSearch search_;
