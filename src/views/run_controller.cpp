@@ -88,6 +88,7 @@ void RunController::startSearch(const SearchOptions& options, ResultsModel& resu
     auto summary = std::make_shared<SearchSummary>();
     state_.vHiloSearchStart = true;
     results.startRun();
+    Q_EMIT searchStarted();
     searchWorker_->start(
         [this, copy, table, summary, options](std::stop_token stop) {
             copy->stopCheck = [stop] { return stop.stop_requested(); };

@@ -34,6 +34,8 @@ class RunController : public QObject {
     bool busy() const;
 
   Q_SIGNALS:
+    // A search has been started (its list emptied); searchFinished follows.
+    void searchStarted();
     void searchFinished(const tolvik::SearchSummary& summary);
     // The content filter opens a file (posted at most every 50 ms).
     void contentFileChanged(const QString& path);

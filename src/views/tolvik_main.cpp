@@ -52,6 +52,7 @@
 #include "views/roll_out_panel.h"
 #include "views/run_controller.h"
 #include "views/tree_preview.h"
+#include "views/typeahead_controller.h"
 #include "views/window_placement.h"
 
 // The logo lives in the window library's resources, which a static library must register itself.
@@ -179,6 +180,14 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     connect(BitBtnInverDB, &QPushButton::clicked, this, &TTolvikMain::BitBtnInverDBClick);
     connect(VSTIndexDB->header(), &QHeaderView::sectionClicked, this, &TTolvikMain::VSTIndexDBHeaderClick);
     connect(VSTSearchDB->header(), &QHeaderView::sectionClicked, this, &TTolvikMain::VSTSearchDBHeaderClick);
+    // Search as you type: the query box's text changes, ticks and run ends go to its controller.
+    typeahead_ = new TypeaheadController(
+        state_, settings_, *runs_, *results_->results(), *searchModel_,
+        {ComboTypeYourSearch, ComboBoxTypeSearch, CheckDate, DateTimePicker01, DateTimePicker02, CheckSize,
+         EditSize01, EditSize02, ComboSize01, ComboSize02, CheckText, PanelFoundFiles, PanelSelectedFiles,
+         PanelSizeFiles, PanelTimeFiles, PanelProgressFiles},
+        this);
+    connect(typeahead_, &TypeaheadController::resultsShown, this, &TTolvikMain::layoutPanels);
 
     hoverHelp_ = new HoverHelp(state_.captions, PanelHelpInfo, this);
     registerHoverHelp();
@@ -219,6 +228,8 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
 }
 
 TTolvikMain::~TTolvikMain() {
+    delete typeahead_;  // search as you type: stops its worker and waits for it
+    typeahead_ = nullptr;
     delete runs_;  // stops the runs and waits for the workers before the index run goes
     runs_ = nullptr;
     if (state_.listListener == hub_.get()) state_.listListener = nullptr;
@@ -901,6 +912,7 @@ void TTolvikMain::startUp() {
     // A semaphore file left by a run that died goes; one a live index run holds (tolvik-cli) stays.
     semaphoreInUse(state_.semaphorePath());
     fallBackToDefaultDatabases();  // the settings named a databases folder that is gone
+    typeahead_->windowStarted();   // search as you type: the ticked databases are loaded on its worker
 }
 
 void TTolvikMain::fallBackToDefaultDatabases() {

@@ -29,6 +29,7 @@ namespace tolvik {
 
 class ResultsView;
 class RunController;
+class TypeaheadController;  // search as you type
 struct SearchOptions;
 struct SearchSummary;
 
@@ -93,6 +94,7 @@ class TTolvikMain : public QMainWindow {
     TolvikState& state() { return state_; }
     IndexRun& indexRun() { return *indexRun_; }
     RunController& runs() const { return *runs_; }
+    TypeaheadController& typeahead() const { return *typeahead_; }  // search as you type
     HoverHelp* hoverHelp() const { return hoverHelp_; }
     DatabaseListModel* indexModel() const { return indexModel_; }
     DatabaseListModel* searchModel() const { return searchModel_; }
@@ -229,6 +231,7 @@ class TTolvikMain : public QMainWindow {
     bool closed_ = false;
     bool closePending_ = false;  // a close waits for the runs' end
     RunController* runs_ = nullptr;
+    TypeaheadController* typeahead_ = nullptr;  // search as you type
 };
 
 }  // namespace tolvik
