@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,9 @@
 #include "views/results_view.h"
 #include "views/run_controller.h"
 #include "views/tolvik_main.h"
+
+// Failures show the texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tolvik {
 namespace {
@@ -131,7 +135,9 @@ struct Window {
             const QString description = cell.data(Qt::AccessibleDescriptionRole).toString();
             const bool icon = !cell.data(Qt::DecorationRole).value<QIcon>().isNull();
             EXPECT_EQ(icon, !description.isEmpty()) << title;
-            if (!description.isEmpty()) EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), description);
+            if (!description.isEmpty()) {
+                EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), description);
+            }
             tip = description;
         };
         look(w.indexModel(), indexRow(title), out.first);
@@ -210,7 +216,8 @@ TEST(ConnectionMarks, FollowTheCatalogueWithoutAMount) {
     const std::string gone = fx.home / "gone", there = fx.home / "there";
     makeDirs(gone);
     makeDirs(there);
-    fx.catalogue({{"gone", gone}}, false);
+    writeFile(gone + "/a.txt", "a");
+    fx.catalogue({{"gone", gone}}, true);
     Window win(fx.home.path());
     EXPECT_EQ(win.marks("gone").first, QString());
 
@@ -310,6 +317,7 @@ TEST(IndexOnConnect, QueuedDatabaseRunsOnceAfterTheWait) {
 TEST(FindCopies, FillsTheListWithTheCopiesInTheTickedDatabases) {
     Fixture fx;
     const std::string a = fx.home / "a", b = fx.home / "b", c = fx.home / "c";
+    for (const std::string& f : {a + "/docs", a + "/old", b + "/backup", c}) makeDirs(f);
     writeFile(a + "/docs/report.pdf", "12345");
     writeFile(a + "/old/report.pdf", "1234567");  // other size
     writeFile(b + "/backup/report.pdf", "abcde");
@@ -361,6 +369,7 @@ TEST(FindCopies, FillsTheListWithTheCopiesInTheTickedDatabases) {
     ASSERT_GE(folder, 0);
     choose(folder);
     EXPECT_EQ(view->findCopiesRow(), -1);
+    EXPECT_FALSE(view->MenuItemFindCopies->isEnabled());
 
     win.search("report.pdf");
     choose(rowOf("report.pdf", 'a', 5));

@@ -167,6 +167,11 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     MenuItemFindCopies->setObjectName(QStringLiteral("MenuItemFindCopies"));
     MenuItemFindCopies->setEnabled(false);
     connect(MenuItemFindCopies, &QAction::triggered, this, &ResultsView::MenuItemFindCopiesClick);
+    // Enabled while the focused row is a selected file, whatever moved the focus or the selection.
+    auto findCopiesFollows = [this] { MenuItemFindCopies->setEnabled(findCopiesRow() >= 0); };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, findCopiesFollows);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, findCopiesFollows);
+    connect(model_, &QAbstractItemModel::modelReset, this, findCopiesFollows);
     PopupMenuVSTFiles->addSeparator();
     PopupMenuVSTFiles->addAction(MenuItemFindCopies);
     PopupMenuVSTFiles->addSeparator();
@@ -384,7 +389,6 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
         pos = cell.isValid() ? cell.center() : QPoint(1, 1);
     }
     if (!menuAllowedAt(pos)) return;
-    MenuItemFindCopies->setEnabled(findCopiesRow() >= 0);
     PopupMenuVSTFiles->popup(viewport()->mapToGlobal(pos));
     event->accept();
 }
