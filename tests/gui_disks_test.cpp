@@ -126,12 +126,14 @@ struct Window {
             if (state.searchList[r].entry.Name == title) return static_cast<int>(r);
         return -1;
     }
-    // The tooltip of the title cell of database `title` in each of the two lists ("" without a mark), after
-    // checking that the icon and the accessible description go with it.
+    // The tooltip of the title cell of database `title` in each of the two lists ("" without a mark or a
+    // row), after checking that the icon and the accessible description go with it.
     std::pair<QString, QString> marks(const std::string& title) {
         std::pair<QString, QString> out;
         auto look = [&](DatabaseListModel* m, int row, QString& tip) {
+            if (row < 0) return;  // the search selection holds only databases that were indexed
             const QModelIndex cell = m->index(row, m->titleColumn());
+            EXPECT_EQ(cell.data().toString(), QString::fromStdString(title)) << "the mark goes on the title";
             const QString description = cell.data(Qt::AccessibleDescriptionRole).toString();
             const bool icon = !cell.data(Qt::DecorationRole).value<QIcon>().isNull();
             EXPECT_EQ(icon, !description.isEmpty()) << title;

@@ -36,7 +36,7 @@ class DatabaseListModel : public QAbstractTableModel {
     // The title cell of a database whose disk is not connected carries the mark, and its tooltip and
     // accessible description say "Not connected: FOLDER"; repainted when the marks change.
     void setConnectionMarks(const ConnectionMarks* marks);
-    int titleColumn() const { return list_ == ListId::Index ? 2 : 1; }
+    int titleColumn() const { return list_ == ListId::Index ? 3 : 2; }
 
     // Notices from the core (forwarded by ListNoticeHub).
     void rowsChangedNotice(int first, int last);
