@@ -159,7 +159,7 @@ QString notConnected(const std::string& folder) {
 }
 
 // A tmpfs comes and goes under an included folder: the marks of both lists and of the results rows follow
-// within a second, told by the mount table alone.
+// within a second, told by the mount table alone; the database, opted in, is indexed when it comes back.
 TEST(ConnectionMarks, FollowMountAndUnmountWithinASecond) {
     Fixture fx;
     std::string why;
@@ -168,18 +168,19 @@ TEST(ConnectionMarks, FollowMountAndUnmountWithinASecond) {
     makeDirs(point);
     makeDirs(stage);
     // The included folder lies inside the volume: without it mounted, the folder is not there.
-    auto plugIn = [&] {
+    auto plugIn = [&](int extra) {
         if (!test::mountTmpfs("tolvik-disk", stage)) return false;
         makeDirs(stage + "/photos");
         writeFile(stage + "/photos/beach.jpg", "jpg");
+        for (int i = 0; i < extra; ++i) writeFile(stage + "/photos/new" + std::to_string(i) + ".jpg", "n");
         return test::moveMount(stage, point);  // the folder appears in one change of the table
     };
-    ASSERT_TRUE(plugIn());
+    ASSERT_TRUE(plugIn(0));
     const std::string photos = point + "/photos";
     const std::string other = fx.home / "other";
     makeDirs(other);
     writeFile(other + "/notes.txt", "n");
-    fx.catalogue({{"photos", photos}, {"other", other}}, true);
+    fx.catalogue({{"photos", photos}, {"other", other}}, true, {"photos"});
 
     Window win(fx.home.path());
     ASSERT_TRUE(win.w.connectionMarks()->watching());
@@ -204,10 +205,16 @@ TEST(ConnectionMarks, FollowMountAndUnmountWithinASecond) {
               QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     EXPECT_EQ(photoCell.data(Qt::ToolTipRole).toString(), notConnected(photos));
 
-    ASSERT_TRUE(plugIn());
+    auto entry = [&] { return win.state.indexList[static_cast<size_t>(win.indexRow("photos"))].entry; };
+    EXPECT_EQ(entry().Items, "1");
+    ASSERT_TRUE(plugIn(2));
     EXPECT_TRUE(spinUntil([&] { return win.marks("photos").first.isEmpty(); }, 1000))
         << "the mark stayed over 1 s after the disk came back";
     EXPECT_FALSE(photoCell.data(Qt::ForegroundRole).isValid());
+    // Opted in: the disk's coming starts the database's run, which finds the new files.
+    EXPECT_TRUE(spinUntil([&] { return entry().Items == "3"; }, 5000)) << "not indexed on connection";
+    win.waitForRuns();
+    EXPECT_EQ(entry().Status, "Scheduled Completed");
     test::unmount(point);
 }
 
