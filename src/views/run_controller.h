@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "index/index_run.h"
+#include "search/duplicates.h"
 #include "search/search_run.h"
 
 namespace tolvik {
@@ -25,6 +26,9 @@ class RunController : public QObject {
     // the run's whole table when it ends (searchFinished). The selection's statuses are set on the
     // window's rows as the worker reports them. Sets vHiloSearchStart until the end.
     void startSearch(const SearchOptions& options, ResultsModel& results);
+    // "Find Copies" of `target` in the ticked databases, run and shown as a search (same worker, same
+    // statuses, same searchFinished and refusal while an index run holds the semaphore file).
+    void startFindCopies(const CopyTarget& target, ResultsModel& results);
     // Asks the search to stop; searchFinished still comes (within a poll of the reading).
     void stopSearch();
     bool searchRunning() const;
@@ -45,6 +49,9 @@ class RunController : public QObject {
     void idle();
 
   private:
+    using SearchJob = std::function<SearchSummary(TolvikState& copy, ResultSink& sink, std::stop_token stop)>;
+    void startSearchJob(SearchJob job, ResultsModel& results);
+
     TolvikState& state_;
     IndexRun& run_;
     WorkerJob* indexWorker_;

@@ -222,6 +222,8 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     setTabOrder(BitBtnIndexDB, VSTIndexDB);
     setTabOrder(VSTIndexDB, CheckBoxTreeView);
 
+    attachConnectionMarks();  // disks that come and go, and Find Copies (views/window_disks.cpp)
+
     pushCaptions();
     PanelHelpInfo->setText(cap("vCap0900"));
     syncRunControls();
@@ -1195,7 +1197,9 @@ void TTolvikMain::TimerIndexTimer() {
 }
 
 void TTolvikMain::TimerScheduledTimer() {
-    const std::optional<IndexPress> press = indexRun_->scheduledTick(nowLocalSeconds());
+    // Databases whose disk was connected go first, the due ones with them in one run (window_disks.cpp).
+    std::optional<IndexPress> press = startConnectedDatabases(nowLocalSeconds());
+    if (!press) press = indexRun_->scheduledTick(nowLocalSeconds());
     if (press) handleIndexPress(*press);
 }
 

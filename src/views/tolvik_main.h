@@ -3,7 +3,11 @@
 // the core and show what comes back; every modal notice goes through views/notices.h.
 #pragma once
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "index/index_run.h"
 #include "store/settings.h"
@@ -27,6 +31,7 @@ class QAction;
 
 namespace tolvik {
 
+class ConnectionMarks;
 class ResultsView;
 class RunController;
 class TypeaheadController;  // search as you type
@@ -100,6 +105,13 @@ class TTolvikMain : public QMainWindow {
     DatabaseListModel* searchModel() const { return searchModel_; }
     TreePreview* treePreview() const { return preview_; }
     ResultsView* resultsView() const { return results_; }
+
+    // Disks that come and go, and Find Copies (views/window_disks.cpp).
+    ConnectionMarks* connectionMarks() const { return connectionMarks_; }
+    // Databases whose disk was connected, waiting for their index run (RealNames).
+    const std::set<std::string>& connectQueue() const { return connectQueue_; }
+    // "Find Copies" of results row `row`: its copies in the ticked databases fill the list, as a search.
+    void findCopiesClick(int row);
 
     // Controls, named as the window has always named them.
     QWidget* PanelMain;
@@ -212,6 +224,10 @@ class TTolvikMain : public QMainWindow {
     void refillHelpPages();
     void layoutPanels();
     QString cap(const char* key) const;
+    // Disks that come and go (views/window_disks.cpp).
+    void attachConnectionMarks();
+    void diskConnected(const QStringList& realNames);
+    std::optional<IndexPress> startConnectedDatabases(int64_t nowLocal);
 
     TolvikState& state_;
     std::unique_ptr<IndexRun> indexRun_;
@@ -232,6 +248,9 @@ class TTolvikMain : public QMainWindow {
     bool closePending_ = false;  // a close waits for the runs' end
     RunController* runs_ = nullptr;
     TypeaheadController* typeahead_ = nullptr;  // search as you type
+    ConnectionMarks* connectionMarks_ = nullptr;
+    std::set<std::string> connectQueue_;
+    QTimer* connectRetry_ = nullptr;
 };
 
 }  // namespace tolvik
