@@ -304,9 +304,9 @@ TEST_F(ResultsTest, MenuItemsAndWhereTheMenuOpens) {
     const QList<QAction*> actions = view.PopupMenuVSTFiles->actions();
     std::vector<std::string> texts;
     for (const QAction* a : actions) texts.push_back(a->isSeparator() ? "|" : a->text().toStdString());
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{"|", "Open File", "Open Folder", "Show in Folder", "|", "Copy Path",
-                                        "Copy Name", "|", "Change Path", "|", "Export Results…"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"|", "Open File", "Open Folder", "Show in Folder", "|",
+                                               "Copy Path", "Copy Name", "|", "Change Path", "|",
+                                               "Find Copies", "|", "Export Results…"}));
     EXPECT_FALSE(view.MenuItemPath->isEnabled());
     int changed = 0;
     view.setChangePathHandler([&] { ++changed; });
@@ -331,6 +331,33 @@ TEST_F(ResultsTest, MenuItemsAndWhereTheMenuOpens) {
     QCoreApplication::sendEvent(&view, &key);
     EXPECT_TRUE(view.PopupMenuVSTFiles->isVisible());
     view.PopupMenuVSTFiles->hide();
+}
+
+// "Find Copies" acts on the focused row while it is a selected file: not a folder, not a link, not
+// without a selection or a handler.
+TEST_F(ResultsTest, FindCopiesOnlyForASelectedFile) {
+    fill({{"/p/", "a.jpg", 'a', 1, 0}, {"/p/", "b.jpg", 'A', 1, 0}, {"/p/", "c", 'f', 1, 0}});
+    std::vector<int> asked;
+    auto focus = [&](int row, bool selected) {
+        view.setCurrentIndex(model().index(row, kName));
+        if (!selected) view.selectionModel()->clearSelection();
+        return view.MenuItemFindCopies->isEnabled();
+    };
+    EXPECT_FALSE(focus(0, true)) << "no handler";
+    view.setFindCopiesHandler([&](int row) { asked.push_back(row); });
+    const struct {
+        std::string name;
+        bool selected, enabled;
+    } cases[] = {{"a.jpg", true, true}, {"a.jpg", false, false}, {"b.jpg", true, false}, {"c", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.selected ? " selected" : " not selected"));
+        int row = 0;
+        while (model().table().name(static_cast<size_t>(row)) != c.name) ++row;
+        EXPECT_EQ(focus(row, c.selected), c.enabled);
+        view.MenuItemFindCopies->trigger();
+        EXPECT_EQ(asked, c.enabled ? std::vector<int>{row} : std::vector<int>{});
+        asked.clear();
+    }
 }
 
 TEST_F(ResultsTest, IconsFollowTheShowIconsSetting) {

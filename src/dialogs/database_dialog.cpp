@@ -53,6 +53,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     MemoExclFolder = new QPlainTextEdit(this);
     SpeedButtonExcFolder = new QToolButton(this);
     CheckBoxScheduledUpdates = new QCheckBox(this);
+    CheckBoxIndexOnConnect = new QCheckBox(this);
     LabelEvery = new QLabel(this);
     EditTimeEvery = new QLineEdit(this);
     ComboBoxTimeEvery = new QComboBox(this);
@@ -72,6 +73,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
         {MemoExclFolder, "MemoExclFolder"},
         {SpeedButtonExcFolder, "SpeedButtonExcFolder"},
         {CheckBoxScheduledUpdates, "CheckBoxScheduledUpdates"},
+        {CheckBoxIndexOnConnect, "CheckBoxIndexOnConnect"},
         {LabelEvery, "LabelEvery"},
         {EditTimeEvery, "EditTimeEvery"},
         {ComboBoxTimeEvery, "ComboBoxTimeEvery"},
@@ -140,6 +142,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     top->addLayout(grid, 1);
     top->addWidget(CheckBoxScheduledUpdates);
     top->addLayout(schedule);
+    top->addWidget(CheckBoxIndexOnConnect);
     top->addSpacing(6);
     top->addLayout(buttons);
 
@@ -152,7 +155,8 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     setTabOrder(EditTimeEvery, ComboBoxTimeEvery);
     setTabOrder(ComboBoxTimeEvery, DateTimePickerStartDate);
     setTabOrder(DateTimePickerStartDate, DateTimePickerStartTime);
-    setTabOrder(DateTimePickerStartTime, BitBtnCancel);
+    setTabOrder(DateTimePickerStartTime, CheckBoxIndexOnConnect);
+    setTabOrder(CheckBoxIndexOnConnect, BitBtnCancel);
     setTabOrder(BitBtnCancel, BitBtnOk);
 
     connect(CheckBoxScheduledUpdates, &QCheckBox::toggled, this,
@@ -174,6 +178,7 @@ void TDatabaseDialog::retranslate() {
     LabelInclFolder->setText(captionText(s, "vCap3010"));
     LabelExclFolder->setText(captionText(s, "vCap3020"));
     CheckBoxScheduledUpdates->setText(captionText(s, "vCap3030"));
+    CheckBoxIndexOnConnect->setText(captionText(s, "vCap3035"));
     LabelEvery->setText(captionText(s, "vCap3040"));
     LabelStart->setText(captionText(s, "vCap3050"));
     const char* units[] = {"vCap3060", "vCap3070", "vCap3080", "vCap3090"};
@@ -237,6 +242,15 @@ DatabaseForm TDatabaseDialog::form() const {
     return f;
 }
 
+void TDatabaseDialog::showIndexOnConnect(const std::string& realName) {
+    CheckBoxIndexOnConnect->setChecked(!realName.empty() && indexesOnConnect && indexesOnConnect(realName));
+}
+
+void TDatabaseDialog::keepIndexOnConnectChoice(const std::string& realName) {
+    if (keepIndexOnConnect && !realName.empty())
+        keepIndexOnConnect(realName, CheckBoxIndexOnConnect->isChecked());
+}
+
 void TDatabaseDialog::trimFolderLines() {
     for (QPlainTextEdit* memo : {MemoInclFolder, MemoExclFolder}) {
         QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
@@ -277,6 +291,7 @@ TNewDBMain::TNewDBMain(TolvikState& state, QWidget* parent) : TDatabaseDialog(st
 void TNewDBMain::FormShow() {
     addedRow_ = -1;
     setForm(newDatabaseForm(nowLocalSeconds()));
+    showIndexOnConnect({});
 }
 
 void TNewDBMain::BitBtnOkClick() {
@@ -288,6 +303,8 @@ void TNewDBMain::BitBtnOkClick() {
     Status st = newDatabase(s_, form(), volumes ? volumes() : VolumeList{}, nowLocalSeconds(), true, row);
     if (!st) return showRefusal(st);
     addedRow_ = row;
+    if (row >= 0 && row < static_cast<int>(s_.indexList.size()))
+        keepIndexOnConnectChoice(s_.indexList[static_cast<size_t>(row)].entry.RealName);
     accept();
 }
 
@@ -299,6 +316,7 @@ void TEditDBMain::FormShow(int row) {
     row_ = row;
     if (row < 0 || row >= static_cast<int>(s_.indexList.size())) return;
     setForm(loadEditForm(s_, row));
+    showIndexOnConnect(s_.indexList[static_cast<size_t>(row)].entry.RealName);
 }
 
 void TEditDBMain::BitBtnOkClick() {
@@ -308,6 +326,8 @@ void TEditDBMain::BitBtnOkClick() {
     trimFolderLines();
     Status st = applyEdit(s_, row_, form(), volumes ? volumes() : VolumeList{});
     if (!st) return showRefusal(st);
+    if (row_ >= 0 && row_ < static_cast<int>(s_.indexList.size()))
+        keepIndexOnConnectChoice(s_.indexList[static_cast<size_t>(row_)].entry.RealName);
     accept();
 }
 

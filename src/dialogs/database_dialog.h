@@ -29,6 +29,10 @@ class TDatabaseDialog : public QDialog {
     std::function<QString(QWidget* parent, const QString& start)> chooseFolder;
     // The volume query used for DiskId (the machine's mount table unless a test replaces it).
     std::function<VolumeList()> volumes;
+    // Whether a database is indexed when its disk is connected (the edit dialog's box shows it), and
+    // keeping the box's choice when OK stores the form. Unset: the box starts unticked, nothing is kept.
+    std::function<bool(const std::string& realName)> indexesOnConnect;
+    std::function<void(const std::string& realName, bool on)> keepIndexOnConnect;
 
     // Captions from the state's caption variables (after a language change).
     void retranslate();
@@ -44,6 +48,9 @@ class TDatabaseDialog : public QDialog {
   protected:
     TDatabaseDialog(TolvikState& state, bool editing, QWidget* parent);
     void setForm(const DatabaseForm& form);
+    // The index-on-connect box: ticked from indexesOnConnect(realName) (unticked for ""), kept by OK.
+    void showIndexOnConnect(const std::string& realName);
+    void keepIndexOnConnectChoice(const std::string& realName);
     // Trims every line of both folder lists in place, as OK stores them.
     void trimFolderLines();
     // A refusal of the core other than an empty title or folder list: told, and the dialog stays open.
@@ -64,6 +71,7 @@ class TDatabaseDialog : public QDialog {
     QPlainTextEdit* MemoExclFolder;
     QToolButton* SpeedButtonExcFolder;
     QCheckBox* CheckBoxScheduledUpdates;
+    QCheckBox* CheckBoxIndexOnConnect;
     QLabel* LabelEvery;
     QLineEdit* EditTimeEvery;
     QComboBox* ComboBoxTimeEvery;

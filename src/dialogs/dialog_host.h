@@ -50,6 +50,10 @@ struct DialogHost {
     std::function<void()> repaintResults;
     // A language file was loaded: the main window pushes the new captions into its controls.
     std::function<void()> languageChanged;
+    // Whether database `realName` is indexed when its disk is connected, and keeping a change of that in
+    // the settings (the new and edit dialogs' box).
+    std::function<bool(const std::string& realName)> indexesOnConnect;
+    std::function<void(const std::string& realName, bool on)> setIndexOnConnect;
 };
 
 }  // namespace tolvik

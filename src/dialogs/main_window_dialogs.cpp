@@ -56,6 +56,14 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
         results->viewport()->update();
     };
     host_.languageChanged = [w] { w->pushCaptions(); };
+    host_.indexesOnConnect = [w](const std::string& name) {
+        return tolvik::indexesOnConnect(w->settings(), name);
+    };
+    host_.setIndexOnConnect = [this, w](const std::string& name, bool on) {
+        if (tolvik::indexesOnConnect(w->settings(), name) == on) return;
+        tolvik::setIndexOnConnect(w->settings(), name, on);
+        host_.writeSettings();
+    };
     results->setChangePathHandler([this] { dialogs_.BitBtnChangePathClick(); });
 
     connect(index, &IndexPanel::newPressed, this, [this] { dialogs_.BitBtnNewDBClick(); });

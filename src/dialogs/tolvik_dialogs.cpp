@@ -53,6 +53,7 @@ TolvikDialogs::~TolvikDialogs() {
 TNewDBMain& TolvikDialogs::newDialog() {
     if (!new_) {
         new_ = new TNewDBMain(host_.state, host_.parent);
+        new_->keepIndexOnConnect = host_.setIndexOnConnect;
         adoptFont(new_);
     }
     return *new_;
@@ -60,6 +61,8 @@ TNewDBMain& TolvikDialogs::newDialog() {
 TEditDBMain& TolvikDialogs::editDialog() {
     if (!edit_) {
         edit_ = new TEditDBMain(host_.state, host_.parent);
+        edit_->indexesOnConnect = host_.indexesOnConnect;
+        edit_->keepIndexOnConnect = host_.setIndexOnConnect;
         adoptFont(edit_);
     }
     return *edit_;

@@ -171,7 +171,8 @@ class ParallelWalker {
         const size_t len = std::strlen(name);
         std::unique_ptr<Node> child;
         {
-            std::unique_lock lock(mu_);
+            lockShared();
+            std::unique_lock lock(mu_, std::adopt_lock);
             const bool wasClaimed = top.nextName < top.nextClaim;
             top.nextName += len + 1;
             path_.resize(top.pathLength);
@@ -220,16 +221,23 @@ class ParallelWalker {
         if (stopRequested()) return abandon(std::move(node), WalkEnd::Stopped);
         if (node->fd < 0) return node->diskError != 0 ? WalkEnd::DiskLeft : WalkEnd::Finished;
         {
-            std::lock_guard lock(mu_);
+            lockShared();
+            std::lock_guard lock(mu_, std::adopt_lock);
             current_ = node.get();
             wakeHelpersLocked();
         }
         const std::string& folder = path_;
         // Files pass: the blocks in order, as they are read.
+        std::unique_ptr<Block> block;  // the block written last, handed back at the next look
         for (;;) {
-            std::unique_ptr<Block> block;
             {
-                std::unique_lock lock(mu_);
+                lockShared();
+                std::unique_lock lock(mu_, std::adopt_lock);
+                if (block) {
+                    block->names.clear();
+                    block->files.clear();
+                    spares_.push_back(std::move(block));
+                }
                 if (node->pendingBlocks() == 0 && !node->done) {
                     // Nothing to write yet: read a step (of this folder when no one else does), else wait.
                     if (Task t = findTask(lock, true)) {
@@ -249,8 +257,8 @@ class ParallelWalker {
                     node->blocks.clear();
                     node->blockHead = 0;
                 }
+                wakeHelpersLocked();  // the folder may be read further now
             }
-            wakeHelpers();  // the folder may be read further now
             for (const FileRecord& f : block->files) {
                 if (stopRequested()) return abandon(std::move(node), WalkEnd::Stopped);
                 const char* name = block->names.data() + f.nameOffset;
@@ -258,7 +266,6 @@ class ParallelWalker {
                 numberFolder(folder);
                 writeEntry(folder, std::string_view(name, f.nameLength), f.link ? 'A' : 'a', f.size, f.time);
             }
-            recycle(std::move(block));
         }
         if (node->diskError != 0) return abandon(std::move(node), WalkEnd::DiskLeft);
         // Folders pass.
@@ -272,7 +279,8 @@ class ParallelWalker {
                 writeEntry(folder, name, 'f', f.size, f.time);
             }
         }
-        std::lock_guard lock(mu_);
+        lockShared();
+        std::lock_guard lock(mu_, std::adopt_lock);
         current_ = nullptr;
         // Freed, not only emptied: a level lives as long as its sub-folders are walked (a deep tree holds
         // thousands, and the path of each would add up to the square of the depth).
@@ -291,7 +299,8 @@ class ParallelWalker {
     // Ends the walk in the middle of a folder: the node is kept until the helpers have stopped, since one
     // of them may still be reading it.
     WalkEnd abandon(std::unique_ptr<Node> node, WalkEnd end) {
-        std::lock_guard lock(mu_);
+        lockShared();
+        std::lock_guard lock(mu_, std::adopt_lock);
         current_ = nullptr;
         graveyard_.push_back(std::move(node));
         return end;
@@ -451,27 +460,27 @@ class ParallelWalker {
         return b;
     }
 
-    void recycle(std::unique_ptr<Block> b) {
-        b->names.clear();
-        b->files.clear();
-        std::lock_guard lock(mu_);
-        spares_.push_back(std::move(b));
-    }
-
     // Something changed that a waiting thread may act on. Under the lock.
     void wakeWaiters(std::unique_lock<std::mutex>&) {
         if (writerWaiting_ > 0) writerCv_.notify_one();
-        if (helpersWaiting_ > 0) helperCv_.notify_all();
+        wakeHelpersLocked();
     }
 
-    void wakeHelpers() {
-        std::lock_guard lock(mu_);
-        if (helpersWaiting_ > 0) helperCv_.notify_all();
+    // Takes mu_, spinning a little first: its holders keep it for a few hundred nanoseconds, far less
+    // than the sleep and wake of a blocked thread, which on a tree of small folders would come at every
+    // folder. The caller adopts the lock.
+    void lockShared() {
+        for (int i = 0; i < 200; ++i) {
+            if (mu_.try_lock()) return;
+            __builtin_ia32_pause();
+        }
+        mu_.lock();
     }
 
     void helperLoop() {
         Reader reader;
-        std::unique_lock lock(mu_);
+        lockShared();
+        std::unique_lock lock(mu_, std::adopt_lock);
         while (!cancel_.load(std::memory_order_relaxed)) {
             Task t = findTask(lock, false);
             if (!t) {
@@ -504,7 +513,8 @@ class ParallelWalker {
 
     void stopHelpers() {
         {
-            std::lock_guard lock(mu_);
+            lockShared();
+            std::lock_guard lock(mu_, std::adopt_lock);
             cancel_.store(true, std::memory_order_relaxed);
             helperCv_.notify_all();
         }
@@ -549,7 +559,8 @@ class ParallelWalker {
     }
 
     void pop() {
-        std::unique_lock lock(mu_);
+        lockShared();
+        std::unique_lock lock(mu_, std::adopt_lock);
         std::unique_ptr<Node> done = std::move(stack_.back());
         stack_.pop_back();
         if (!stack_.empty() && stack_.size() - 1 < firstOpen_) {
@@ -609,8 +620,16 @@ class ParallelWalker {
         return count;
     }
 
+    // The writer took something off the read-ahead. A waiting helper is woken only once there is room for
+    // a batch of work (half the read-ahead taken, or half the blocks of the folder being written), not for
+    // every folder: on a tree of small folders one wake per folder costs more than the reading it buys.
+    // Under the lock.
     void wakeHelpersLocked() {
-        if (helpersWaiting_ > 0) helperCv_.notify_all();
+        if (helpersWaiting_ == 0) return;
+        const bool roomAhead = readAhead_ <= readAheadLimit_ / 2;
+        const bool roomInCurrent = current_ && !current_->done && !current_->busy &&
+                                   current_->pendingBlocks() <= kBlocksPerFolder / 2;
+        if (roomAhead || roomInCurrent) helperCv_.notify_all();
     }
 
     TolvikState& s_;

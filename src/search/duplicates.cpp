@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <optional>
 #include <queue>
@@ -15,10 +16,13 @@
 
 #include "core/file_names.h"
 #include "core/processors.h"
+#include "core/run_guards.h"
 #include "core/text.h"
 #include "index/database_files.h"
 #include "search/page_block.h"
 #include "search/path_table.h"
+#include "texts/caption_keys.h"
+#include "texts/captions.h"
 
 namespace tolvik {
 
@@ -661,11 +665,81 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
             f.time = itemTime;
             f.row = src.row;
             f.database = src.title;
+            f.realName = src.realName;
             sink.add(f);
             ++summary.files;
         }
         if (!reader.error()) problem("item file not readable", reader.error().message);
     }
+    return summary;
+}
+
+namespace {
+
+void setCopiesRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::string_view code) {
+    SearchDbEntry& e = state.searchList[row].entry;
+    e.TypeStatus = std::string(code);
+    e.Status = state.captions.get(statusCaptionKey(code));
+    notifyRowChanged(state.listListener, ListId::Search, static_cast<int>(row));
+    sink.rowStatusChanged(row);
+}
+
+}  // namespace
+
+SearchSummary runFindCopies(TolvikState& state, const CopyTarget& target, ResultSink& sink,
+                            std::stop_token stop) {
+    SearchSummary summary;
+    if (indexRunActive(state)) {  // an index run is writing (a stale semaphore file is removed)
+        summary.outcome = SearchOutcome::Refused;
+        summary.message = state.captions.get(caption::kPleaseStopIndex);
+        return summary;
+    }
+    const bool anyTicked = std::any_of(state.searchList.begin(), state.searchList.end(),
+                                       [](const SearchRow& r) { return r.ticked; });
+    if (!anyTicked || state.vHiloSearchStart) {
+        state.vHiloSearchStart = false;
+        return summary;  // NotStarted
+    }
+    state.vHiloSearchStart = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < state.searchList.size(); ++i) {
+        if (state.searchList[i].ticked) {
+            setCopiesRowStatus(state, sink, i, status::kQueued);
+        } else {
+            state.searchList[i].entry.Status.clear();
+            notifyRowChanged(state.listListener, ListId::Search, static_cast<int>(i));
+            sink.rowStatusChanged(i);
+        }
+    }
+    summary.outcome = SearchOutcome::Finished;
+    for (size_t i = 0; i < state.searchList.size(); ++i) {
+        const SearchRow& row = state.searchList[i];
+        if (!row.ticked || row.entry.NameRealHide == state.vNameIndexDBNow) continue;
+        setCopiesRowStatus(state, sink, i, status::kSearching);
+        const CopySource source{row.entry.Name, row.entry.NameRealHide, i};
+        CopyReadSummary read = findCopiesOf(state.vPathDB, {source}, target.name, target.size, target.time,
+                                            CopyRule{}, sink, stop);
+        summary.found += read.files;
+        summary.skippedLines += read.skippedLines;
+        if (read.stopped) {
+            ++summary.databases;
+            setCopiesRowStatus(state, sink, i, status::kStopped);
+            summary.outcome = SearchOutcome::Stopped;
+            break;
+        }
+        if (!read.problems.empty()) {
+            summary.problems.insert(summary.problems.end(), read.problems.begin(), read.problems.end());
+            setCopiesRowStatus(state, sink, i, status::kPathNotFound);
+            continue;
+        }
+        ++summary.databases;
+        setCopiesRowStatus(state, sink, i, status::kFinished);
+    }
+    summary.elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    sink.finished(summary);
+    state.vHiloSearchStart = false;
     return summary;
 }
 

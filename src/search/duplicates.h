@@ -119,6 +119,20 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
                              std::string_view name, int64_t size, int64_t time, const CopyRule& rule,
                              ResultSink& sink, std::stop_token stop = {});
 
+// The file whose copies "Find Copies" looks for.
+struct CopyTarget {
+    std::string name;
+    int64_t size = 0;
+    int64_t time = 0;  // local seconds
+};
+
+// "Find Copies" run as the Search button runs a search, over state.searchList: refused while an index run
+// holds the semaphore file, not started without a ticked database; each ticked database is read in list
+// order with the statuses a search gives it, and every file entry with the target's name and size (the
+// target itself included) goes to `sink`. A stop ends it early, keeping what was found.
+SearchSummary runFindCopies(TolvikState& state, const CopyTarget& target, ResultSink& sink,
+                            std::stop_token stop = {});
+
 // The form of a name that copies compare: the name itself, or with `ignoreCase` its Unicode case folding
 // (ASCII names folded without Qt; a name that is not valid UTF-8 only has its ASCII letters folded).
 // The result may live in `scratch`.

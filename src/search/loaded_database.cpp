@@ -360,12 +360,7 @@ int64_t lineStartFrom(int fd, int64_t pos, int64_t size) {
 
 FileStamp fileStampOf(const std::string& path) {
     FileStamp s;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return s;
-    s.device = static_cast<uint64_t>(st.st_dev);
-    s.inode = static_cast<uint64_t>(st.st_ino);
-    s.size = static_cast<int64_t>(st.st_size);
-    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (!stampOfPath(path, s)) s = FileStamp{};
     return s;
 }
 
@@ -424,17 +419,12 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
 
     int fd = -1;
     if (Status s = openRegularFile(db->itemPath_, fd); !s) return s;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    // What was opened is what is read, whatever replaces the file meanwhile.
+    if (!stampOfFile(fd, db->itemStamp_)) {
         Status s = Status::error(db->itemPath_ + ": " + std::strerror(errno));
         ::close(fd);
         return s;
     }
-    // What was opened is what is read, whatever replaces the file meanwhile.
-    db->itemStamp_.device = static_cast<uint64_t>(st.st_dev);
-    db->itemStamp_.inode = static_cast<uint64_t>(st.st_ino);
-    db->itemStamp_.size = static_cast<int64_t>(st.st_size);
-    db->itemStamp_.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const int64_t size = db->itemStamp_.size;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 

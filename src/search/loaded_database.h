@@ -11,20 +11,15 @@
 #include <vector>
 
 #include "core/result.h"
+#include "search/folder_listing.h"
 #include "search/page_block.h"
 #include "search/path_table.h"
 #include "search/result_table.h"
 
 namespace tolvik {
 
-// What identifies a file's contents as read: device, inode, size and modification time. Database files
-// are replaced by rename, so a rewritten file differs at least in its inode.
-struct FileStamp {
-    uint64_t device = 0, inode = 0;
-    int64_t size = -1;  // -1: the file could not be looked at
-    int64_t mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
+// The stamp of the file at `path` (device, inode, size, modification time; database files are replaced by
+// rename, so a rewritten file differs at least in its inode); size -1 when it could not be looked at.
 FileStamp fileStampOf(const std::string& path);
 
 class LoadedDatabase {

@@ -102,6 +102,7 @@ void ResultTable::add(const FoundItem& item) {
         (!pathsKey && !sources_.back().own)) {
         Source s;
         s.title.assign(item.database);
+        s.realName.assign(item.realName);
         if (item.paths) {
             s.paths = *item.paths;
         } else {
@@ -180,10 +181,11 @@ ResultTable::Placer::Placer(ResultTable& table, size_t rows) : table_(table) {
 }
 
 uint32_t ResultTable::Placer::source(std::shared_ptr<const PathTable> paths, std::string_view title,
-                                     std::shared_ptr<const void> owner) {
+                                     std::shared_ptr<const void> owner, std::string_view realName) {
     Source s;
     s.paths = std::move(paths);
     s.title.assign(title);
+    s.realName.assign(realName);
     table_.sources_.push_back(std::move(s));
     if (owner) table_.owners_.push_back(std::move(owner));
     return static_cast<uint32_t>(table_.sources_.size() - 1);
@@ -317,6 +319,7 @@ void ResultTable::setFolder(size_t i, const std::string& folder) {
     if (sources_[from].rewritten == UINT32_MAX) {
         Source s;
         s.title = sources_[from].title;
+        s.realName = sources_[from].realName;
         s.own = std::make_shared<PathTable>();
         s.paths = s.own;
         s.rewritten = static_cast<uint32_t>(sources_.size());  // a row changed twice stays in it

@@ -57,6 +57,10 @@ class ResultTable : public ResultSink {
     std::string_view extension(size_t i) const;
     std::string_view extensionKey(size_t i) const;
     std::string_view database(size_t i) const { return sources_[folders_[row(i).folder].source].title; }
+    // The file stem of the row's database (empty when the run did not name it).
+    std::string_view databaseName(size_t i) const {
+        return sources_[folders_[row(i).folder].source].realName;
+    }
     char kind(size_t i) const { return row(i).rec[0]; }
     int64_t sizeBytes(size_t i) const { return row(i).size; }
     int64_t modifiedSeconds(size_t i) const { return row(i).time; }
@@ -117,7 +121,7 @@ class ResultTable : public ResultSink {
         Placer(ResultTable& table, size_t rows);
         // A database the rows come from: its path table, its title, and what keeps the records alive.
         uint32_t source(std::shared_ptr<const PathTable> paths, std::string_view title,
-                        std::shared_ptr<const void> owner);
+                        std::shared_ptr<const void> owner, std::string_view realName = {});
         // The folder reference of the next row in the order the entries were found; rows of one folder
         // found one after the other share one.
         uint32_t folder(uint32_t source, uint32_t number) {
@@ -152,6 +156,7 @@ class ResultTable : public ResultSink {
     struct Source {
         std::shared_ptr<const PathTable> paths;
         std::string title;
+        std::string realName;
         std::shared_ptr<PathTable> own;   // the same table when this table fills it itself
         uint32_t rewritten = UINT32_MAX;  // the source holding this one's changed folders (setFolder)
     };

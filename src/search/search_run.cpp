@@ -287,6 +287,7 @@ class Runner {
         f.time = time;
         f.row = row_;
         f.database = title_;
+        f.realName = *realName_;
         sink_.add(f);
         ++summary_.found;
         if ((++acceptedCount_ & 255) == 0) pollStop();

@@ -47,6 +47,7 @@ struct FoundItem {
     int8_t plainSize = -1, plainTime = -1;
     size_t row = 0;             // row of the search selection
     std::string_view database;  // its title
+    std::string_view realName;  // its file stem (empty when not known)
 };
 
 enum class SearchOutcome {

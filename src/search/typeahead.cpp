@@ -490,7 +490,8 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     folder.resize(n);
     ResultTable::Placer placer(table, n);
     std::vector<uint32_t> sources;
-    for (const auto& d : dbs) sources.push_back(placer.source(d.data->paths(), d.title, d.data));
+    for (const auto& d : dbs)
+        sources.push_back(placer.source(d.data->paths(), d.title, d.data, d.data->realName()));
     bool unlisted = false;
     bool going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
         const Block& b = dbs[r.db].data->blocks()[r.block];

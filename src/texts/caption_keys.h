@@ -69,6 +69,9 @@ inline constexpr std::string_view kUpdateDatabases = "vCap4430";
 inline constexpr std::string_view kSuccessful = "vCap4440";
 inline constexpr std::string_view kCompressDatabases = "vCap4450";
 inline constexpr std::string_view kSelectDatabasesToExport = "vCap4460";
+inline constexpr std::string_view kFindCopies = "vCap0760";
+inline constexpr std::string_view kNotConnected = "vCap0770";
+inline constexpr std::string_view kIndexOnConnect = "vCap3035";
 }  // namespace caption
 
 }  // namespace tolvik

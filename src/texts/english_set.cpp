@@ -240,6 +240,9 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vHlp1330", "Database Tree"},
         {"vHlp1400", "Files Found"},
         {"vCap6036", "Search as you type"},
+        {"vCap0760", "Find Copies"},
+        {"vCap0770", "Not connected:"},
+        {"vCap3035", "Index when its disk is connected"},
     };
     return set;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "store/database_lists.h"
+#include "views/connection_marks.h"
 
 namespace tolvik {
 
@@ -32,6 +33,16 @@ QVariant DatabaseListModel::data(const QModelIndex& index, int role) const {
     const size_t row = static_cast<size_t>(index.row());
     if (role == Qt::CheckStateRole && index.column() == 0)
         return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (marks_ && index.column() == titleColumn() &&
+        (role == Qt::DecorationRole || role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)) {
+        const std::string& realName = list_ == ListId::Index ? state_.indexList[row].entry.RealName
+                                                             : state_.searchList[row].entry.NameRealHide;
+        if (const Connection* c = marks_->notConnected(realName)) {
+            if (role == Qt::DecorationRole) return marks_->markIcon();
+            return marks_->markText(*c);
+        }
+        if (role != Qt::ToolTipRole) return {};
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const std::string& text = list_ == ListId::Index
                                       ? indexCellText(state_.indexList[row].entry, index.column())
@@ -67,6 +78,15 @@ void DatabaseListModel::setTicked(int row, bool tick) {
         setIndexTick(state_, row, tick);
     else
         setSearchTick(state_, row, tick);
+}
+
+void DatabaseListModel::setConnectionMarks(const ConnectionMarks* marks) {
+    if (marks_) disconnect(marks_, nullptr, this, nullptr);
+    marks_ = marks;
+    if (!marks_) return;
+    connect(marks_, &ConnectionMarks::marksChanged, this, [this] {
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0, titleColumn()), index(rowCount() - 1, titleColumn()));
+    });
 }
 
 void DatabaseListModel::setColumnTitles(QStringList titles) {

@@ -8,6 +8,8 @@
 
 namespace tolvik {
 
+class ConnectionMarks;
+
 class DatabaseListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -31,6 +33,11 @@ class DatabaseListModel : public QAbstractTableModel {
 
     ListId list() const { return list_; }
 
+    // The title cell of a database whose disk is not connected carries the mark, and its tooltip and
+    // accessible description say "Not connected: FOLDER"; repainted when the marks change.
+    void setConnectionMarks(const ConnectionMarks* marks);
+    int titleColumn() const { return list_ == ListId::Index ? 3 : 2; }
+
     // Notices from the core (forwarded by ListNoticeHub).
     void rowsChangedNotice(int first, int last);
     void aboutToInsert(int first, int last) { beginInsertRows({}, first, last); }
@@ -44,6 +51,7 @@ class DatabaseListModel : public QAbstractTableModel {
     TolvikState& state_;
     ListId list_;
     QStringList titles_;
+    const ConnectionMarks* marks_ = nullptr;
 };
 
 // The state's one list listener: passes each notice to the model of its list.

@@ -1,6 +1,8 @@
 #include "views/results_model.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QPalette>
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include "core/state.h"
 #include "search/file_icon_index.h"
 #include "texts/captions.h"
+#include "views/connection_marks.h"
 #include "views/file_icons.h"
 #include "views/results_actions.h"
 
@@ -172,6 +175,28 @@ void ResultsModel::setShowIcons(bool on) {
     showIcons_ = on;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
     if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+void ResultsModel::setConnectionMarks(const ConnectionMarks* marks) {
+    if (marks_) disconnect(marks_, nullptr, this, nullptr);
+    marks_ = marks;
+    if (!marks_) return;
+    connect(marks_, &ConnectionMarks::marksChanged, this, [this] {
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (marks_ && (role == Qt::ForegroundRole || role == Qt::ToolTipRole) && index.isValid() &&
+        index.row() < rowCount()) {
+        if (const Connection* c =
+                marks_->notConnected(table_->databaseName(static_cast<size_t>(index.row())))) {
+            if (role == Qt::ForegroundRole)
+                return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+            return marks_->markText(*c);
+        }
+    }
+    return FileTableModel::data(index, role);
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

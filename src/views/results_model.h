@@ -16,6 +16,7 @@
 namespace tolvik {
 
 class Captions;
+class ConnectionMarks;
 class TolvikState;
 
 // Count and byte total of the selected rows; a row selected in several ranges counts once.
@@ -90,6 +91,11 @@ class ResultsModel : public FileTableModel {
     // Header titles and the accessible name are read from the captions: call after a language change.
     void captionsChanged();
 
+    // Rows of a database whose disk is not connected are shown in the disabled text colour, each cell
+    // with the tooltip "Not connected: FOLDER"; repainted when the marks change.
+    void setConnectionMarks(const ConnectionMarks* marks);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
     QString cellText(int row, int column) const override;
     QString filePath(int row) const;        // Folder + Name
     QString folderPath(int row) const;      // Folder
@@ -113,6 +119,7 @@ class ResultsModel : public FileTableModel {
     std::unique_ptr<ResultTable> table_;
     bool filling_ = false;
     bool showIcons_ = true;
+    const ConnectionMarks* marks_ = nullptr;
     int sortColumn_ = static_cast<int>(Column::Name);
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -11,6 +11,7 @@
 #include "views/panel_helpers.h"
 #include "views/results_view.h"
 #include "views/status_row.h"
+#include "views/typeahead_controller.h"
 
 namespace tolvik {
 
@@ -59,6 +60,14 @@ void ResultsPane::showFound(const Captions& c, int64_t found, int64_t elapsedMs)
 void ResultsPane::showContentFile(const QString& path) {
     const QFontMetrics fm(progress_->font());
     progress_->setText(fm.elidedText(path, Qt::ElideMiddle, std::max(40, progress_->width() - 10)));
+}
+
+void ResultsPane::fillTypeaheadControls(TypeaheadControls& c) const {
+    c.found = found_;
+    c.selected = selected_;
+    c.sizeTotal = size_;
+    c.time = time_;
+    c.progress = progress_;
 }
 
 void ResultsPane::registerHoverHelp(HoverHelp& h) {

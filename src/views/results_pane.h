@@ -11,6 +11,7 @@ namespace tolvik {
 class Captions;
 class HoverHelp;
 class ResultsView;
+struct TypeaheadControls;
 struct TolvikState;
 
 class ResultsPane : public QWidget {
@@ -26,6 +27,8 @@ class ResultsPane : public QWidget {
     // The file the content filter reads now (elided in the middle).
     void showContentFile(const QString& path);
     void registerHoverHelp(HoverHelp& h);
+    // The figures search as you type writes.
+    void fillTypeaheadControls(TypeaheadControls& c) const;
     // Places the status labels on their spans.
     void layoutStatus();
 

@@ -155,13 +155,25 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
                    &ResultsView::MenuItemShowInFolderClick);
     MenuItemExport = makeAction("MenuItemExport", "document-save-as", {QKeySequence(Qt::CTRL | Qt::Key_S)},
                                 &ResultsView::MenuItemExportClick);
-    // Open File, Open Folder, Show in Folder | Copy Path, Copy Name | Change Path | Export Results…
+    // Open File, Open Folder, Show in Folder | Copy Path, Copy Name | Change Path | Find Copies |
+    // Export Results…
     QAction* pathSeparator =
         PopupMenuVSTFiles->actions().at(PopupMenuVSTFiles->actions().indexOf(MenuItemPath) - 1);
     PopupMenuVSTFiles->insertAction(pathSeparator, MenuItemShowInFolder);
     PopupMenuVSTFiles->insertAction(MenuItemPath, MenuItemCopyPath);
     PopupMenuVSTFiles->insertAction(MenuItemPath, MenuItemCopyName);
     PopupMenuVSTFiles->insertSeparator(MenuItemPath);
+    MenuItemFindCopies = new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), {}, this);
+    MenuItemFindCopies->setObjectName(QStringLiteral("MenuItemFindCopies"));
+    MenuItemFindCopies->setEnabled(false);
+    connect(MenuItemFindCopies, &QAction::triggered, this, &ResultsView::MenuItemFindCopiesClick);
+    // Enabled while the focused row is a selected file, whatever moved the focus or the selection.
+    auto findCopiesFollows = [this] { MenuItemFindCopies->setEnabled(findCopiesRow() >= 0); };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, findCopiesFollows);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, findCopiesFollows);
+    connect(model_, &QAbstractItemModel::modelReset, this, findCopiesFollows);
+    PopupMenuVSTFiles->addSeparator();
+    PopupMenuVSTFiles->addAction(MenuItemFindCopies);
     PopupMenuVSTFiles->addSeparator();
     PopupMenuVSTFiles->addAction(MenuItemExport);
 
@@ -184,6 +196,24 @@ void ResultsView::setChangePathHandler(std::function<void()> handler) {
     MenuItemPath->setEnabled(static_cast<bool>(changePath_));
 }
 
+void ResultsView::setFindCopiesHandler(std::function<void(int row)> handler) {
+    findCopies_ = std::move(handler);
+    MenuItemFindCopies->setEnabled(findCopiesRow() >= 0);
+}
+
+int ResultsView::findCopiesRow() const {
+    const QModelIndex current = currentIndex();
+    if (!findCopies_ || !current.isValid() || current.row() >= model_->rowCount() ||
+        !selectionModel()->isRowSelected(current.row(), {}))
+        return -1;
+    return model_->table().kind(static_cast<size_t>(current.row())) == 'a' ? current.row() : -1;
+}
+
+void ResultsView::MenuItemFindCopiesClick() {
+    const int row = findCopiesRow();
+    if (row >= 0) findCopies_(row);
+}
+
 void ResultsView::captionsChanged() {
     model_->captionsChanged();
     MenuItemOpenFile->setText(caption(state_, "vCap9030"));
@@ -193,6 +223,7 @@ void ResultsView::captionsChanged() {
     MenuItemCopyName->setText(caption(state_, "vCap0710"));
     MenuItemShowInFolder->setText(caption(state_, "vCap0720"));
     MenuItemExport->setText(caption(state_, "vCap0730"));
+    MenuItemFindCopies->setText(caption(state_, "vCap0760"));
     setAccessibleName(caption(state_, "vCap0560"));
 }
 

@@ -31,6 +31,11 @@ class ResultsView : public QTreeView {
     void attachStatusPanels(QLabel* selected, QLabel* size);
     // "Change Path" calls this; the item stays disabled while none is set.
     void setChangePathHandler(std::function<void()> handler);
+    // "Find Copies" calls this with the selected file's row; the item is enabled only while the focused
+    // row is a selected file (not a folder, not a link) and a handler is set.
+    void setFindCopiesHandler(std::function<void(int row)> handler);
+    // The row "Find Copies" acts on, or -1.
+    int findCopiesRow() const;
     // Titles, menu texts and the accessible name again from the captions.
     void captionsChanged();
     // Horizontal and vertical grid lines (on from the start).
@@ -51,6 +56,7 @@ class ResultsView : public QTreeView {
     void MenuItemCopyNameClick();      // their names
     void MenuItemShowInFolderClick();  // Ctrl+Enter too
     void MenuItemExportClick();        // a file dialog, then exportTo
+    void MenuItemFindCopiesClick();
     // Writes every row, in the list's order, to `path`; a failure is reported in a notice and leaves no
     // file. Returns what the write gave.
     Status exportTo(const QString& path, ExportFormat format);
@@ -67,6 +73,7 @@ class ResultsView : public QTreeView {
     QAction* MenuItemCopyName;
     QAction* MenuItemShowInFolder;
     QAction* MenuItemExport;
+    QAction* MenuItemFindCopies;
 
     // Most selected rows the menu opens at once.
     static constexpr int kOpenLimit = 10;
@@ -84,6 +91,7 @@ class ResultsView : public QTreeView {
     ResultsModel* model_;
     QPointer<QLabel> selectedPanel_, sizePanel_;
     std::function<void()> changePath_;
+    std::function<void(int)> findCopies_;
 };
 
 }  // namespace tolvik

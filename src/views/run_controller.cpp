@@ -94,17 +94,30 @@ RunController::~RunController() {
 }
 
 void RunController::startSearch(const SearchOptions& options, ResultsModel& results) {
+    startSearchJob([options](TolvikState& copy, ResultSink& sink,
+                             std::stop_token) { return runSearch(copy, options, sink); },
+                   results);
+}
+
+void RunController::startFindCopies(const CopyTarget& target, ResultsModel& results) {
+    startSearchJob([target](TolvikState& copy, ResultSink& sink,
+                            std::stop_token stop) { return runFindCopies(copy, target, sink, stop); },
+                   results);
+}
+
+void RunController::startSearchJob(SearchJob job, ResultsModel& results) {
     if (searchWorker_->busy()) return;
     std::shared_ptr<TolvikState> copy = state_.workerCopy();
     auto table = std::make_shared<std::unique_ptr<ResultTable>>(results.newRunTable());
     auto summary = std::make_shared<SearchSummary>();
     state_.vHiloSearchStart = true;
     results.startRun();
+    Q_EMIT searchStarted();
     searchWorker_->start(
-        [this, copy, table, summary, options](std::stop_token stop) {
+        [this, copy, table, summary, job = std::move(job)](std::stop_token stop) {
             copy->stopCheck = [stop] { return stop.stop_requested(); };
             WorkerSink sink(*copy, **table, *searchWorker_, *this, state_);
-            *summary = runSearch(*copy, options, sink);
+            *summary = job(*copy, sink, stop);
         },
         [this, copy, table, summary, &results] {
             // The table is the worker's no more: it goes to the list whole.
@@ -149,7 +162,9 @@ void RunController::indexTimerTick() {
 }
 
 void RunController::scheduledTimerTick() {
-    const std::optional<IndexPress> press = run_.scheduledTick(nowLocalSeconds());
+    // Databases whose disk was connected go first, the due ones with them in one run.
+    std::optional<IndexPress> press = scheduledFirst_ ? scheduledFirst_(nowLocalSeconds()) : std::nullopt;
+    if (!press) press = run_.scheduledTick(nowLocalSeconds());
     if (press) Q_EMIT scheduledPress(*press);
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "index/index_run.h"
+#include "search/duplicates.h"
 #include "search/search_run.h"
 
 class QTimer;
@@ -28,6 +31,9 @@ class RunController : public QObject {
     // the run's whole table when it ends (searchFinished). The selection's statuses are set on the
     // window's rows as the worker reports them. Sets vHiloSearchStart until the end.
     void startSearch(const SearchOptions& options, ResultsModel& results);
+    // "Find Copies" of `target` in the ticked databases, run and shown as a search (same worker, same
+    // statuses, same searchFinished and refusal while an index run holds the semaphore file).
+    void startFindCopies(const CopyTarget& target, ResultsModel& results);
     // Asks the search to stop; searchFinished still comes (within a poll of the reading).
     void stopSearch();
     bool searchRunning() const;
@@ -40,6 +46,10 @@ class RunController : public QObject {
     IndexPress pressIndex();
     // TimerIndex runs while an index run works; TimerScheduled while a database has a schedule.
     void syncTimers();
+    // What TimerScheduled starts before the due databases (databases whose disk was connected); its
+    // press, if any, stands for the tick's.
+    using ScheduledFirst = std::function<std::optional<IndexPress>(int64_t nowLocal)>;
+    void setScheduledFirst(ScheduledFirst first) { scheduledFirst_ = std::move(first); }
     // Switches TimerScheduled (the database dialog's schedule changes).
     void setScheduleTimer(bool on);
     // One tick of TimerIndex (the run's figures and indicator; then indexTicked) and of TimerScheduled
@@ -48,6 +58,8 @@ class RunController : public QObject {
     void scheduledTimerTick();
 
   Q_SIGNALS:
+    // A search has been started (its list emptied); searchFinished follows.
+    void searchStarted();
     void searchFinished(const tolvik::SearchSummary& summary);
     // The content filter opens a file (posted at most every 50 ms).
     void contentFileChanged(const QString& path);
@@ -61,12 +73,16 @@ class RunController : public QObject {
     void scheduledPress(tolvik::IndexPress press);
 
   private:
+    using SearchJob = std::function<SearchSummary(TolvikState& copy, ResultSink& sink, std::stop_token stop)>;
+    void startSearchJob(SearchJob job, ResultsModel& results);
+
     TolvikState& state_;
     IndexRun& run_;
     WorkerJob* indexWorker_;
     WorkerJob* searchWorker_;
     QTimer* indexTimer_;
     QTimer* scheduledTimer_;
+    ScheduledFirst scheduledFirst_;
 };
 
 }  // namespace tolvik

@@ -16,6 +16,7 @@
 #include "views/hover_help.h"
 #include "views/panel_helpers.h"
 #include "views/roll_out_panel.h"
+#include "views/typeahead_controller.h"
 
 namespace tolvik {
 namespace {
@@ -139,6 +140,18 @@ const char* SearchFilters::readInto(SearchOptions& o) {
     o.caseSensitive = case_->isChecked();
     o.wholeWords = whole_->isChecked();
     return nullptr;
+}
+
+void SearchFilters::fillTypeaheadControls(TypeaheadControls& c) const {
+    c.date = checkDate_;
+    c.fromDate = from_;
+    c.toDate = to_;
+    c.size = checkSize_;
+    c.minSize = minSize_;
+    c.maxSize = maxSize_;
+    c.minUnit = minUnit_;
+    c.maxUnit = maxUnit_;
+    c.content = checkText_;
 }
 
 void SearchFilters::setCaptions(const Captions& c) {

@@ -15,6 +15,7 @@ class Captions;
 class HoverHelp;
 class RollOutPanel;
 struct SearchOptions;
+struct TypeaheadControls;
 
 class SearchFilters : public QWidget {
     Q_OBJECT
@@ -25,6 +26,8 @@ class SearchFilters : public QWidget {
     // key of the notice to show (the box has the focus then), else nullptr. An empty size box becomes 0.
     const char* readInto(SearchOptions& o);
 
+    // The filters' boxes search as you type reads (the content box: only Enter searches while ticked).
+    void fillTypeaheadControls(TypeaheadControls& c) const;
     void setCaptions(const Captions& c);
     void registerHoverHelp(HoverHelp& h);
     // Chains the filters' controls into the keyboard order after `previous`; returns the last one.

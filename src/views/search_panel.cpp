@@ -23,6 +23,7 @@
 #include "views/results_pane.h"
 #include "views/results_view.h"
 #include "views/search_filters.h"
+#include "views/typeahead_controller.h"
 
 namespace tolvik {
 namespace {
@@ -218,6 +219,15 @@ void SearchPanel::setSideWidth(int side, int total) {
 void SearchPanel::focusQuery() {
     query_->setFocus(Qt::OtherFocusReason);
     query_->lineEdit()->selectAll();
+}
+
+TypeaheadControls SearchPanel::typeaheadControls() const {
+    TypeaheadControls c;
+    c.query = query_;
+    c.mode = mode_;
+    filters_->fillTypeaheadControls(c);
+    results_->fillTypeaheadControls(c);
+    return c;
 }
 
 void SearchPanel::layoutSelectButtons() {

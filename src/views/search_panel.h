@@ -18,6 +18,7 @@ class HoverHelp;
 class ResultsPane;
 class SearchFilters;
 struct SearchOptions;
+struct TypeaheadControls;
 struct TolvikState;
 
 class SearchPanel : public QWidget {
@@ -42,6 +43,8 @@ class SearchPanel : public QWidget {
     void setSideWidth(int side, int total);
     // The query box takes the keyboard with its text selected, ready for typing.
     void focusQuery();
+    // The controls search as you type reads and writes: the query row, the filters and the figures.
+    TypeaheadControls typeaheadControls() const;
 
   Q_SIGNALS:
     // The Search button, or Enter in the query box or the content box.

@@ -35,6 +35,7 @@
 #include "views/run_controller.h"
 #include "views/search_panel.h"
 #include "views/status_row.h"
+#include "views/typeahead_controller.h"
 #include "views/window_settings.h"
 
 // The logo lives in the window library's resources, which a static library must register itself.
@@ -79,6 +80,12 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     setCentralWidget(main);
     buildTray();
     connectRuns();
+    // Search as you type: the query box's text changes, ticks and run ends go to its controller.
+    typeahead_ = new TypeaheadController(state_, settings_, *runs_, *resultsView()->results(), *searchModel_,
+                                         searchPanel_->typeaheadControls(), this);
+    connect(typeahead_, &TypeaheadController::resultsShown, searchPanel_->results(),
+            &ResultsPane::layoutStatus);
+    attachConnectionMarks();  // disks that come and go, and Find Copies (views/window_disks.cpp)
 
     hoverHelp_ = new HoverHelp(state_.captions, statusRow_->helpLine(), this);
     registerHoverHelp();
@@ -87,6 +94,8 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
 }
 
 TTolvikMain::~TTolvikMain() {
+    delete typeahead_;  // search as you type: stops its worker and waits for it
+    typeahead_ = nullptr;
     delete runs_;  // stops the runs and waits for the workers before the index run goes
     runs_ = nullptr;
     if (state_.listListener == hub_.get()) state_.listListener = nullptr;
@@ -228,6 +237,7 @@ void TTolvikMain::startUp() {
     // A semaphore file left by a run that died goes; one a live index run holds (tolvik-cli) stays.
     indexRunActive(state_);
     fallBackToDefaultDatabases();  // the settings named a databases folder that is gone
+    typeahead_->windowStarted();   // search as you type: the ticked databases are loaded on its worker
 }
 
 void TTolvikMain::fallBackToDefaultDatabases() {

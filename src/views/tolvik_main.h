@@ -3,7 +3,11 @@
 // in as signals, outcomes go out to the panels; every modal notice goes through views/notices.h.
 #pragma once
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "index/index_run.h"
 #include "store/settings.h"
@@ -12,10 +16,12 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace tolvik {
 
+class ConnectionMarks;
 class DatabaseListModel;
 class HelpTab;
 class HoverHelp;
@@ -26,6 +32,7 @@ class RunController;
 class SearchPanel;
 class StatusRow;
 class TreePreview;
+class TypeaheadController;
 struct SearchSummary;
 
 class TTolvikMain : public QMainWindow {
@@ -71,6 +78,14 @@ class TTolvikMain : public QMainWindow {
     SearchPanel* searchPanel() const { return searchPanel_; }
     TreePreview* treePreview() const;
     ResultsView* resultsView() const;
+    TypeaheadController& typeahead() const { return *typeahead_; }  // search as you type
+
+    // Disks that come and go, and Find Copies (views/window_disks.cpp).
+    ConnectionMarks* connectionMarks() const { return connectionMarks_; }
+    // Databases whose disk was connected, waiting for their index run (RealNames).
+    const std::set<std::string>& connectQueue() const { return connectQueue_; }
+    // "Find Copies" of results row `row`: its copies in the ticked databases fill the list, as a search.
+    void findCopiesClick(int row);
 
   Q_SIGNALS:
     void setupPressed();
@@ -96,6 +111,10 @@ class TTolvikMain : public QMainWindow {
     void showWarning(const QString& text);
     void showTray();
     void FormClose();
+    // Disks that come and go (views/window_disks.cpp).
+    void attachConnectionMarks();
+    void diskConnected(const QStringList& realNames);
+    std::optional<IndexPress> startConnectedDatabases(int64_t nowLocal);
 
     TolvikState& state_;
     std::unique_ptr<IndexRun> indexRun_;
@@ -115,7 +134,11 @@ class TTolvikMain : public QMainWindow {
     QSystemTrayIcon* tray_ = nullptr;
     QAction* showTolvik_ = nullptr;
     bool closed_ = false;
-    bool closePending_ = false;  // a close waits for the runs' end
+    bool closePending_ = false;                 // a close waits for the runs' end
+    TypeaheadController* typeahead_ = nullptr;  // search as you type
+    ConnectionMarks* connectionMarks_ = nullptr;
+    std::set<std::string> connectQueue_;
+    QTimer* connectRetry_ = nullptr;
 };
 
 }  // namespace tolvik

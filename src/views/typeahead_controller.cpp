@@ -1,0 +1,256 @@
+#include "views/typeahead_controller.h"
+
+#include <sys/resource.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "core/format.h"
+#include "search/query.h"
+#include "search/search_run.h"
+#include "store/settings.h"
+#include "texts/captions.h"
+#include "views/database_list_models.h"
+#include "views/results_model.h"
+#include "views/run_controller.h"
+
+namespace tolvik {
+
+namespace {
+constexpr int kWorkerNice = 5;
+}  // namespace
+
+TypeaheadController::TypeaheadController(TolvikState& state, const Settings& settings, RunController& runs,
+                                         ResultsModel& results, DatabaseListModel& selection,
+                                         const TypeaheadControls& controls, QObject* parent)
+    : QObject(parent), state_(state), settings_(settings), results_(results), c_(controls) {
+    worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
+    connect(c_.query, &QComboBox::editTextChanged, this, [this] { textChanged(); });
+    connect(&runs, &RunController::searchStarted, this, [this] { enterSearchStarted(); });
+    connect(&runs, &RunController::searchFinished, this, [this] { enterSearchFinished(); });
+    // An index run may have rewritten databases: they are read again before the next keystroke.
+    connect(&runs, &RunController::indexFinished, this, [this] {
+        if (enabled()) preload();
+    });
+    // Ticks reach the list as changed rows (or a reset): the loaded set follows the ticked one.
+    connect(&selection, &QAbstractItemModel::dataChanged, this, [this] { selectionChanged(); });
+    connect(&selection, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
+    connect(&selection, &QAbstractItemModel::rowsRemoved, this, [this] { selectionChanged(); });
+}
+
+TypeaheadController::~TypeaheadController() {
+    {
+        std::lock_guard lock(mutex_);
+        current_.request_stop();
+        pending_.reset();
+    }
+    worker_.request_stop();
+    worker_.join();
+}
+
+QString TypeaheadController::cap(const char* key) const {
+    return QString::fromStdString(state_.captions.get(key));
+}
+
+bool TypeaheadController::enabled() const { return settings_.searchAsYouType; }
+
+bool TypeaheadController::busy() const {
+    std::lock_guard lock(mutex_);
+    return pending_.has_value() || running_ || !done_.empty();
+}
+
+int64_t TypeaheadController::loads() const {
+    std::lock_guard lock(mutex_);
+    return loads_;
+}
+
+void TypeaheadController::setWorkerHook(WorkerHook hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+}
+
+// The options as the Search button reads them, without its notices: a size box it would refuse means
+// no search until Enter shows why.
+bool TypeaheadController::readOptions(SearchOptions& o) const {
+    o.query = c_.query->currentText().toStdString();
+    o.mode = static_cast<SearchMode>(std::clamp(c_.mode->currentIndex(), 0, 3));
+    o.dateFilter = c_.date->isChecked();
+    const QDate epoch(1970, 1, 1);
+    o.fromDay = epoch.daysTo(c_.fromDate->date());
+    o.toDay = epoch.daysTo(c_.toDate->date());
+    if (o.fromDay > o.toDay) std::swap(o.fromDay, o.toDay);
+    o.sizeFilter = c_.size->isChecked();
+    if (o.sizeFilter) {
+        static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
+        for (QLineEdit* e : {c_.minSize, c_.maxSize})
+            if (!digitsOnly.match(e->text()).hasMatch()) return false;
+        if (!sizeFromBox(c_.minSize->text().toStdString(), c_.minUnit->currentIndex(), o.minSize) ||
+            !sizeFromBox(c_.maxSize->text().toStdString(), c_.maxUnit->currentIndex(), o.maxSize))
+            return false;
+    }
+    o.contentFilter = c_.content->isChecked();
+    return true;
+}
+
+void TypeaheadController::textChanged() {
+    // Whatever follows, a search still running for an older text is of no use any more.
+    ++generation_;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_ && pending_->search) pending_.reset();
+        if (running_ && runningSearch_) current_.request_stop();
+    }
+    if (!enabled()) {  // the loaded databases go; a tick or an index run's end loads them again
+        sourcesSeen_.clear();
+        if (mayHoldLoaded_) queue({generation_, false, {}, {}, state_.vPathDB, nullptr});
+        return;
+    }
+    // The prompt the window writes into the box (at start and on a language change) is no query.
+    if (c_.query->currentText() == cap("vCap0060")) return;
+    SearchOptions o;
+    if (!readOptions(o) || o.contentFilter) return;
+    if (state_.vHiloSearchStart) {  // an Enter search runs: this text is searched when it has ended
+        deferred_ = true;
+        return;
+    }
+    if (trimQueryText(o.query).empty()) {
+        results_.clear();
+        c_.found->setText(cap("vCap0600"));
+        c_.selected->setText(cap("vCap0610"));
+        c_.sizeTotal->setText(cap("vCap0620"));
+        c_.time->setText(cap("vCap0630"));
+        Q_EMIT resultsShown();
+        return;
+    }
+    if (typeaheadBlocked(state_)) return;  // an index run works: no search, and no notice either
+    queue({generation_, true, std::move(o), typeaheadSources(state_), state_.vPathDB,
+           std::make_shared<const Captions>(state_.captions)});
+}
+
+void TypeaheadController::windowStarted() {
+    if (!enabled()) return;
+    sourcesSeen_.clear();
+    for (const TypeaheadSource& s : typeaheadSources(state_)) sourcesSeen_.push_back(s.realName);
+    preload();
+}
+
+void TypeaheadController::preload() {
+    queue({generation_, false, {}, typeaheadSources(state_), state_.vPathDB, nullptr});
+}
+
+void TypeaheadController::selectionChanged() {
+    std::vector<std::string> names;
+    for (const TypeaheadSource& s : typeaheadSources(state_)) names.push_back(s.realName);
+    if (names == sourcesSeen_) return;  // a status or another column changed
+    sourcesSeen_ = std::move(names);
+    if (enabled()) preload();
+}
+
+void TypeaheadController::enterSearchStarted() {
+    ++generation_;  // the Enter search's rows are the newest now
+    deferred_ = false;
+    std::lock_guard lock(mutex_);
+    if (pending_ && pending_->search) pending_->search = false;  // still load what it would have
+    if (running_ && runningSearch_) current_.request_stop();
+}
+
+void TypeaheadController::enterSearchFinished() {
+    if (!deferred_) return;
+    deferred_ = false;
+    textChanged();
+}
+
+void TypeaheadController::queue(Job job) {
+    mayHoldLoaded_ = !job.sources.empty();
+    {
+        std::lock_guard lock(mutex_);
+        if (!job.search && pending_ && pending_->search) {
+            pending_->sources = std::move(job.sources);  // the queued search loads them anyway
+        } else {
+            // A load in progress goes on (a search would have to read the same files again).
+            if (job.search && running_ && runningSearch_) current_.request_stop();
+            pending_ = std::move(job);
+        }
+    }
+    wake_.notify_one();
+}
+
+void TypeaheadController::work(std::stop_token stop) {
+    // Below the window's thread, which must answer at once while both processors scan: the nice value
+    // is the thread's own on Linux, and the search's helper threads take it from this one.
+    ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
+    for (;;) {
+        Job job;
+        std::stop_token token;
+        WorkerHook hook;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [this] { return pending_.has_value(); })) return;
+            job = std::move(*pending_);
+            pending_.reset();
+            current_ = std::stop_source();
+            token = current_.get_token();
+            running_ = true;
+            runningSearch_ = job.search;
+            hook = hook_;
+        }
+        Done done;
+        done.generation = job.generation;
+        LoadedCatalogue::Acquired acquired = catalogue_.acquire(job.folder, job.sources, token);
+        if (job.search && !acquired.stopped) {
+            if (hook) hook(job.options, false, token);
+            done.outcome = search_.run(job.options, acquired.databases, *job.captions, token);
+            if (hook) hook(job.options, true, token);
+        } else {
+            done.outcome.end = TypeaheadEnd::Stopped;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            running_ = runningSearch_ = false;
+            loads_ += acquired.loads;
+            done_.push_back(std::move(done));
+        }
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    }
+}
+
+void TypeaheadController::drain() {
+    for (;;) {
+        Done d;
+        {
+            std::lock_guard lock(mutex_);
+            if (done_.empty()) return;
+            d = std::move(done_.front());
+            done_.pop_front();
+        }
+        // Rows of an older text, or of a text typed before an Enter search started, never show.
+        if (d.outcome.end == TypeaheadEnd::Finished && d.generation == generation_ &&
+            !state_.vHiloSearchStart)
+            show(d.outcome);
+    }
+}
+
+void TypeaheadController::show(TypeaheadOutcome& outcome) {
+    QElapsedTimer handOver;
+    handOver.start();
+    results_.takeRows(std::move(outcome.table));
+    const int64_t ms = outcome.elapsedUs / 1000;
+    c_.found->setText(cap("vCap0600") + QString::fromStdString(FormatCount(outcome.found)));
+    c_.selected->setText(cap("vCap0610"));
+    c_.sizeTotal->setText(cap("vCap0620"));
+    c_.time->setText(cap("vCap0630") + QString::fromStdString(FormatDuration(
+                                           static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)))));
+    c_.progress->setText(cap("vCap0640"));
+    ++shown_;
+    Q_EMIT resultsShown();
+    longestHandOverUs_ = std::max<int64_t>(longestHandOverUs_, handOver.nsecsElapsed() / 1000);
+}
+
+}  // namespace tolvik

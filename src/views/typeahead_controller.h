@@ -1,0 +1,144 @@
+// Search as you type in the window: each change of the query box's text searches the ticked databases
+// in memory on a worker; the newest text wins (older searches are stopped, their rows never shown).
+#pragma once
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "search/typeahead.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+namespace tolvik {
+
+class DatabaseListModel;
+class ResultsModel;
+class RunController;
+struct Settings;
+
+// The window's controls the type-ahead search reads and writes.
+struct TypeaheadControls {
+    QComboBox* query = nullptr;
+    QComboBox* mode = nullptr;
+    QCheckBox* date = nullptr;
+    QDateEdit* fromDate = nullptr;
+    QDateEdit* toDate = nullptr;
+    QCheckBox* size = nullptr;
+    QLineEdit* minSize = nullptr;
+    QLineEdit* maxSize = nullptr;
+    QComboBox* minUnit = nullptr;
+    QComboBox* maxUnit = nullptr;
+    QCheckBox* content = nullptr;  // the content filter: while ticked only Enter searches
+    QLabel* found = nullptr;
+    QLabel* selected = nullptr;
+    QLabel* sizeTotal = nullptr;
+    QLabel* time = nullptr;
+    QLabel* progress = nullptr;
+};
+
+class TypeaheadController : public QObject {
+    Q_OBJECT
+  public:
+    // Listens to the query box's text, the selection list's ticks and the window's runs. On the
+    // window's thread; `settings.searchAsYouType` is read at each change.
+    TypeaheadController(TolvikState& state, const Settings& settings, RunController& runs,
+                        ResultsModel& results, DatabaseListModel& selection,
+                        const TypeaheadControls& controls, QObject* parent = nullptr);
+    // Stops the worker's job and waits for it.
+    ~TypeaheadController() override;
+
+    // The window has started: the ticked databases are loaded on the worker (when the setting is on).
+    void windowStarted();
+    // The query box's text changed: a search for it replaces any older one.
+    void textChanged();
+
+    // True while a job is queued, running or its end not yet shown.
+    bool busy() const;
+    // Searches whose rows reached the list; jobs that read database files.
+    int64_t shownSearches() const { return shown_; }
+    int64_t loads() const;
+    // The longest hand-over of a search's rows to the list and panels on the window's thread, in
+    // microseconds (the list's own relayout included, painting not), since the last call.
+    int64_t takeLongestHandOverUs() { return std::exchange(longestHandOverUs_, 0); }
+    // Memory the loaded databases hold (entries and path tables); any thread.
+    size_t loadedBytes() const { return catalogue_.bytes(); }
+    size_t loadedDatabases() const { return catalogue_.databases(); }
+
+    // For tests: runs on the worker before each search (after the databases are at hand, `searched`
+    // false) and after it (before its end goes to the window, `searched` true).
+    using WorkerHook = std::function<void(const SearchOptions&, bool searched, std::stop_token)>;
+    void setWorkerHook(WorkerHook hook);
+
+  Q_SIGNALS:
+    // A search's rows are in the list and its figures in the panels (or an emptied box emptied both).
+    void resultsShown();
+
+  private:
+    struct Job {
+        uint64_t generation = 0;
+        bool search = false;  // false: only load (and drop) databases
+        SearchOptions options;
+        std::vector<TypeaheadSource> sources;
+        std::string folder;
+        std::shared_ptr<const Captions> captions;
+    };
+    struct Done {
+        uint64_t generation = 0;
+        TypeaheadOutcome outcome;
+    };
+
+    bool enabled() const;
+    bool readOptions(SearchOptions& o) const;
+    void queue(Job job);
+    void preload();
+    void selectionChanged();
+    void enterSearchStarted();
+    void enterSearchFinished();
+    void work(std::stop_token stop);
+    Q_INVOKABLE void drain();
+    void show(TypeaheadOutcome& outcome);
+    QString cap(const char* key) const;
+
+    TolvikState& state_;
+    const Settings& settings_;
+    ResultsModel& results_;
+    TypeaheadControls c_;
+
+    // Window thread only.
+    uint64_t generation_ = 0;               // of the newest search asked for; an older one's end is dropped
+    bool deferred_ = false;                 // the text changed while an Enter search ran
+    std::vector<std::string> sourcesSeen_;  // the ticked databases last loaded for
+    int64_t shown_ = 0;
+    int64_t longestHandOverUs_ = 0;
+    bool mayHoldLoaded_ = false;  // a load was asked for since the last drop
+
+    LoadedCatalogue catalogue_;
+    TypeaheadSearch search_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::optional<Job> pending_;
+    bool running_ = false;
+    bool runningSearch_ = false;
+    std::stop_source current_;
+    std::deque<Done> done_;
+    int64_t loads_ = 0;
+    WorkerHook hook_;
+    std::jthread worker_;  // last: started when everything above is there
+};
+
+}  // namespace tolvik
