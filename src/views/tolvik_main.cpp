@@ -74,7 +74,7 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     auto* mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(3, 3, 3, 3);
     mainLayout->setSpacing(3);
-    mainLayout->addWidget(buildTabs(), 1);
+    mainLayout->addWidget(buildTabs(main), 1);
     statusRow_ = new StatusRow(main);
     mainLayout->addWidget(statusRow_);
     setCentralWidget(main);
@@ -101,8 +101,8 @@ TTolvikMain::~TTolvikMain() {
     if (state_.listListener == hub_.get()) state_.listListener = nullptr;
 }
 
-QWidget* TTolvikMain::buildTabs() {
-    tabs_ = new QTabWidget(centralWidget());
+QWidget* TTolvikMain::buildTabs(QWidget* parent) {
+    tabs_ = new QTabWidget(parent);
     tabs_->setObjectName(QStringLiteral("PageControl1"));
     tabs_->setDocumentMode(false);
     // The Setup and About links stand over the tab titles, at the right.

@@ -96,7 +96,7 @@ class TTolvikMain : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QWidget* buildTabs();
+    QWidget* buildTabs(QWidget* parent);
     void buildTray();
     void connectRuns();
     void registerHoverHelp();
