@@ -8,6 +8,7 @@
 
 #include "core/database_entry.h"
 #include "core/state.h"
+#include "store/database_lists.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -19,7 +20,7 @@ namespace tolvik {
 class ExportListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    static constexpr int kColumns = 25;
+    static constexpr int kColumns = kIndexColumnCount;  // the index list's columns
     explicit ExportListModel(const TolvikState& state, QObject* parent = nullptr);
 
     void setRows(const std::vector<IndexRow>& indexList);  // copies, nothing ticked
