@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -239,9 +240,17 @@ struct HitRun {
     uint32_t db, block;
     size_t from, to;  // [from, to) of ids
 };
+// The ids sit in pages kept from search to search (see clear), taken at once for the most hits a scan
+// can give: growing by copying, into fresh pages, was most of the cost of a scan with huge results.
 struct Hits {
-    std::vector<uint32_t> ids;
+    PageVector<uint32_t> ids;
     std::vector<HitRun> runs;
+    // Empty, with room for `most` ids; the memory already held is kept.
+    void clear(size_t most) {
+        ids.clear();
+        runs.clear();
+        ids.reserve(most);
+    }
     void add(uint32_t db, uint32_t block, uint32_t id) {
         if (runs.empty() || runs.back().db != db || runs.back().block != block)
             runs.push_back({db, block, ids.size(), ids.size()});
@@ -250,7 +259,8 @@ struct Hits {
     }
     void append(const Hits& o) {
         const size_t shift = ids.size();
-        ids.insert(ids.end(), o.ids.begin(), o.ids.end());
+        ids.resize(shift + o.ids.size());
+        if (!o.ids.empty()) std::memcpy(ids.data() + shift, o.ids.data(), o.ids.size() * sizeof(uint32_t));
         for (HitRun r : o.runs) {
             r.from += shift;
             r.to += shift;
@@ -410,6 +420,19 @@ struct TypeaheadSearch::Ranks {
     std::vector<std::vector<std::vector<uint32_t>>> ofKey;  // [db][block][key number]
     uint32_t folderRank = 0, count = 0;
     PageVector<uint32_t> rankOfHit, folderOfHit;  // the placing's scratch
+    std::vector<Hits> spareHits;                  // for the scanners: those of searches done with
+    void giveHits(Hits&& h) {
+        if (h.ids.capacityBytes() > 0 && spareHits.size() < 3) spareHits.push_back(std::move(h));
+    }
+    Hits takeHits(size_t most) {
+        Hits h;
+        if (!spareHits.empty()) {
+            h = std::move(spareHits.back());
+            spareHits.pop_back();
+        }
+        h.clear(most);
+        return h;
+    }
 
     void build(const std::vector<TypeaheadDatabase>& databases, std::string_view folderKeyText) {
         dbs.clear();
@@ -457,6 +480,7 @@ TypeaheadSearch::~TypeaheadSearch() = default;
 
 void TypeaheadSearch::forget() {
     std::lock_guard lock(mutex_);
+    if (kept_) ranks_->giveHits(std::move(kept_->hits));
     kept_.reset();
 }
 
@@ -593,8 +617,20 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     const int parts = threads_ > 1 && total >= kTwoThreadsFrom ? 2 : 1;
     const auto work = splitSpans(spans, total, parts);
     std::vector<std::unique_ptr<Scanner>> scanners;
-    for (int k = 0; k < parts; ++k)
+    for (int k = 0; k < parts; ++k) {
         scanners.push_back(std::make_unique<Scanner>(query, filters, databases, stop));
+        size_t most = 0;
+        for (const Span& s : work[static_cast<size_t>(k)]) most += s.hi - s.lo;
+        scanners.back()->hits = ranks_->takeHits(most);
+    }
+    // The scanners' hits that are not kept go back to the spares, whatever the end.
+    struct GiveBack {
+        std::vector<std::unique_ptr<Scanner>>& scanners;
+        Ranks& ranks;
+        ~GiveBack() {
+            for (auto& s : scanners) ranks.giveHits(std::move(s->hits));
+        }
+    } giveBack{scanners, *ranks_};
     {
         std::vector<std::jthread> helpers;
         for (size_t k = 1; k < work.size(); ++k) helpers.emplace_back([&, k] { scanners[k]->scan(work[k]); });
@@ -618,6 +654,7 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     kept->query = query;
     kept->filters = filters;
     for (const auto& d : databases) kept->dbs.push_back(d.data);
+    if (kept_) ranks_->giveHits(std::move(kept_->hits));
     kept_ = std::move(kept);
     return finish(TypeaheadEnd::Finished);
 }
