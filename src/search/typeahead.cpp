@@ -486,14 +486,16 @@ void TypeaheadSearch::forget() {
 
 namespace {
 
-// Calls fn(run, k) for every hit k in [from, to), in order.
+// Calls fn(run, lo, hi) for the hits [lo, hi) of each run that lie in [from, to), in order, in stretches
+// of at most 65,536 hits with a look at the stop before each.
 template <typename Fn>
-bool forHits(const Hits& hits, size_t from, size_t to, const std::stop_token& stop, Fn&& fn) {
+bool forRuns(const Hits& hits, size_t from, size_t to, const std::stop_token& stop, Fn&& fn) {
+    constexpr size_t kStretch = 65536;
     for (const HitRun& r : hits.runs) {
         const size_t lo = std::max(r.from, from), hi = std::min(r.to, to);
-        for (size_t k = lo; k < hi; ++k) {
-            if ((k - lo) % 65536 == 0 && stop.stop_requested()) return false;
-            fn(r, k);
+        for (size_t at = lo; at < hi; at += kStretch) {
+            if (stop.stop_requested()) return false;
+            fn(r, at, std::min(hi, at + kStretch));
         }
     }
     return true;
@@ -517,29 +519,57 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     ResultTable::Placer placer(table, n);
     std::vector<uint32_t> sources;
     for (const auto& d : dbs) sources.push_back(placer.source(d.data->paths(), d.title, d.data));
+    const uint32_t* const ids = hits.ids.data();
     bool unlisted = false;
-    bool going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
+    bool going = forRuns(hits, 0, n, stop, [&](const HitRun& r, size_t lo, size_t hi) {
         const Block& b = dbs[r.db].data->blocks()[r.block];
-        const uint32_t i = hits.ids[k];
-        const uint16_t key = b.key[i];
-        uint32_t rk = 0;
-        if (key == LoadedDatabase::kFolderKey)
-            rk = ranks.folderRank;
-        else if (key == LoadedDatabase::kUnlistedKey)
-            unlisted = true;
-        else
-            rk = ranks.ofKey[r.db][r.block][key];
-        rank[k] = rk;
-        ++count[(k >= half ? ranksCount : 0) + rk];
-        folder[k] = placer.folder(sources[r.db], b.folder[i]);
+        const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
+        const uint16_t* const keys = b.key.data();
+        const uint32_t* const folders = b.folder.data();
+        const uint32_t source = sources[r.db];
+        for (size_t k = lo; k < hi; ++k) {
+            const uint32_t i = ids[k];
+            const uint16_t key = keys[i];
+            uint32_t rk = 0;
+            if (key < LoadedDatabase::kUnlistedKey)
+                rk = rankOfKey[key];
+            else if (key == LoadedDatabase::kFolderKey)
+                rk = ranks.folderRank;
+            else
+                unlisted = true;
+            rank[k] = rk;
+            ++count[(k >= half ? ranksCount : 0) + rk];
+            folder[k] = placer.folder(source, folders[i]);
+        }
     });
     if (!going) return false;
+    // Row k of the table, or the place of hit k in it, from the entry it stands for.
+    auto setRows = [&](const HitRun& r, size_t lo, size_t hi, auto&& positionOf) {
+        const Block& b = dbs[r.db].data->blocks()[r.block];
+        if (b.rawNameLengths.empty() && b.bigSizes.empty() && b.bigTimes.empty()) {
+            // Every record of the block is a name alone and every number fits its column.
+            const char* const arena = b.arena.data();
+            const uint32_t* const record = b.record.data();
+            const uint32_t* const sizes = b.size.data();
+            const int32_t* const times = b.time.data();
+            for (size_t k = lo; k < hi; ++k) {
+                const uint32_t i = ids[k];
+                const uint32_t at = record[i];
+                placer.set(positionOf(k), arena + at,
+                           record[i + 1] - at - 1 - static_cast<uint32_t>(ResultTable::kRecordHeader),
+                           int64_t(sizes[i]), int64_t(times[i]), folder[k]);
+            }
+            return;
+        }
+        for (size_t k = lo; k < hi; ++k) {
+            const uint32_t i = ids[k];
+            placer.set(positionOf(k), b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i), folder[k]);
+        }
+    };
     if (unlisted) {
         // A block with more different extensions than its key list holds: the table's own sort.
-        going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
-            const Block& b = dbs[r.db].data->blocks()[r.block];
-            const uint32_t i = hits.ids[k];
-            placer.set(k, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i), folder[k]);
+        going = forRuns(hits, 0, n, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+            setRows(r, lo, hi, [](size_t k) { return k; });
         });
         if (going) table.sortByExtensionKey();
         return going;
@@ -553,11 +583,8 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
         at += count[r] + count[ranksCount + r];
     }
     auto place = [&](size_t from, size_t to, size_t* starts) {
-        return forHits(hits, from, to, stop, [&](const HitRun& r, size_t k) {
-            const Block& b = dbs[r.db].data->blocks()[r.block];
-            const uint32_t i = hits.ids[k];
-            placer.set(starts[rank[k]]++, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i),
-                       folder[k]);
+        return forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+            setRows(r, lo, hi, [&](size_t k) { return starts[rank[k]]++; });
         });
     };
     bool second = true;
