@@ -5,7 +5,7 @@
 //   in one array (one thread) for the keystroke's text without wildcards;
 // - loading a 2,000,000-entry catalogue, against `cat` of its item file into a pipe this program drains;
 // - the memory of the loaded form per entry.
-// Usage: typeahead_bench [--dir DIR] [--reps N] [--big] [--only load|keys|self-load]
+// Usage: typeahead_bench [--dir DIR] [--reps N] [--big] [--only load|keys|self-load|self-keys]
 // (--big adds 10,000,000 entries: a few minutes)
 #include <sys/stat.h>
 
@@ -223,6 +223,27 @@ int main(int argc, char** argv) {
             const double t0 = bench::nowSeconds();
             LoadedDatabase::load(dir, "share2m", db);
             std::printf("load %.1f ms\n", (bench::nowSeconds() - t0) * 1000);
+        }
+        return 0;
+    }
+    if (only ==
+        "self-keys") {  // the whole scans with huge results alone (Full "r", Classic "*"), for a profiler
+        const Captions captions;
+        LoadedCatalogue catalogue;
+        LoadedCatalogue::Acquired a = catalogue.acquire(dir, {{0, "share1m", "Share"}});
+        TypeaheadSearch typing;
+        for (int i = 0; i < reps; ++i) {
+            for (auto [query, mode] :
+                 {std::pair{"r", SearchMode::Full}, std::pair{"*", SearchMode::Classic}}) {
+                SearchOptions o;
+                o.query = query;
+                o.mode = mode;
+                typing.forget();
+                const double t0 = bench::nowSeconds();
+                TypeaheadOutcome out = typing.run(o, a.databases, captions);
+                std::printf("%s %s: %ld found, %.1f ms\n", modeName(mode), query, long(out.found),
+                            (bench::nowSeconds() - t0) * 1000);
+            }
         }
         return 0;
     }

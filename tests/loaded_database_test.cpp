@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+
 #include "core/text.h"
 #include "support/test_support.h"
 
@@ -72,6 +75,70 @@ TEST(LoadedDatabase, ReadersSplittingTheFileGiveTheSameEntries) {
     EXPECT_TRUE(ResultTable::recordHasRawTexts(last.recordOf(last.count() - 1)));
     // The compact form: the names plus at most 32 bytes per entry, path table aside.
     EXPECT_LE(three->entryBytes(), three->nameBytes() + 32 * three->entries());
+}
+
+// The numbers and names of the usual line are read a word at a time; every length of number and every
+// near-separator in a name reads as the rule reads it: the same value, the raw text kept when it is not
+// the plain form, the line skipped when the rule rejects it.
+TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
+    struct Case {
+        std::string size;      // also written as the time
+        std::string expected;  // "size|time|raw kept", or "skipped"
+    } cases[] = {
+        {"0", "0|0|0"},
+        {"7", "7|7|0"},
+        {"1234567", "1234567|1234567|0"},
+        {"12345678", "12345678|12345678|0"},
+        {"123456789", "123456789|123456789|0"},
+        {"1234567890123456", "1234567890123456|1234567890123456|0"},
+        {"12345678901234567", "12345678901234567|12345678901234567|0"},
+        {"123456789012345678", "123456789012345678|123456789012345678|0"},
+        {"9223372036854775807", "9223372036854775807|9223372036854775807|0"},
+        {"9223372036854775808", "skipped"},
+        {"00000012", "12|12|1"},
+        {"000000000000000012", "12|12|1"},
+        {"-5", "-5|-5|0"},
+        {"-0", "0|0|1"},
+        {"12345678x", "skipped"},
+        {"", "skipped"},
+    };
+    const std::string names[] = {"plain", "a[b", "a[//]b", "a[///b", "[[[[[[[[[[x", "twelve bytes"};
+    TempDir dir;
+    writeFile(dir / "n.prt", "0[///]/a/\n1[///]/b/\n");
+    std::string dbt = std::string(kDatabaseHeader) + "\n";
+    for (size_t k = 0; k < std::size(cases); ++k)
+        for (const std::string& name : names)
+            dbt += "1[///]" + name + std::to_string(k) + "[///]a[///]" + cases[k].size + "[///]" +
+                   cases[k].size + "\n";
+    dbt += "01[///]leading zero folder[///]a[///]1[///]1\n2[///]no such folder[///]a[///]1[///]1\n";
+    writeFile(dir / "n.dbt", dbt);
+    std::shared_ptr<const LoadedDatabase> db;
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "n", db, {}, 1));
+    std::map<std::string, std::string> got;  // name -> what was loaded
+    for (const auto& b : db->blocks())
+        for (size_t i = 0; i < b.count(); ++i)
+            got[std::string(b.name(i))] = std::to_string(b.sizeOf(i)) + "|" + std::to_string(b.timeOf(i)) +
+                                          "|" + (ResultTable::recordHasRawTexts(b.recordOf(i)) ? "1" : "0");
+    size_t kept = 0;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].size);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const auto it = got.find(name + std::to_string(k));
+            if (cases[k].expected == "skipped") {
+                EXPECT_EQ(it, got.end());
+                continue;
+            }
+            ++kept;
+            ASSERT_NE(it, got.end());
+            EXPECT_EQ(it->second, cases[k].expected);
+        }
+    }
+    // A folder number with a leading zero reads as the number; one the path file lacks is skipped.
+    EXPECT_EQ(got.count("leading zero folder"), 1u);
+    EXPECT_EQ(got.count("no such folder"), 0u);
+    EXPECT_EQ(db->entries(), kept + 1);
+    EXPECT_EQ(db->skippedLines(), static_cast<int64_t>(std::size(cases) * std::size(names) - kept + 1));
 }
 
 TEST(LoadedDatabase, MissingOrUnusableFilesFailAndAStopLoadsNothing) {

@@ -21,7 +21,7 @@ namespace tolvik {
 namespace {
 
 constexpr size_t kSepLen = kFieldSeparator.size();
-constexpr size_t kReadBytes = size_t(1) << 20;
+constexpr size_t kReadBytes = size_t(1) << 18;
 // Below this an item file is read by one thread: a second would cost more than it saves.
 constexpr int64_t kSplitFrom = int64_t(4) << 20;
 
@@ -30,50 +30,58 @@ bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 Status stopped() { return Status::error("stopped"); }
 
 // The extension keys of one block, found again by a hash of their bytes: most keys fit in 8 bytes,
-// which are hashed as one number.
+// which are hashed and compared as one number kept in the slot itself.
 class KeyIndex {
   public:
-    KeyIndex() : slots_(size_t(1) << bits_, 0) {}
+    KeyIndex() : slots_(size_t(1) << bits_) {}
 
     uint16_t find(std::string_view key, std::vector<std::string>& keys) {
         const size_t mask = slots_.size() - 1;
-        for (size_t at = home(key);; at = (at + 1) & mask) {
-            const uint32_t slot = slots_[at];
-            if (slot == 0) {
+        const uint64_t v = shortValue(key);
+        for (size_t at = home(key, v);; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.key == 0) {
                 if (keys.size() >= LoadedDatabase::kMaxKeys) return LoadedDatabase::kUnlistedKey;
                 keys.emplace_back(key);
-                slots_[at] = static_cast<uint32_t>(keys.size());
+                slots_[at] = Slot{v, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(keys.size())};
                 if (keys.size() * 2 > slots_.size()) grow(keys);
                 return static_cast<uint16_t>(keys.size() - 1);
             }
-            if (keys[slot - 1] == key) return static_cast<uint16_t>(slot - 1);
+            if (slot.length == key.size() && slot.value == v &&
+                (key.size() <= 8 || keys[slot.key - 1] == key))
+                return static_cast<uint16_t>(slot.key - 1);
         }
     }
 
   private:
-    size_t home(std::string_view key) const {
-        uint64_t h;
-        if (key.size() <= 8) {
-            uint64_t v = 0;
-            if (!key.empty()) std::memcpy(&v, key.data(), key.size());
-            h = (v ^ key.size()) * 0x9E3779B97F4A7C15ull;
-        } else {
-            h = std::hash<std::string_view>()(key) * 0x9E3779B97F4A7C15ull;
-        }
+    struct Slot {
+        uint64_t value = 0;   // the key's first 8 bytes, zero-filled
+        uint32_t length = 0;  // the key's length
+        uint32_t key = 0;     // key number + 1; 0 is a free slot
+    };
+    static uint64_t shortValue(std::string_view key) {
+        uint64_t v = 0;
+        if (!key.empty()) std::memcpy(&v, key.data(), std::min<size_t>(key.size(), 8));
+        return v;
+    }
+    size_t home(std::string_view key, uint64_t v) const {
+        const uint64_t h = key.size() <= 8 ? (v ^ key.size()) * 0x9E3779B97F4A7C15ull
+                                           : std::hash<std::string_view>()(key) * 0x9E3779B97F4A7C15ull;
         return static_cast<size_t>(h >> (64 - bits_));
     }
     void grow(const std::vector<std::string>& keys) {
         ++bits_;
-        slots_.assign(size_t(1) << bits_, 0);
+        slots_.assign(size_t(1) << bits_, Slot{});
         const size_t mask = slots_.size() - 1;
         for (size_t k = 0; k < keys.size(); ++k) {
-            size_t at = home(keys[k]);
-            while (slots_[at] != 0) at = (at + 1) & mask;
-            slots_[at] = static_cast<uint32_t>(k + 1);
+            const uint64_t v = shortValue(keys[k]);
+            size_t at = home(keys[k], v);
+            while (slots_[at].key != 0) at = (at + 1) & mask;
+            slots_[at] = Slot{v, static_cast<uint32_t>(keys[k].size()), static_cast<uint32_t>(k + 1)};
         }
     }
     unsigned bits_ = 8;
-    std::vector<uint32_t> slots_;  // key number + 1; 0 is a free slot
+    std::vector<Slot> slots_;
 };
 
 // The first field separator at or after `from`, as findFieldSeparator finds it, looked for first right
@@ -131,35 +139,36 @@ class Parser {
         append(static_cast<uint64_t>(folderValue), item, size, plainSize, time, plainTime);
     }
 
-    // The whole lines in [p, end) (the last one ends with an LF). The usual line (a folder number, the
-    // separators where the writer puts them, plain numbers) is read in one pass; any other goes to
-    // line(), the rule itself, so both give the same.
+    // The whole lines in [p, end) (the last one ends with an LF; at least 16 readable bytes follow
+    // `end`). The usual line (a folder number, the separators where the writer puts them, plain
+    // numbers) is read in one pass, eight bytes at a time; any other goes to line(), the rule itself, so
+    // both give the same.
     void lines(const char* p, const char* const end) {
         while (p < end) {
-            const char* q = p;
+            const char* sep = nullptr;  // the line's LF once it is known to be a usual one
             uint64_t folderNo = 0;
-            while (q - p < 10 && static_cast<unsigned char>(*q - '0') < 10)
-                folderNo = folderNo * 10 + (*q++ - '0');
-            ItemLine item;
+            std::string_view name, sizeText, timeText;
+            char kind = 0;
             int64_t size = 0, time = 0;
             bool plainSize = true, plainTime = true;
-            const char* sep = nullptr;
-            if (q > p && q - p < 10 && isSeparator(q)) {
-                const char* name = q + kSepLen;
-                const char* c = name;
-                while (*c != '\n' && !(*c == '[' && isSeparator(c))) ++c;
+            const unsigned folderDigits = leadingDigits(load8(p));
+            if (folderDigits > 0 && folderDigits < 8 && isSeparator(p + folderDigits)) {
+                folderNo = eightDigits(load8(p), folderDigits);
+                const char* n = p + folderDigits + kSepLen;
+                const char* c = bracketOrLf(n);
+                while (*c == '[' && !isSeparator(c)) c = bracketOrLf(c + 1);
                 if (*c == '[' && c[kSepLen] != '\n' && isSeparator(c + kSepLen + 1)) {
-                    item.name = std::string_view(name, static_cast<size_t>(c - name));
-                    item.kind = c[kSepLen];
+                    name = std::string_view(n, static_cast<size_t>(c - n));
+                    kind = c[kSepLen];
                     const char* s = c + 2 * kSepLen + 1;
                     const char* t = readPlain(s, size, plainSize);
                     if (t && isSeparator(t)) {
-                        item.size = std::string_view(s, static_cast<size_t>(t - s));
+                        sizeText = std::string_view(s, static_cast<size_t>(t - s));
                         const char* u = t + kSepLen;
                         const char* v = readPlain(u, time, plainTime);
                         if (v && (*v == '\n' || (*v == '\r' && v[1] == '\n'))) {
-                            item.time = std::string_view(u, static_cast<size_t>(v - u));
-                            sep = v + (*v == '\r' ? 1 : 0);  // the LF
+                            timeText = std::string_view(u, static_cast<size_t>(v - u));
+                            sep = v + (*v == '\r' ? 1 : 0);
                         }
                     }
                 }
@@ -167,7 +176,11 @@ class Parser {
             std::string_view folder;
             if (sep && static_cast<size_t>(sep - p) <= kMaxDatabaseLineLength &&
                 paths_.folder(folderNo, folder)) {
-                append(folderNo, item, size, plainSize, time, plainTime);
+                if (plainSize && plainTime)
+                    appendPlain(folderNo, kind, name, size, time);
+                else
+                    append(folderNo, ItemLine{{}, name, kind, sizeText, timeText}, size, plainSize, time,
+                           plainTime);
                 p = sep + 1;
                 continue;
             }
@@ -184,16 +197,104 @@ class Parser {
         return p[0] == '[' && p[1] == '/' && p[2] == '/' && p[3] == '/' && p[4] == ']';
     }
 
+    static uint64_t load8(const char* p) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        return x;  // little-endian: p[0] is the lowest byte
+    }
+    static constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+    // How many of the eight bytes in x, from the lowest, are decimal digits.
+    static unsigned leadingDigits(uint64_t x) {
+        // A byte is a digit when its high half is 3 and adding 6 keeps it so; a carry out of a byte
+        // only reaches bytes after one that is not a digit, which are not looked at.
+        const uint64_t high = 0xF0 * kOnes;
+        const uint64_t off = ((x & high) ^ (0x30 * kOnes)) | (((x + 0x06 * kOnes) & high) ^ (0x30 * kOnes));
+        return off ? static_cast<unsigned>(__builtin_ctzll(off)) / 8 : 8;
+    }
+
+    // The number the first n (1 to 8) bytes of x spell, all of them digits.
+    static uint64_t eightDigits(uint64_t x, unsigned n) {
+        x -= 0x30 * kOnes;
+        x <<= 8 * (8 - n);  // the bytes shifted in read as leading zeros
+        x = x * 10 + (x >> 8);
+        return (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+               32;
+    }
+
+    // The first "[" or LF at or after p (eight bytes at a time; it reads up to seven bytes beyond).
+    static const char* bracketOrLf(const char* p) {
+        for (;; p += 8) {
+            const uint64_t x = load8(p);
+            const uint64_t a = x ^ (uint64_t('[') * kOnes), b = x ^ (uint64_t('\n') * kOnes);
+            // Exact zero-byte test (no false hits, so the lowest one found is the first).
+            const uint64_t low7 = 0x7F * kOnes;
+            const uint64_t za = ~(((a & low7) + low7) | a | low7);
+            const uint64_t zb = ~(((b & low7) + low7) | b | low7);
+            if (const uint64_t z = za | zb) return p + __builtin_ctzll(z) / 8;
+        }
+    }
+
     // Digits (1 to 18, so no overflow) as a number; the byte after them, or null when there are none or
     // too many. `plain`: no leading zero.
     static const char* readPlain(const char* p, int64_t& value, bool& plain) {
-        const char* q = p;
-        int64_t v = 0;
-        while (q - p < 19 && static_cast<unsigned char>(*q - '0') < 10) v = v * 10 + (*q++ - '0');
-        if (q == p || q - p > 18) return nullptr;
-        value = v;
+        const unsigned a = leadingDigits(load8(p));
+        if (a == 0) return nullptr;
+        uint64_t v = eightDigits(load8(p), a);
+        const char* q = p + a;
+        if (a == 8) {
+            const unsigned b = leadingDigits(load8(q));
+            if (b > 0) {
+                static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+                if (b == 8) {  // 16 digits or more: rare, byte by byte
+                    while (q - p < 19 && static_cast<unsigned char>(*q - '0') < 10)
+                        v = v * 10 + static_cast<uint64_t>(*q++ - '0');
+                    if (q - p > 18) return nullptr;
+                } else {
+                    v = v * kScale[b] + eightDigits(load8(q), b);
+                    q += b;
+                }
+            }
+        }
+        value = static_cast<int64_t>(v);
         plain = !(*p == '0' && q - p > 1);
         return q;
+    }
+
+    // append() for a line whose numbers are plain: no raw texts kept.
+    void appendPlain(uint64_t folderValue, char kind, std::string_view name, int64_t size, int64_t time) {
+        const size_t need = ResultTable::kRecordHeader + name.size() + 1;
+        if (b_->arena.size() + need > UINT32_MAX) startBlock(0);
+        const size_t at = b_->arena.size();
+        b_->arena.resize(at + need);
+        char* r = b_->arena.data() + at;
+        r[0] = kind;
+        r[1] = 0;
+        std::memcpy(r + ResultTable::kRecordHeader, name.data(), name.size());
+        r[need - 1] = '\n';
+        const uint32_t index = static_cast<uint32_t>(b_->folder.size());
+        b_->record.push_back(static_cast<uint32_t>(at));
+        b_->folder.push_back(static_cast<uint32_t>(folderValue));
+        pushNumbers(index, size, time);
+        b_->key.push_back(isFolderKind(kind) ? LoadedDatabase::kFolderKey
+                                             : keys_.find(ResultTable::fileExtensionKey(name), b_->keys));
+        nameBytes_ += name.size();
+    }
+
+    void pushNumbers(uint32_t index, int64_t size, int64_t time) {
+        if (size >= 0 && size < int64_t(LoadedDatabase::kBigSize)) {
+            b_->size.push_back(static_cast<uint32_t>(size));
+        } else {
+            b_->size.push_back(LoadedDatabase::kBigSize);
+            b_->bigSizes.emplace_back(index, size);
+        }
+        if (time > INT32_MIN && time <= INT32_MAX) {
+            b_->time.push_back(static_cast<int32_t>(time));
+        } else {
+            b_->time.push_back(LoadedDatabase::kBigTime);
+            b_->bigTimes.emplace_back(index, time);
+        }
     }
 
     void append(uint64_t folderValue, const ItemLine& item, int64_t size, bool plainSize, int64_t time,
@@ -210,18 +311,7 @@ class Parser {
         const uint32_t index = static_cast<uint32_t>(b_->folder.size());
         b_->record.push_back(static_cast<uint32_t>(at));
         b_->folder.push_back(static_cast<uint32_t>(folderValue));
-        if (size >= 0 && size < int64_t(LoadedDatabase::kBigSize)) {
-            b_->size.push_back(static_cast<uint32_t>(size));
-        } else {
-            b_->size.push_back(LoadedDatabase::kBigSize);
-            b_->bigSizes.emplace_back(index, size);
-        }
-        if (time > INT32_MIN && time <= INT32_MAX) {
-            b_->time.push_back(static_cast<int32_t>(time));
-        } else {
-            b_->time.push_back(LoadedDatabase::kBigTime);
-            b_->bigTimes.emplace_back(index, time);
-        }
+        pushNumbers(index, size, time);
         b_->key.push_back(isFolderKind(item.kind)
                               ? LoadedDatabase::kFolderKey
                               : keys_.find(ResultTable::fileExtensionKey(item.name), b_->keys));
@@ -284,7 +374,8 @@ class Parser {
 Status readRange(int fd, const std::string& path, int64_t begin, int64_t end, bool header, Parser& parser,
                  const std::stop_token& stop) {
     constexpr size_t kRoom = kMaxDatabaseLineLength + 1;  // the unfinished line carried before a read
-    PageBlock buf(kRoom + kReadBytes);
+    constexpr size_t kSlack = 64;  // the line reader looks up to 16 bytes beyond the last LF
+    PageBlock buf(kRoom + kReadBytes + kSlack);
     size_t carry = 0;
     bool skipping = false;
     bool first = header;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -86,11 +88,59 @@ class PageArray {
     size_t size_;
 };
 
+// Blocks of one huge page that BlockLists gave back, kept (a few) for the next ones: a block used before
+// costs a clearing in place, a fresh one a fault and the kernel's clearing of new memory, which on a
+// virtual machine costs several times more. Any thread.
+class HugeBlockPool {
+  public:
+    static constexpr size_t kKeep = 16;  // 32 MB: the rows of a million-row table
+
+    // A block of kHugePage bytes, zero-filled.
+    static PageBlock take() {
+        PageBlock b;
+        {
+            std::lock_guard lock(mutex());
+            auto& kept = blocks();
+            if (!kept.empty()) {
+                b = std::move(kept.back());
+                kept.pop_back();
+            }
+        }
+        if (!b.data()) return PageBlock(kHugePage);
+        std::memset(b.data(), 0, b.size());
+        return b;
+    }
+    static void give(PageBlock&& b) {
+        if (b.size() != kHugePage) return;
+        std::lock_guard lock(mutex());
+        if (blocks().size() < kKeep) blocks().push_back(std::move(b));
+    }
+
+  private:
+    // Never destroyed: a list may give its blocks back while the program ends.
+    static std::mutex& mutex() {
+        static auto* m = new std::mutex;
+        return *m;
+    }
+    static std::vector<PageBlock>& blocks() {
+        static auto* kept = new std::vector<PageBlock>;
+        return *kept;
+    }
+};
+
 // A growing array in fixed blocks of 2 MB: adding never moves or copies what it holds, and it never
-// holds more than one block beyond its size.
+// holds more than one block beyond its size. Its blocks come from and go back to the HugeBlockPool.
 template <typename T>
 class BlockList {
   public:
+    BlockList() = default;
+    BlockList(BlockList&& o) noexcept : blocks_(std::move(o.blocks_)), size_(std::exchange(o.size_, 0)) {}
+    BlockList& operator=(BlockList&& o) noexcept {
+        std::swap(blocks_, o.blocks_);
+        std::swap(size_, o.size_);
+        return *this;
+    }
+    ~BlockList() { clear(); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i >> kBits].data())[i & kMask]; }
@@ -100,16 +150,17 @@ class BlockList {
     T& back() { return (*this)[size_ - 1]; }
     const T& back() const { return (*this)[size_ - 1]; }
     void push_back(const T& v) {
-        if ((size_ >> kBits) == blocks_.size()) blocks_.emplace_back(kBlockBytes);
+        if ((size_ >> kBits) == blocks_.size()) blocks_.push_back(HugeBlockPool::take());
         (*this)[size_++] = v;
     }
     void clear() {
+        for (PageBlock& b : blocks_) HugeBlockPool::give(std::move(b));
         blocks_.clear();
         size_ = 0;
     }
     // Grows to n values (n >= size()); the values added are zero, to be set in any order.
     void grow(size_t n) {
-        while ((blocks_.size() << kBits) < n) blocks_.emplace_back(kBlockBytes);
+        while ((blocks_.size() << kBits) < n) blocks_.push_back(HugeBlockPool::take());
         if (n > size_) size_ = n;
     }
     size_t bytes() const { return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(PageBlock); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -237,9 +238,17 @@ struct HitRun {
     uint32_t db, block;
     size_t from, to;  // [from, to) of ids
 };
+// The ids sit in pages kept from search to search (see clear), taken at once for the most hits a scan
+// can give: growing by copying, into fresh pages, was most of the cost of a scan with huge results.
 struct Hits {
-    std::vector<uint32_t> ids;
+    PageVector<uint32_t> ids;
     std::vector<HitRun> runs;
+    // Empty, with room for `most` ids; the memory already held is kept.
+    void clear(size_t most) {
+        ids.clear();
+        runs.clear();
+        ids.reserve(most);
+    }
     void add(uint32_t db, uint32_t block, uint32_t id) {
         if (runs.empty() || runs.back().db != db || runs.back().block != block)
             runs.push_back({db, block, ids.size(), ids.size()});
@@ -248,7 +257,8 @@ struct Hits {
     }
     void append(const Hits& o) {
         const size_t shift = ids.size();
-        ids.insert(ids.end(), o.ids.begin(), o.ids.end());
+        ids.resize(shift + o.ids.size());
+        if (!o.ids.empty()) std::memcpy(ids.data() + shift, o.ids.data(), o.ids.size() * sizeof(uint32_t));
         for (HitRun r : o.runs) {
             r.from += shift;
             r.to += shift;
@@ -408,6 +418,19 @@ struct TypeaheadSearch::Ranks {
     std::vector<std::vector<std::vector<uint32_t>>> ofKey;  // [db][block][key number]
     uint32_t folderRank = 0, count = 0;
     PageVector<uint32_t> rankOfHit, folderOfHit;  // the placing's scratch
+    std::vector<Hits> spareHits;                  // for the scanners: those of searches done with
+    void giveHits(Hits&& h) {
+        if (h.ids.capacityBytes() > 0 && spareHits.size() < 3) spareHits.push_back(std::move(h));
+    }
+    Hits takeHits(size_t most) {
+        Hits h;
+        if (!spareHits.empty()) {
+            h = std::move(spareHits.back());
+            spareHits.pop_back();
+        }
+        h.clear(most);
+        return h;
+    }
 
     void build(const std::vector<TypeaheadDatabase>& databases, std::string_view folderKeyText) {
         dbs.clear();
@@ -455,19 +478,22 @@ TypeaheadSearch::~TypeaheadSearch() = default;
 
 void TypeaheadSearch::forget() {
     std::lock_guard lock(mutex_);
+    if (kept_) ranks_->giveHits(std::move(kept_->hits));
     kept_.reset();
 }
 
 namespace {
 
-// Calls fn(run, k) for every hit k in [from, to), in order.
+// Calls fn(run, lo, hi) for the hits [lo, hi) of each run that lie in [from, to), in order, in stretches
+// of at most 65,536 hits with a look at the stop before each.
 template <typename Fn>
-bool forHits(const Hits& hits, size_t from, size_t to, const std::stop_token& stop, Fn&& fn) {
+bool forRuns(const Hits& hits, size_t from, size_t to, const std::stop_token& stop, Fn&& fn) {
+    constexpr size_t kStretch = 65536;
     for (const HitRun& r : hits.runs) {
         const size_t lo = std::max(r.from, from), hi = std::min(r.to, to);
-        for (size_t k = lo; k < hi; ++k) {
-            if ((k - lo) % 65536 == 0 && stop.stop_requested()) return false;
-            fn(r, k);
+        for (size_t at = lo; at < hi; at += kStretch) {
+            if (stop.stop_requested()) return false;
+            fn(r, at, std::min(hi, at + kStretch));
         }
     }
     return true;
@@ -492,29 +518,57 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     std::vector<uint32_t> sources;
     for (const auto& d : dbs)
         sources.push_back(placer.source(d.data->paths(), d.title, d.data, d.data->realName()));
+    const uint32_t* const ids = hits.ids.data();
     bool unlisted = false;
-    bool going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
+    bool going = forRuns(hits, 0, n, stop, [&](const HitRun& r, size_t lo, size_t hi) {
         const Block& b = dbs[r.db].data->blocks()[r.block];
-        const uint32_t i = hits.ids[k];
-        const uint16_t key = b.key[i];
-        uint32_t rk = 0;
-        if (key == LoadedDatabase::kFolderKey)
-            rk = ranks.folderRank;
-        else if (key == LoadedDatabase::kUnlistedKey)
-            unlisted = true;
-        else
-            rk = ranks.ofKey[r.db][r.block][key];
-        rank[k] = rk;
-        ++count[(k >= half ? ranksCount : 0) + rk];
-        folder[k] = placer.folder(sources[r.db], b.folder[i]);
+        const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
+        const uint16_t* const keys = b.key.data();
+        const uint32_t* const folders = b.folder.data();
+        const uint32_t source = sources[r.db];
+        for (size_t k = lo; k < hi; ++k) {
+            const uint32_t i = ids[k];
+            const uint16_t key = keys[i];
+            uint32_t rk = 0;
+            if (key < LoadedDatabase::kUnlistedKey)
+                rk = rankOfKey[key];
+            else if (key == LoadedDatabase::kFolderKey)
+                rk = ranks.folderRank;
+            else
+                unlisted = true;
+            rank[k] = rk;
+            ++count[(k >= half ? ranksCount : 0) + rk];
+            folder[k] = placer.folder(source, folders[i]);
+        }
     });
     if (!going) return false;
+    // Row k of the table, or the place of hit k in it, from the entry it stands for.
+    auto setRows = [&](const HitRun& r, size_t lo, size_t hi, auto&& positionOf) {
+        const Block& b = dbs[r.db].data->blocks()[r.block];
+        if (b.rawNameLengths.empty() && b.bigSizes.empty() && b.bigTimes.empty()) {
+            // Every record of the block is a name alone and every number fits its column.
+            const char* const arena = b.arena.data();
+            const uint32_t* const record = b.record.data();
+            const uint32_t* const sizes = b.size.data();
+            const int32_t* const times = b.time.data();
+            for (size_t k = lo; k < hi; ++k) {
+                const uint32_t i = ids[k];
+                const uint32_t at = record[i];
+                placer.set(positionOf(k), arena + at,
+                           record[i + 1] - at - 1 - static_cast<uint32_t>(ResultTable::kRecordHeader),
+                           int64_t(sizes[i]), int64_t(times[i]), folder[k]);
+            }
+            return;
+        }
+        for (size_t k = lo; k < hi; ++k) {
+            const uint32_t i = ids[k];
+            placer.set(positionOf(k), b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i), folder[k]);
+        }
+    };
     if (unlisted) {
         // A block with more different extensions than its key list holds: the table's own sort.
-        going = forHits(hits, 0, n, stop, [&](const HitRun& r, size_t k) {
-            const Block& b = dbs[r.db].data->blocks()[r.block];
-            const uint32_t i = hits.ids[k];
-            placer.set(k, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i), folder[k]);
+        going = forRuns(hits, 0, n, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+            setRows(r, lo, hi, [](size_t k) { return k; });
         });
         if (going) table.sortByExtensionKey();
         return going;
@@ -528,11 +582,8 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
         at += count[r] + count[ranksCount + r];
     }
     auto place = [&](size_t from, size_t to, size_t* starts) {
-        return forHits(hits, from, to, stop, [&](const HitRun& r, size_t k) {
-            const Block& b = dbs[r.db].data->blocks()[r.block];
-            const uint32_t i = hits.ids[k];
-            placer.set(starts[rank[k]]++, b.recordOf(i), b.nameLength(i), b.sizeOf(i), b.timeOf(i),
-                       folder[k]);
+        return forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+            setRows(r, lo, hi, [&](size_t k) { return starts[rank[k]]++; });
         });
     };
     bool second = true;
@@ -592,8 +643,20 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     const int parts = threads_ > 1 && total >= kTwoThreadsFrom ? 2 : 1;
     const auto work = splitSpans(spans, total, parts);
     std::vector<std::unique_ptr<Scanner>> scanners;
-    for (int k = 0; k < parts; ++k)
+    for (int k = 0; k < parts; ++k) {
         scanners.push_back(std::make_unique<Scanner>(query, filters, databases, stop));
+        size_t most = 0;
+        for (const Span& s : work[static_cast<size_t>(k)]) most += s.hi - s.lo;
+        scanners.back()->hits = ranks_->takeHits(most);
+    }
+    // The scanners' hits that are not kept go back to the spares, whatever the end.
+    struct GiveBack {
+        std::vector<std::unique_ptr<Scanner>>& scanners;
+        Ranks& ranks;
+        ~GiveBack() {
+            for (auto& s : scanners) ranks.giveHits(std::move(s->hits));
+        }
+    } giveBack{scanners, *ranks_};
     {
         std::vector<std::jthread> helpers;
         for (size_t k = 1; k < work.size(); ++k) helpers.emplace_back([&, k] { scanners[k]->scan(work[k]); });
@@ -617,6 +680,7 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     kept->query = query;
     kept->filters = filters;
     for (const auto& d : databases) kept->dbs.push_back(d.data);
+    if (kept_) ranks_->giveHits(std::move(kept_->hits));
     kept_ = std::move(kept);
     return finish(TypeaheadEnd::Finished);
 }
