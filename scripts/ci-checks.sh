@@ -79,15 +79,9 @@ run_tsan() {
     return 1
   fi
 }
-# Two at a time: one per core.
-for ((i = 0; i < ${#threaded[@]}; i += 2)); do
-  pids=()
-  for t in "${threaded[@]:i:2}"; do
-    run_tsan "$t" & pids+=("$!:$t")
-  done
-  for entry in "${pids[@]}"; do
-    wait "${entry%%:*}" || tsan_failed+=("${entry#*:}")
-  done
+# One at a time: several of them time how fast a stop lands, and each runs threads of its own.
+for t in "${threaded[@]}"; do
+  run_tsan "$t" || tsan_failed+=("$t")
 done
 if [ ${#tsan_failed[@]} -gt 0 ]; then
   echo "ci-checks: under ThreadSanitizer: ${tsan_failed[*]}" >&2

@@ -19,7 +19,7 @@ class HoverHelp;
 class IndicatorShape;
 class TreePreview;
 struct IndexPanels;
-struct TolvikState;
+class TolvikState;
 
 class IndexPanel : public QWidget {
     Q_OBJECT

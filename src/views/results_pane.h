@@ -12,7 +12,7 @@ class Captions;
 class HoverHelp;
 class ResultsView;
 struct TypeaheadControls;
-struct TolvikState;
+class TolvikState;
 
 class ResultsPane : public QWidget {
     Q_OBJECT

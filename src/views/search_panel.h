@@ -19,7 +19,7 @@ class ResultsPane;
 class SearchFilters;
 struct SearchOptions;
 struct TypeaheadControls;
-struct TolvikState;
+class TolvikState;
 
 class SearchPanel : public QWidget {
     Q_OBJECT

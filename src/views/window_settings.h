@@ -8,7 +8,7 @@ class QTreeView;
 
 namespace tolvik {
 
-struct TolvikState;
+class TolvikState;
 
 struct WindowLists {
     QTreeView* results;
