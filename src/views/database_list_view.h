@@ -28,7 +28,7 @@ class DatabaseListView : public QTreeView {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    DatabaseListModel* model_;
+    DatabaseListModel* model_ = nullptr;
     int sortColumn_;
     bool ascending_ = true;
 };

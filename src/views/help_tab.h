@@ -20,10 +20,10 @@ class HelpTab : public QWidget {
   private:
     void refillPages(const Captions& captions);
 
-    QTabWidget* pages_;
-    QGridLayout* operator_;
-    QGridLayout* search_;
-    QLabel* unicode_;
+    QTabWidget* pages_ = nullptr;
+    QGridLayout* operator_ = nullptr;
+    QGridLayout* search_ = nullptr;
+    QLabel* unicode_ = nullptr;
 };
 
 }  // namespace tolvik

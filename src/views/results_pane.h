@@ -36,13 +36,13 @@ class ResultsPane : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    ResultsView* view_;
-    QWidget* status_;
-    QLabel* found_;
-    QLabel* selected_;
-    QLabel* size_;
-    QLabel* time_;
-    QLabel* progress_;
+    ResultsView* view_ = nullptr;
+    QWidget* status_ = nullptr;
+    QLabel* found_ = nullptr;
+    QLabel* selected_ = nullptr;
+    QLabel* size_ = nullptr;
+    QLabel* time_ = nullptr;
+    QLabel* progress_ = nullptr;
 };
 
 }  // namespace tolvik

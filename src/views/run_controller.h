@@ -78,10 +78,10 @@ class RunController : public QObject {
 
     TolvikState& state_;
     IndexRun& run_;
-    WorkerJob* indexWorker_;
-    WorkerJob* searchWorker_;
-    QTimer* indexTimer_;
-    QTimer* scheduledTimer_;
+    WorkerJob* indexWorker_ = nullptr;
+    WorkerJob* searchWorker_ = nullptr;
+    QTimer* indexTimer_ = nullptr;
+    QTimer* scheduledTimer_ = nullptr;
     ScheduledFirst scheduledFirst_;
 };
 

@@ -44,20 +44,20 @@ class SearchFilters : public QWidget {
     void buildDateSize();
     void buildContent();
 
-    RollOutPanel* dateSize_;
-    RollOutPanel* content_;
-    QCheckBox* checkDate_;
-    QDateEdit* from_;
-    QDateEdit* to_;
-    QCheckBox* checkSize_;
-    QLineEdit* minSize_;
-    QLineEdit* maxSize_;
-    QComboBox* minUnit_;
-    QComboBox* maxUnit_;
-    QCheckBox* checkText_;
-    QComboBox* text_;
-    QCheckBox* whole_;
-    QCheckBox* case_;
+    RollOutPanel* dateSize_ = nullptr;
+    RollOutPanel* content_ = nullptr;
+    QCheckBox* checkDate_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QCheckBox* checkSize_ = nullptr;
+    QLineEdit* minSize_ = nullptr;
+    QLineEdit* maxSize_ = nullptr;
+    QComboBox* minUnit_ = nullptr;
+    QComboBox* maxUnit_ = nullptr;
+    QCheckBox* checkText_ = nullptr;
+    QComboBox* text_ = nullptr;
+    QCheckBox* whole_ = nullptr;
+    QCheckBox* case_ = nullptr;
 };
 
 }  // namespace tolvik

@@ -60,20 +60,20 @@ class SearchPanel : public QWidget {
     void layoutSelectButtons();
 
     TolvikState& state_;
-    QWidget* queryRow_;
-    QComboBox* query_;
-    QComboBox* mode_;
-    QSplitter* splitter_;
-    QWidget* side_;
-    QPushButton* search_;
-    SearchFilters* filters_;
-    QLabel* listTitle_;
-    DatabaseListView* list_;
-    QWidget* selectButtons_;
-    QPushButton* all_;
-    QPushButton* none_;
-    QPushButton* invert_;
-    ResultsPane* results_;
+    QWidget* queryRow_ = nullptr;
+    QComboBox* query_ = nullptr;
+    QComboBox* mode_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* side_ = nullptr;
+    QPushButton* search_ = nullptr;
+    SearchFilters* filters_ = nullptr;
+    QLabel* listTitle_ = nullptr;
+    DatabaseListView* list_ = nullptr;
+    QWidget* selectButtons_ = nullptr;
+    QPushButton* all_ = nullptr;
+    QPushButton* none_ = nullptr;
+    QPushButton* invert_ = nullptr;
+    ResultsPane* results_ = nullptr;
 };
 
 }  // namespace tolvik

@@ -46,11 +46,11 @@ class StatusRow : public QWidget {
     void registerHoverHelp(HoverHelp& h);
 
   private:
-    QLabel* help_;
-    QWidget* searchFrame_;
-    QWidget* indexFrame_;
-    IndicatorShape* search_;
-    IndicatorShape* index_;
+    QLabel* help_ = nullptr;
+    QWidget* searchFrame_ = nullptr;
+    QWidget* indexFrame_ = nullptr;
+    IndicatorShape* search_ = nullptr;
+    IndicatorShape* index_ = nullptr;
 };
 
 }  // namespace tolvik

@@ -119,8 +119,8 @@ class TTolvikMain : public QMainWindow {
     TolvikState& state_;
     std::unique_ptr<IndexRun> indexRun_;
     Settings settings_;
-    DatabaseListModel* indexModel_;
-    DatabaseListModel* searchModel_;
+    DatabaseListModel* indexModel_ = nullptr;
+    DatabaseListModel* searchModel_ = nullptr;
     std::unique_ptr<ListNoticeHub> hub_;
     RunController* runs_ = nullptr;
     QTabWidget* tabs_ = nullptr;
