@@ -126,6 +126,102 @@ TEST(DatabaseListSort, StableBothWaysAndRefusedDuringItsRun) {
     EXPECT_FALSE(sortSearchList(fx.state, 2, true));
 }
 
+// Odd stored fields (signs, leading zeros, the largest and smallest numbers, unreadable durations) load
+// with the texts they always had and sort as they always did: unreadable counts as 0, equal keys keep
+// their order; blocks whose counts are no whole numbers are left out; a save writes the file unchanged.
+TEST(DatabaseListSort, OddStoredFieldsKeepTheirTextsAndOrder) {
+    struct Stored {
+        const char *name, *items, *size, *time, *last;
+    } const stored[] = {
+        {"a", "+5", "-3", "junk", "007"},
+        {"b", "-2", "9223372036854775807", "", "-1"},
+        {"c", "9223372036854775807", "0", "-", "1700000000"},
+        {"d", "0", "1", "01m 05s", "0"},
+        {"e", "5", "-9223372036854775808", "99d 99h 99m 99s", "86400"},
+        {"f", "007", "1025", "-5s", "1"},
+        {"g", "", "1", "1s", "1"},                      // left out: no item count
+        {"h", "1", "99999999999999999999", "1s", "1"},  // left out: size beyond 64 bits
+        {"i", "1", "1", "1s", "x"},                     // left out: unreadable last update
+    };
+    TempDir home;
+    TolvikState state(home.path());
+    auto header = [](size_t count) {
+        return ";Databases - NOT EDIT - v.2020\nNumberDatabases:" + std::to_string(count) + "\n\n";
+    };
+    std::string file = header(std::size(stored)), loadable = header(6);
+    for (const Stored& s : stored) {
+        const std::string block =
+            std::string("         Active:False\n   NameDatabase:") + s.name +
+            "\n        Include:/media/a/[///]\n        Exclude:\n     TotalItems:" + s.items +
+            "\n   SizeDatabase:" + s.size + "\n      TimeIndex:" + s.time + "\n     LastUpdate:" + s.last +
+            "\n    ScheduledDB:False\n          Every:1\n      TimeEvery:2\n      StartDate:0\n"
+            "      StartTime:0\n       RealName:" +
+            std::string(13, s.name[0]) + "\n             ID:\n\n";
+        file += block;
+        if (s.name[0] < 'g') loadable += block;
+    }
+    writeFile(state.vPathDB + "Databases.ini", file);
+    EXPECT_EQ(ReadDataBases(state).problems.size(), 3u);
+
+    struct Shown {
+        const char *items, *size, *time;
+        bool lastUpdateShown;
+    } const shown[] = {
+        {"5", "-3", "junk", true},
+        {"-2", "8388608 TB", "", false},
+        {"9,223,372,036,854,775,807", "0", "-", true},
+        {"0", "1 Bytes", "01m 05s", false},
+        {"5", "-9223372036854775808", "99d 99h 99m 99s", true},
+        {"7", "1 KB", "-5s", true},
+    };
+    ASSERT_EQ(state.indexList.size(), std::size(shown));
+    for (size_t r = 0; r < std::size(shown); ++r) {
+        SCOPED_TRACE(stored[r].name);
+        const DatabaseEntry& e = state.indexList[r].entry;
+        EXPECT_EQ(indexCellText(e, static_cast<int>(IndexColumn::ItemsShown)), shown[r].items);
+        EXPECT_EQ(indexCellText(e, static_cast<int>(IndexColumn::SizeShown)), shown[r].size);
+        EXPECT_EQ(indexCellText(e, static_cast<int>(IndexColumn::TimeIndex)), shown[r].time);
+        EXPECT_EQ(indexCellText(e, static_cast<int>(IndexColumn::LastUpdateShown)).empty(),
+                  !shown[r].lastUpdateShown);
+    }
+    ASSERT_TRUE(WriteDataBases(state).ok);
+    EXPECT_EQ(test::readFile(state.vPathDB + "Databases.ini"), loadable);
+
+    auto names = [&] {
+        std::string s;
+        for (const IndexRow& r : state.indexList) s += r.entry.Name;
+        return s;
+    };
+    struct Sort {
+        IndexColumn column;
+        const char *ascending, *descending;
+    } const sorts[] = {
+        {IndexColumn::ItemsShown, "bdaefc", "cfaedb"}, {IndexColumn::SizeShown, "eacdfb", "bfdcae"},
+        {IndexColumn::TimeIndex, "abcfde", "edabcf"},  {IndexColumn::LastUpdateShown, "bdfaec", "ceafdb"},
+        {IndexColumn::Name, "abcdef", "fedcba"},
+    };
+    for (const Sort& s : sorts) {
+        SCOPED_TRACE(static_cast<int>(s.column));
+        ASSERT_TRUE(sortIndexList(state, static_cast<int>(IndexColumn::Name), true));
+        ASSERT_TRUE(sortIndexList(state, static_cast<int>(s.column), true));
+        EXPECT_EQ(names(), s.ascending);
+        ASSERT_TRUE(sortIndexList(state, static_cast<int>(IndexColumn::Name), true));
+        ASSERT_TRUE(sortIndexList(state, static_cast<int>(s.column), false));
+        EXPECT_EQ(names(), s.descending);
+    }
+    // The search-selection list holds the databases with items, sorted by their count.
+    auto searchNames = [&] {
+        std::string s;
+        for (const SearchRow& r : state.searchList) s += r.entry.Name;
+        return s;
+    };
+    EXPECT_EQ(searchNames(), "acef");
+    ASSERT_TRUE(sortSearchList(state, static_cast<int>(SelectColumn::Item), true));
+    EXPECT_EQ(searchNames(), "aefc");
+    ASSERT_TRUE(sortSearchList(state, static_cast<int>(SelectColumn::Item), false));
+    EXPECT_EQ(searchNames(), "cfae");
+}
+
 TEST(DatabaseListTicks, TickRulesAndBulkButtons) {
     Fixture fx;
     fx.add("one", false);
