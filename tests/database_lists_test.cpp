@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -68,62 +69,66 @@ DatabaseEntry entryWith(std::string items, std::string timeIndex, std::string na
     e.Items = std::move(items);
     e.TimeIndex = std::move(timeIndex);
     e.Name = std::move(name);
+    readNumbers(e);
     return e;
 }
 
 TEST(DatabaseListSort, ComparisonsByColumn) {
+    using C = IndexColumn;
     struct Case {
-        int column;
+        C column;
         DatabaseEntry a, b;
         int expected;
     } cases[] = {
-        {6, entryWith("10", "", ""), entryWith("9", "", ""), 1},  // items as numbers, not text
-        {6, entryWith("x", "", ""), entryWith("0", "", ""), 0},   // unreadable counts as 0
-        {8, entryWith("", "01m 05s ", ""), entryWith("", "59s ", ""), 1},
-        {8, entryWith("", "0.5s", ""), entryWith("", "-", ""), 0},
-        {8, entryWith("", "0s", ""), entryWith("", "01s ", ""), -1},
-        {3, entryWith("", "", "apple"), entryWith("", "", "APPLE"), 0},  // A-Z equal a-z
-        {3, entryWith("", "", "Zed"), entryWith("", "", "apple"), 1},
-        {3, entryWith("", "", "ab"), entryWith("", "", "abc"), -1},
-        {5, entryWith("", "", "b"), entryWith("", "", "a"), 0},   // both excluded folders empty
-        {1, entryWith("", "", "b"), entryWith("", "", "a"), 0},   // "#" has no key
-        {13, entryWith("", "", "b"), entryWith("", "", "a"), 0},  // hidden column
+        {C::ItemsShown, entryWith("10", "", ""), entryWith("9", "", ""), 1},  // items as numbers, not text
+        {C::ItemsShown, entryWith("x", "", ""), entryWith("0", "", ""), 0},   // unreadable counts as 0
+        {C::TimeIndex, entryWith("", "01m 05s ", ""), entryWith("", "59s ", ""), 1},
+        {C::TimeIndex, entryWith("", "0.5s", ""), entryWith("", "-", ""), 0},
+        {C::TimeIndex, entryWith("", "0s", ""), entryWith("", "01s ", ""), -1},
+        {C::Name, entryWith("", "", "apple"), entryWith("", "", "APPLE"), 0},  // A-Z equal a-z
+        {C::Name, entryWith("", "", "Zed"), entryWith("", "", "apple"), 1},
+        {C::Name, entryWith("", "", "ab"), entryWith("", "", "abc"), -1},
+        {C::ExcludeShown, entryWith("", "", "b"), entryWith("", "", "a"), 0},  // both excluded folders empty
+        {C::Tick, entryWith("", "", "b"), entryWith("", "", "a"), 0},          // the tick has no key
+        {C::Count, entryWith("", "", "b"), entryWith("", "", "a"), 0},         // no such column
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("column " + std::to_string(c.column));
-        EXPECT_EQ(compareIndexRows(c.a, c.b, c.column), c.expected);
+        SCOPED_TRACE("column " + std::to_string(static_cast<int>(c.column)));
+        EXPECT_EQ(compareIndexRows(c.a, c.b, static_cast<int>(c.column)), c.expected);
     }
     SearchDbEntry x, y;
-    x.ItemRealHide = "10";
-    y.ItemRealHide = "9";
-    EXPECT_EQ(compareSearchRows(x, y, 3), 1);
-    EXPECT_EQ(compareSearchRows(x, y, 5), 0);
+    x.itemCount = 10;
+    y.itemCount = 9;
+    EXPECT_EQ(compareSearchRows(x, y, static_cast<int>(SelectColumn::Item)), 1);
+    EXPECT_EQ(compareSearchRows(x, y, static_cast<int>(SelectColumn::Count)), 0);
 }
 
 TEST(DatabaseListSort, StableBothWaysAndRefusedDuringItsRun) {
     Fixture fx;
     for (const char* t : {"b", "a", "c", "a2"}) fx.add(t);
-    fx.state.indexList[0].entry.Items = "9";
-    fx.state.indexList[1].entry.Items = "10";
-    fx.state.indexList[2].entry.Items = "9";
-    fx.state.indexList[3].entry.Items = "1";
+    for (size_t r = 0; r < 4; ++r) {
+        DatabaseEntry& e = fx.state.indexList[r].entry;
+        e.Items = std::to_string(std::array{9, 10, 9, 1}[r]);
+        readNumbers(e);
+    }
+    const int items = static_cast<int>(IndexColumn::ItemsShown), name = static_cast<int>(IndexColumn::Name);
     auto names = [&] {
         std::string s;
         for (const auto& r : fx.state.indexList) s += r.entry.Name + " ";
         return s;
     };
-    ASSERT_TRUE(sortIndexList(fx.state, 6, true));
+    ASSERT_TRUE(sortIndexList(fx.state, items, true));
     EXPECT_EQ(names(), "a2 b c a ");  // "b" stays before "c": equal keys keep their order
-    ASSERT_TRUE(sortIndexList(fx.state, 6, false));
+    ASSERT_TRUE(sortIndexList(fx.state, items, false));
     EXPECT_EQ(names(), "a b c a2 ");
     fx.state.vHiloIndexStart = true;
-    EXPECT_FALSE(sortIndexList(fx.state, 3, true));
+    EXPECT_FALSE(sortIndexList(fx.state, name, true));
     EXPECT_EQ(names(), "a b c a2 ");
     fx.state.vHiloIndexStart = false;
     fx.state.vHiloSearchStart = true;
-    EXPECT_TRUE(sortIndexList(fx.state, 3, true));  // a search does not lock the index list
+    EXPECT_TRUE(sortIndexList(fx.state, name, true));  // a search does not lock the index list
     EXPECT_EQ(names(), "a a2 b c ");
-    EXPECT_FALSE(sortSearchList(fx.state, 2, true));
+    EXPECT_FALSE(sortSearchList(fx.state, static_cast<int>(SelectColumn::Name), true));
 }
 
 // Odd stored fields (signs, leading zeros, the largest and smallest numbers, unreadable durations) load
@@ -220,6 +225,59 @@ TEST(DatabaseListSort, OddStoredFieldsKeepTheirTextsAndOrder) {
     EXPECT_EQ(searchNames(), "aefc");
     ASSERT_TRUE(sortSearchList(state, static_cast<int>(SelectColumn::Item), false));
     EXPECT_EQ(searchNames(), "cfae");
+}
+
+// The index list's stored places count over its earlier 25 columns. Distinct places within range are taken
+// as they stand; others as moves in key order, the way the earlier window applied them. Writing an order
+// back gives every column the view did not move the place it had, the gone columns included.
+TEST(StoredColumnPlaces, ReadAsPlacedAndWrittenBack) {
+    using Places = std::array<int32_t, 10>;
+    const std::vector<int> shown = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case {
+        const char* what;
+        Places places;
+        std::vector<int> view;   // the view's order read from the places
+        std::vector<int> moved;  // the view's order written back (empty: as read)
+        Places back;
+    } const cases[] = {
+        {"defaults", {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}, shown, {}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}},
+        {"the disk first, \"#\" behind it",
+         {4, 3, 5, 6, 7, 8, 9, 10, 11, 1},
+         {0, 10, 2, 1, 3, 4, 5, 6, 7, 8, 9},
+         {},
+         {4, 3, 5, 6, 7, 8, 9, 10, 11, 1}},
+        {"a place among the gone columns stays",
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 24},
+         shown,
+         {},
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 24}},
+        {"two at one place: moves in key order",
+         {2, 2, 4, 5, 6, 7, 8, 9, 10, 20},
+         {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10},
+         {},
+         {3, 2, 4, 5, 6, 7, 8, 9, 10, 20}},
+        {"out of range: not moved",
+         {0, 3, 99, 5, 6, 7, 8, 9, 10, 20},
+         shown,
+         {},
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}},
+        {"the disk moved to the front",
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 20},
+         shown,
+         {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {3, 4, 5, 6, 7, 8, 9, 10, 20, 2}},
+    };
+    const StoredColumns set = storedIndexColumns();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> order = storedOrder(set, c.places);
+        EXPECT_EQ(viewOrder(set, order), c.view);
+        const std::vector<int>& moved = c.moved.empty() ? c.view : c.moved;
+        Places back{};
+        storePlaces(set, order, moved, back);
+        EXPECT_EQ(back, c.back);
+        EXPECT_EQ(viewOrder(set, storedOrder(set, back)), moved);  // read again: the order written
+    }
 }
 
 TEST(DatabaseListTicks, TickRulesAndBulkButtons) {

@@ -46,10 +46,11 @@ TEST(ArchiveDialogs, ExportTwoOfThreeAndImportThemThroughTheDialogs) {
         auto tick = [&](int row, bool on) {
             m->setData(m->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         };
+        const int status = static_cast<int>(IndexColumn::Status);
         tick(1, true);
-        EXPECT_EQ(m->index(1, 2).data().toString(), QStringLiteral("Queued"));
+        EXPECT_EQ(m->index(1, status).data().toString(), QStringLiteral("Queued"));
         tick(1, false);
-        EXPECT_EQ(m->index(1, 2).data().toString(), QString());
+        EXPECT_EQ(m->index(1, status).data().toString(), QString());
         tick(0, true);
         tick(2, true);
         button(d, "BitBtnOk")->click();
@@ -178,14 +179,17 @@ TEST(ArchiveDialogs, ExportListSortsByTheColumnsValues) {
     b.SizeBytes = "9";
     a.DiskId = "<B>";
     b.DiskId = "<a>";
+    readNumbers(a);
+    readNumbers(b);
+    using C = IndexColumn;
     struct Case {
-        int column;
+        C column;
         int expected;  // sign of compare(a, b)
     };
-    for (const Case& c :
-         {Case{3, -1}, Case{6, -1}, Case{7, 1}, Case{8, 1}, Case{20, 1}, Case{1, 0}, Case{15, 0}}) {
-        SCOPED_TRACE(c.column);
-        const int r = ExportListModel::compareRows(a, b, c.column);
+    for (const Case& c : {Case{C::Name, -1}, Case{C::ItemsShown, -1}, Case{C::SizeShown, 1},
+                          Case{C::TimeIndex, 1}, Case{C::DiskId, 1}, Case{C::Tick, 0}, Case{C::Count, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.column));
+        const int r = ExportListModel::compareRows(a, b, static_cast<int>(c.column));
         EXPECT_EQ((r > 0) - (r < 0), c.expected);
     }
 
@@ -198,11 +202,12 @@ TEST(ArchiveDialogs, ExportListSortsByTheColumnsValues) {
     ExportListModel m(*f.state);
     m.setRows(f.state->indexList);
     m.setData(m.index(2, 0), Qt::Checked, Qt::CheckStateRole);
-    m.sort(3, Qt::AscendingOrder);
-    EXPECT_EQ(m.index(0, 3).data().toString(), QStringLiteral("a"));
+    const int name = static_cast<int>(IndexColumn::Name);
+    m.sort(name, Qt::AscendingOrder);
+    EXPECT_EQ(m.index(0, name).data().toString(), QStringLiteral("a"));
     EXPECT_EQ(m.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);  // the tick travels with its row
-    m.sort(3, Qt::DescendingOrder);
-    EXPECT_EQ(m.index(0, 3).data().toString(), QStringLiteral("C"));
+    m.sort(name, Qt::DescendingOrder);
+    EXPECT_EQ(m.index(0, name).data().toString(), QStringLiteral("C"));
     ASSERT_EQ(m.tickedEntries().size(), 1u);
     EXPECT_EQ(m.tickedEntries()[0].Name, "a");
 }

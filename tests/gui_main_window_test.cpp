@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <array>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -73,6 +74,8 @@ using test::readFile;
 using test::sampleEntry;
 using test::TempDir;
 using test::writeFile;
+
+constexpr int kName = static_cast<int>(IndexColumn::Name);  // a cell of the index list's title column
 
 QApplication& app() {
     static int argc = 1;
@@ -189,8 +192,10 @@ TEST(MainWindowStartUp, AppliesSettingsTicksAndLanguageAndRemovesTheSemaphore) {
     EXPECT_TRUE(win.state.indexList[1].ticked);
     EXPECT_TRUE(win.state.searchList[0].ticked);
     EXPECT_FALSE(win.state.searchList[1].ticked);
-    EXPECT_EQ(win.child<QTreeView>("VSTIndexDB")->header()->sectionSize(4),
-              222);  // index list column 4 ("Included Folder")
+    EXPECT_EQ(win.child<QTreeView>("VSTIndexDB")
+                  ->header()
+                  ->sectionSize(static_cast<int>(IndexColumn::IncludeShown)),
+              222);  // key 520: "Included Folder"
     EXPECT_FALSE(exists(fx.home / "databases/semaphore"));
     EXPECT_EQ(win.w.indexModel()->rowCount(), 2);
     EXPECT_EQ(win.w.searchModel()->rowCount(), 2);
@@ -260,18 +265,19 @@ TEST(MainWindowStartUp, MissingDatabasesFolderFallsBackWithItsNotice) {
               std::string::npos);
 }
 
-// The three lists' stored widths and places reach their own columns (the index list's disk column sits
-// after the data columns) and are written back under the same keys.
+// The three lists' stored widths and places reach their own columns (the places of the database lists count
+// over their earlier columns, where the texts without a column were hidden ones) and are written back under
+// the same keys.
 TEST(MainWindowStartUp, ColumnWidthsAndPlacesOfTheThreeListsComeBackAsStored) {
     Fixture fx;
     fx.catalogue({"alpha"}, true);
     struct Case {
         const char* view;
-        int widthKey, placeKey, column, width, place;
+        int widthKey, placeKey, column, width, place, shownPlace;
     } cases[] = {
-        {"VSTSelectFilesINFO", 120, 220, 3, 133, 1},
-        {"VSTSearchDB", 310, 410, 2, 144, 1},
-        {"VSTIndexDB", 590, 690, static_cast<int>(IndexColumn::DiskId), 177, 3},
+        {"VSTSelectFilesINFO", 120, 220, 3, 133, 1, 1},
+        {"VSTSearchDB", 310, 410, static_cast<int>(SelectColumn::Name), 144, 1, 1},
+        {"VSTIndexDB", 590, 690, static_cast<int>(IndexColumn::DiskId), 177, 3, 2},  // after the tick and "#"
     };
     auto line = [](int key, int value) {
         char buf[32];
@@ -286,7 +292,7 @@ TEST(MainWindowStartUp, ColumnWidthsAndPlacesOfTheThreeListsComeBackAsStored) {
         SCOPED_TRACE(c.view);
         QHeaderView* h = win.child<QTreeView>(c.view)->header();
         EXPECT_EQ(h->sectionSize(c.column), c.width);
-        EXPECT_EQ(h->visualIndex(c.column), c.place);
+        EXPECT_EQ(h->visualIndex(c.column), c.shownPlace);
     }
     ASSERT_TRUE(win.w.WriteIni().ok);
     const std::string written = readFile(fx.home / "tolvik.ini");
@@ -294,6 +300,75 @@ TEST(MainWindowStartUp, ColumnWidthsAndPlacesOfTheThreeListsComeBackAsStored) {
         SCOPED_TRACE(c.view);
         EXPECT_NE(written.find(line(c.widthKey, c.width)), std::string::npos);
         EXPECT_NE(written.find(line(c.placeKey, c.place)), std::string::npos);
+    }
+}
+
+// A settings file the earlier window wrote after the user moved and widened columns of both database lists
+// (their places count over columns that are no longer there): read, it shows the lists as the user left
+// them; written back without a change it is the same byte for byte; after a move, the file written is
+// read back to the same order by the next start, and written back unchanged again.
+TEST(MainWindowStartUp, EarlierSettingsFileKeepsTheColumnsAndComesBackByteForByte) {
+    Fixture fx;
+    fx.catalogue({"a", "b", "c", "d", "e"}, true);
+    const std::string written =
+        ";Tolvik INI\n;Font Tolvik\n00000000:Sans Serif\n;Language "
+        "File\n00000010:Default\n;Size\n00000020:9\n"
+        ";Windows State wsNormal - wsMaximized - wsMinimized\n00000030:wsNormal\n;Size Form\n00000040:938\n"
+        "00000050:400\n;Location Form\n00000060:0\n00000070:0\n;Size Columns Results\n00000100:150\n"
+        "00000110:150\n00000120:100\n00000130:100\n00000140:156\n00000150:150\n;Position Columns Results\n"
+        "00000200:1\n00000210:2\n00000220:3\n00000230:4\n00000240:5\n00000250:6\n;Size Columns Select DB\n"
+        "00000300:70\n00000310:90\n00000320:95\n;Position Columns Select DB\n00000400:2\n00000410:3\n"
+        "00000420:1\n;Size Columns Index DB\n00000500:80\n00000510:150\n00000520:222\n00000530:150\n"
+        "00000540:77\n00000550:100\n00000560:150\n00000570:150\n00000580:100\n00000590:200\n"
+        ";Position Columns Index DB\n00000600:4\n00000610:3\n00000620:5\n00000630:6\n00000640:7\n"
+        "00000650:8\n00000660:9\n00000670:10\n00000680:11\n00000690:1\n;Check DbSearch\n00000700:fffff\n"
+        ";Check DbIndex\n00000800:tftft\n;Check TreeDB\n00001000:f\n;Spliter Position\n00001010:336\n"
+        ";Check GridLines\n00001020:t\n;Original Icon\n00001030:f\n;DB Path\n00001040:" +
+        (fx.home / "databases/") + "\n;Show Icons\n00001060:t\n;Search As You Type\n00001080:t\n";
+    writeFile(fx.home / "tolvik.ini", written);
+    using I = IndexColumn;
+    using S = SelectColumn;
+    auto order = [](QTreeView* view) {
+        std::vector<int> columns;
+        for (int place = 0; place < view->header()->count(); ++place)
+            columns.push_back(view->header()->logicalIndex(place));
+        return columns;
+    };
+    auto ids = []<class Column>(std::initializer_list<Column> columns) {
+        std::vector<int> out;
+        for (auto c : columns) out.push_back(static_cast<int>(c));
+        return out;
+    };
+    const std::vector<int> indexOrder =
+        ids({I::Tick, I::DiskId, I::Name, I::Status, I::IncludeShown, I::ExcludeShown, I::ItemsShown,
+             I::SizeShown, I::TimeIndex, I::LastUpdateShown, I::ScheduledShown});
+    std::vector<int> movedOrder = indexOrder;
+    {
+        Window win(fx.home.path());
+        QTreeView* index = win.child<QTreeView>("VSTIndexDB");
+        QTreeView* selection = win.child<QTreeView>("VSTSearchDB");
+        EXPECT_EQ(order(index), indexOrder);
+        EXPECT_EQ(order(selection), ids({S::Tick, S::Item, S::Status, S::Name}));
+        EXPECT_EQ(index->header()->sectionSize(static_cast<int>(I::IncludeShown)), 222);
+        EXPECT_EQ(index->header()->sectionSize(static_cast<int>(I::ItemsShown)), 77);
+        EXPECT_EQ(selection->header()->sectionSize(static_cast<int>(S::Name)), 90);
+        ASSERT_TRUE(win.w.WriteIni().ok);
+        EXPECT_EQ(readFile(fx.home / "tolvik.ini"), written);
+
+        // The user drags "Items" to the front and "Status" to the end.
+        QHeaderView* h = index->header();
+        h->moveSection(h->visualIndex(static_cast<int>(I::ItemsShown)), 1);
+        h->moveSection(h->visualIndex(static_cast<int>(I::Status)), h->count() - 1);
+        movedOrder = order(index);
+        ASSERT_TRUE(win.w.WriteIni().ok);
+    }
+    const std::string moved = readFile(fx.home / "tolvik.ini");
+    EXPECT_NE(moved, written);
+    {
+        Window win(fx.home.path());
+        EXPECT_EQ(order(win.child<QTreeView>("VSTIndexDB")), movedOrder);
+        ASSERT_TRUE(win.w.WriteIni().ok);
+        EXPECT_EQ(readFile(fx.home / "tolvik.ini"), moved);
     }
 }
 
@@ -349,7 +424,7 @@ TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     fx.catalogue({"alpha", "beta"}, false, true);
     fx.tree("alpha/big", 12, 2500);  // 30,000 entries more: the walk outlasts the press
     Window win(fx.home.path());
-    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(1, kName));
     QSignalSpy resets(win.w.indexModel(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(win.w.indexModel(), &QAbstractItemModel::dataChanged);
     win.child<QPushButton>("BitBtnIndexDB")->click();
@@ -586,29 +661,32 @@ TEST(MainWindowLists, HeaderSortTwiceAndRefusalDuringARun) {
     Fixture fx;
     fx.catalogue({"b", "a", "c"}, false);
     Window win(fx.home.path());
-    win.state.indexList[0].entry.Items = "9";
-    win.state.indexList[1].entry.Items = "10";
-    win.state.indexList[2].entry.Items = "2";
+    for (size_t r = 0; r < 3; ++r) {
+        DatabaseEntry& e = win.state.indexList[r].entry;
+        e.Items = std::to_string(std::array{9, 10, 2}[r]);
+        readNumbers(e);
+    }
+    const int items = static_cast<int>(IndexColumn::ItemsShown);
     auto names = [&] {
         std::string s;
         for (const auto& r : win.state.indexList) s += r.entry.Name;
         return s;
     };
     QHeaderView* h = win.child<QTreeView>("VSTIndexDB")->header();
-    win.w.indexPanel()->list()->headerClicked(6);
+    win.w.indexPanel()->list()->headerClicked(items);
     EXPECT_EQ(names(), "cba");
-    EXPECT_EQ(h->sortIndicatorSection(), 6);
-    win.w.indexPanel()->list()->headerClicked(6);
+    EXPECT_EQ(h->sortIndicatorSection(), items);
+    win.w.indexPanel()->list()->headerClicked(items);
     EXPECT_EQ(names(), "abc");
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
     win.w.indexPanel()->list()->headerClicked(0);  // the tick column does not sort
     EXPECT_EQ(names(), "abc");
     win.state.vHiloIndexStart = true;
-    win.w.indexPanel()->list()->headerClicked(3);
+    win.w.indexPanel()->list()->headerClicked(static_cast<int>(IndexColumn::Name));
     win.state.vHiloIndexStart = false;
     EXPECT_EQ(fx.count(NoticeKind::StopIndex), 1u);
     EXPECT_EQ(names(), "abc");
-    EXPECT_EQ(h->sortIndicatorSection(), 6);
+    EXPECT_EQ(h->sortIndicatorSection(), items);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
@@ -628,7 +706,7 @@ TEST(MainWindowLists, AllNoneInvertAndSpaceTicks) {
     win.child<QPushButton>("BitBtnAllDB")->click();
     EXPECT_TRUE(win.state.searchList[0].ticked && win.state.searchList[1].ticked);
     // Space on a row of the index list ticks it, whichever cell is current.
-    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(0, 3));
+    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(0, kName));
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(win.child<QTreeView>("VSTIndexDB"), &space);
     EXPECT_TRUE(win.state.indexList[0].ticked);
@@ -642,7 +720,7 @@ TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
     fx.catalogue({"a", "b"}, true);
     Window win(fx.home.path());
     TreePreview* p = win.w.treePreview();
-    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(1, 3));
+    win.child<QTreeView>("VSTIndexDB")->setCurrentIndex(win.w.indexModel()->index(1, kName));
     QApplication::processEvents();
     EXPECT_EQ(p->folderModel()->rowCount(), 0);  // switched off
     win.child<QCheckBox>("CheckBoxTreeView")->setChecked(true);
@@ -652,8 +730,8 @@ TEST(MainWindowLists, PreviewFollowsTheSwitchAndTheFocusedRow) {
     p->clear();
     QItemSelectionModel* sel = win.child<QTreeView>("VSTIndexDB")->selectionModel();
     sel->clearSelection();
-    sel->setCurrentIndex(win.w.indexModel()->index(0, 3), QItemSelectionModel::NoUpdate);
-    sel->select(win.w.indexModel()->index(0, 3),
+    sel->setCurrentIndex(win.w.indexModel()->index(0, kName), QItemSelectionModel::NoUpdate);
+    sel->select(win.w.indexModel()->index(0, kName),
                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QApplication::processEvents();
     EXPECT_GT(p->folderModel()->rowCount(), 0);
@@ -679,7 +757,7 @@ TEST(MainWindowLists, GridLinesFollowTheSettingOnTheFourLists) {
     win.w.show();
     win.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QApplication::processEvents();
-    const QRect cell = win.child<QTreeView>("VSTIndexDB")->visualRect(win.w.indexModel()->index(0, 3));
+    const QRect cell = win.child<QTreeView>("VSTIndexDB")->visualRect(win.w.indexModel()->index(0, kName));
     ASSERT_TRUE(cell.isValid());
     const QPoint bottom(cell.center().x(), cell.bottom()), right(cell.right(), cell.center().y());
     const QImage without = win.child<QTreeView>("VSTIndexDB")->viewport()->grab().toImage();
@@ -722,9 +800,9 @@ TEST(MainWindowLanguage, ChangeRetranslatesCaptionsStatusesAndTwoStateTexts) {
     EXPECT_EQ(win.child<QPushButton>("BitBtnIndexDB")->accessibleDescription(),
               QStringLiteral("Ayuda indice"));
     EXPECT_EQ(win.child<QComboBox>("ComboTypeYourSearch")->currentText(), QStringLiteral("Type Your Search"));
-    EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 2), Qt::DisplayRole).toString(),
+    EXPECT_EQ(win.w.indexModel()->index(0, static_cast<int>(IndexColumn::Status)).data().toString(),
               QStringLiteral("En cola"));
-    EXPECT_EQ(win.w.indexModel()->data(win.w.indexModel()->index(0, 10), Qt::DisplayRole).toString(),
+    EXPECT_EQ(win.w.indexModel()->index(0, static_cast<int>(IndexColumn::ScheduledShown)).data().toString(),
               QStringLiteral("No"));
     win.w.changeLanguage("Missing.txt");  // nothing happens
     EXPECT_EQ(win.state.vLangTolvik, "Test.txt");

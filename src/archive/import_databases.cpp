@@ -532,6 +532,7 @@ DatabaseEntry entryFromArchiveBlock(const TolvikState& state, const std::vector<
     e.StartTime = values[kStartTime + o];
     e.RealName = values[kRealName + o];
     e.DiskId = v5 ? "<0000-0000>" : values[kId];
+    readNumbers(e);
     return e;
 }
 

@@ -1,12 +1,24 @@
 // The records of the two database lists: one DatabaseEntry per catalogued database (index list),
-// one SearchDbEntry per database with items (search-selection list). Every field is text.
+// one SearchDbEntry per database with items (search-selection list). Every field is text as the catalogue
+// stores it; the counts, sizes and times a sort compares are kept beside it as numbers, parsed once.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tolvik {
 
 // Fields in the order of the index list's columns (field k is shown in column k + 1).
+// The numbers behind Items, SizeBytes, LastUpdate and TimeIndex. A text that is no whole number counts 0;
+// TimeIndex counts its whole seconds ("-", "0.5s" and unreadable texts: 0).
+struct EntryNumbers {
+    int64_t items = 0;
+    int64_t sizeBytes = 0;
+    int64_t lastUpdate = 0;  // local seconds
+    int32_t indexSeconds = 0;
+    bool operator==(const EntryNumbers&) const = default;
+};
+
 struct DatabaseEntry {
     std::string Number;           // "#"
     std::string Status;           // status text in the current language, follows StatusCode
@@ -32,7 +44,11 @@ struct DatabaseEntry {
     std::string ScheduledRun;     // due mark "True"/"False"
     std::string StatusCode;       // "01".."10" or empty
     std::string ScheduledCode;    // "1" scheduled, "0" not
+    EntryNumbers numbers;         // set by readNumbers() whenever a text behind it is set
 };
+
+// Parses the four texts behind `e.numbers`; every place that sets one of them calls it.
+void readNumbers(DatabaseEntry& e);
 
 struct IndexRow {
     bool ticked = false;
@@ -46,6 +62,7 @@ struct SearchDbEntry {
     std::string NameRealHide;  // RealName of the database
     std::string ItemRealHide;  // item count in plain decimal
     std::string TypeStatus;    // status code behind Status
+    int64_t itemCount = 0;     // ItemRealHide as a number, 0 when it is none
 };
 
 struct SearchRow {

@@ -24,10 +24,9 @@ namespace tolvik {
 
 namespace {
 
-// Visible columns and their widths; every other column is hidden.
-// Widths of the index list's shown columns, in the order of kShownIndexColumns.
-constexpr int kVisibleWidths[] = {150, 150, 150, 150, 100, 100, 150, 150, 100, 200};
-static_assert(std::size(kVisibleWidths) == kShownIndexColumns.size());
+// Widths of the index list's columns after the tick, Status to the disk.
+constexpr int kWidths[] = {150, 150, 150, 150, 100, 100, 150, 150, 100, 200};
+static_assert(std::size(kWidths) == kIndexColumnCount - 1);
 
 }  // namespace
 
@@ -68,6 +67,7 @@ QVariant ExportListModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0 && role == Qt::CheckStateRole) return r.ticked ? Qt::Checked : Qt::Unchecked;
     if (index.column() > 0 && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
         return qtext(indexCellText(r.entry, index.column()));
+    if (const std::string* text = indexRoleText(r.entry, role)) return qtext(*text);
     return {};
 }
 
@@ -90,7 +90,6 @@ Qt::ItemFlags ExportListModel::flags(const QModelIndex& index) const {
 
 QVariant ExportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section == static_cast<int>(IndexColumn::Number)) return QStringLiteral("#");
     const char* key = indexColumnCaptionKey(section);
     return key ? captionText(s_, key) : QVariant();
 }
@@ -137,12 +136,7 @@ void TExportDBMain::buildList() {
     VSTExportDB->header()->setSortIndicatorShown(true);
     VSTExportDB->setSortingEnabled(true);  // a click on a title sorts; a second click reverses
     VSTExportDB->setColumnWidth(0, 28);
-    for (int c = 1; c < ExportListModel::kColumns; ++c) VSTExportDB->setColumnHidden(c, true);
-    for (size_t i = 0; i < kShownIndexColumns.size(); ++i) {
-        const int c = static_cast<int>(kShownIndexColumns[i]);
-        VSTExportDB->setColumnHidden(c, false);
-        VSTExportDB->setColumnWidth(c, kVisibleWidths[i]);
-    }
+    for (int c = 1; c < ExportListModel::kColumns; ++c) VSTExportDB->setColumnWidth(c, kWidths[c - 1]);
     // Space ticks the focused row from the keyboard.
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), VSTExportDB);
     space->setContext(Qt::WidgetShortcut);
@@ -229,7 +223,8 @@ void TExportDBMain::FormShow() {
     MemoLog->clear();
     appendLog(qtext(exportGreeting(s_)));
     VSTExportDB->setFocus();
-    if (model_->rowCount() > 0) VSTExportDB->setCurrentIndex(model_->index(0, 2));
+    if (model_->rowCount() > 0)
+        VSTExportDB->setCurrentIndex(model_->index(0, static_cast<int>(IndexColumn::Status)));
 }
 
 void TExportDBMain::appendLog(const QString& line) {

@@ -16,7 +16,7 @@ class QTreeView;
 
 namespace tolvik {
 
-// VSTExportDB's rows: 25 columns, column 0 the tick box, column k (1..24) the entry's field k - 1.
+// VSTExportDB's rows: the index list's columns (column 0 the tick box) and its ListRole texts.
 class ExportListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -36,7 +36,7 @@ class ExportListModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Stable; the hidden columns and "#" compare equal, as do two rows equal on the column.
+    // Stable; two rows equal on the column keep their order.
     void sort(int column, Qt::SortOrder order) override;
 
     // Negative, zero or positive as a sorts before, with or after b on `column` in ascending order.

@@ -264,6 +264,7 @@ void IndexRun::recordOne(VisitedDatabase v) {
                 fileSize(s_.vPathDB + v.realName + ".prt") + fileSize(s_.vPathDB + v.realName + ".dbt");
             e.SizeShown = FormatSize(size);
             e.SizeBytes = std::to_string(size);
+            readNumbers(e);
             break;
         }
     }
@@ -318,6 +319,7 @@ void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) 
             e.TimeIndex = recorded->TimeIndex;
             e.LastUpdate = recorded->LastUpdate;
             e.LastUpdateShown = recorded->LastUpdateShown;
+            e.numbers = recorded->numbers;
             e.StartDate = recorded->StartDate;
             e.StartTime = recorded->StartTime;
             return Status::success();

@@ -35,6 +35,7 @@ SearchRow searchRowFor(const DatabaseEntry& e, bool ticked) {
     row.entry.Item = e.ItemsShown;
     row.entry.NameRealHide = e.RealName;
     row.entry.ItemRealHide = e.Items;
+    row.entry.itemCount = e.numbers.items;
     return row;
 }
 
@@ -217,6 +218,7 @@ std::optional<IndexRow> rowFromCatalogueBlock(const TolvikState& state, const Ca
     e.StartTime = v[kStartTime];
     e.RealName = v[kRealName];
     e.DiskId = v[kId];
+    readNumbers(e);
     return row;
 }
 

@@ -170,6 +170,7 @@ Status newDatabase(TolvikState& s, const DatabaseForm& form, const VolumeList& v
     e.TimeIndex = "-";
     e.LastUpdateShown = formatLocalSecondsShown(nowLocal);
     e.LastUpdate = std::to_string(nowLocal);
+    readNumbers(e);
     e.RealName = makeRealName(s, random);
     e.DiskId = composeDiskId(formFolderLines(form.includeText), volumes);
     e.Status = s.captions.get(caption::kQueued);

@@ -1,8 +1,8 @@
 #include "store/database_lists.h"
 
 #include <algorithm>
+#include <iterator>
 
-#include "core/format.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -21,15 +21,8 @@ int compareText(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int compareInteger(const std::string& a, const std::string& b) {
-    int64_t x = 0, y = 0;
-    if (!parseInt64(a, x)) x = 0;
-    if (!parseInt64(b, y)) y = 0;
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-int compareSeconds(const std::string& a, const std::string& b) {
-    const int32_t x = DurationToSeconds(a), y = DurationToSeconds(b);
+template <class Number>
+int compareNumbers(Number x, Number y) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
@@ -52,12 +45,10 @@ void stableSortRows(std::vector<Row>& rows, bool ascending, Compare cmp) {
 }  // namespace
 
 const std::string& indexCellText(const DatabaseEntry& e, int column) {
-    const std::string* fields[] = {&e.Number,          &e.Status,         &e.Name,       &e.IncludeShown,
-                                   &e.ExcludeShown,    &e.ItemsShown,     &e.SizeShown,  &e.TimeIndex,
-                                   &e.LastUpdateShown, &e.ScheduledShown, &e.Every,      &e.TimeEvery,
-                                   &e.StartDate,       &e.StartTime,      &e.RealName,   &e.SizeBytes,
-                                   &e.Include,         &e.Exclude,        &e.LastUpdate, &e.DiskId,
-                                   &e.Items,           &e.ScheduledRun,   &e.StatusCode, &e.ScheduledCode};
+    const std::string* fields[] = {&e.Status,         &e.Name,      &e.IncludeShown, &e.ExcludeShown,
+                                   &e.ItemsShown,     &e.SizeShown, &e.TimeIndex,    &e.LastUpdateShown,
+                                   &e.ScheduledShown, &e.DiskId};
+    static_assert(std::size(fields) == kIndexColumnCount - 1);
     if (column < 1 || column >= kIndexColumnCount) return kEmpty;
     return *fields[column - 1];
 }
@@ -70,16 +61,43 @@ const std::string& searchCellText(const SearchDbEntry& e, int column) {
             return e.Name;
         case SelectColumn::Item:
             return e.Item;
-        case SelectColumn::NameRealHide:
-            return e.NameRealHide;
-        case SelectColumn::ItemRealHide:
-            return e.ItemRealHide;
-        case SelectColumn::TypeStatus:
-            return e.TypeStatus;
         default:
             return kEmpty;
     }
 }
+
+const std::string* indexRoleText(const DatabaseEntry& e, int role) {
+    const std::string* fields[] = {&e.Number,     &e.Every,        &e.TimeEvery, &e.StartDate,
+                                   &e.StartTime,  &e.RealName,     &e.SizeBytes, &e.Include,
+                                   &e.Exclude,    &e.LastUpdate,   &e.Items,     &e.ScheduledRun,
+                                   &e.StatusCode, &e.ScheduledCode};
+    static_assert(std::size(fields) == static_cast<int>(ListRole::End) - kFirstListRole);
+    if (role < kFirstListRole || role >= static_cast<int>(ListRole::End)) return nullptr;
+    return fields[role - kFirstListRole];
+}
+
+const std::string* searchRoleText(const SearchDbEntry& e, int role) {
+    switch (static_cast<ListRole>(role)) {
+        case ListRole::RealName:
+            return &e.NameRealHide;
+        case ListRole::Items:
+            return &e.ItemRealHide;
+        case ListRole::StatusCode:
+            return &e.TypeStatus;
+        default:
+            return nullptr;
+    }
+}
+
+StoredColumns storedIndexColumns() {
+    StoredColumns set{25, std::vector<int>(25, -1), {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}};
+    set.viewOf[0] = static_cast<int>(IndexColumn::Tick);
+    for (size_t k = 0; k < set.keyed.size(); ++k)
+        set.viewOf[static_cast<size_t>(set.keyed[k])] = static_cast<int>(k) + 1;
+    return set;
+}
+
+StoredColumns storedSearchColumns() { return {7, {0, 1, 2, 3, -1, -1, -1}, {1, 2, 3}}; }
 
 void setIndexTick(TolvikState& state, int row, bool ticked) {
     if (row < 0 || row >= static_cast<int>(state.indexList.size())) return;
@@ -107,39 +125,26 @@ void bulkTickSearch(TolvikState& state, BulkTick what) {
     notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
 }
 
-bool indexColumnShown(int column) {
-    return column == static_cast<int>(IndexColumn::Tick) ||
-           std::find(kShownIndexColumns.begin(), kShownIndexColumns.end(),
-                     static_cast<IndexColumn>(column)) != kShownIndexColumns.end();
-}
-
-bool selectColumnShown(int column) { return column >= 0 && column <= static_cast<int>(SelectColumn::Item); }
-
 const char* indexColumnCaptionKey(int column) {
     static constexpr const char* keys[] = {"vCap1100", "vCap1110", "vCap1120", "vCap1130", "vCap1140",
                                            "vCap1150", "vCap1160", "vCap1170", "vCap1180", "vCap1190"};
-    for (size_t i = 0; i < kShownIndexColumns.size(); ++i)
-        if (static_cast<int>(kShownIndexColumns[i]) == column) return keys[i];
-    return nullptr;
+    static_assert(std::size(keys) == kIndexColumnCount - 1);
+    return column >= 1 && column < kIndexColumnCount ? keys[column - 1] : nullptr;
 }
 
-bool indexColumnSorts(int column) {
-    return column != static_cast<int>(IndexColumn::Tick) && indexColumnShown(column);
-}
-bool searchColumnSorts(int column) {
-    return column != static_cast<int>(SelectColumn::Tick) && selectColumnShown(column);
-}
+bool indexColumnSorts(int column) { return column > 0 && column < kIndexColumnCount; }
+bool searchColumnSorts(int column) { return column > 0 && column < kSearchColumnCount; }
 
 int compareIndexRows(const DatabaseEntry& a, const DatabaseEntry& b, int column) {
     switch (static_cast<IndexColumn>(column)) {
         case IndexColumn::ItemsShown:
-            return compareInteger(a.Items, b.Items);
+            return compareNumbers(a.numbers.items, b.numbers.items);
         case IndexColumn::SizeShown:
-            return compareInteger(a.SizeBytes, b.SizeBytes);
+            return compareNumbers(a.numbers.sizeBytes, b.numbers.sizeBytes);
         case IndexColumn::TimeIndex:
-            return compareSeconds(a.TimeIndex, b.TimeIndex);
+            return compareNumbers(a.numbers.indexSeconds, b.numbers.indexSeconds);
         case IndexColumn::LastUpdateShown:
-            return compareInteger(a.LastUpdate, b.LastUpdate);
+            return compareNumbers(a.numbers.lastUpdate, b.numbers.lastUpdate);
         default:
             if (!indexColumnSorts(column)) return 0;
             return compareText(indexCellText(a, column), indexCellText(b, column));
@@ -153,7 +158,7 @@ int compareSearchRows(const SearchDbEntry& a, const SearchDbEntry& b, int column
         case SelectColumn::Name:
             return compareText(a.Name, b.Name);
         case SelectColumn::Item:
-            return compareInteger(a.ItemRealHide, b.ItemRealHide);
+            return compareNumbers(a.itemCount, b.itemCount);
         default:
             return 0;
     }

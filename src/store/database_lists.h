@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/state.h"
+#include "store/column_places.h"
 
 namespace tolvik {
 
-// The index list's columns: column 0 holds only the tick, column k + 1 shows DatabaseEntry field k.
+// The index list's columns, as the window shows them: the tick, then the shown texts of a DatabaseEntry.
 enum class IndexColumn : int {
     Tick,
-    Number,
     Status,
     Name,
     IncludeShown,
@@ -21,6 +21,22 @@ enum class IndexColumn : int {
     TimeIndex,
     LastUpdateShown,
     ScheduledShown,
+    DiskId,
+    Count
+};
+// The search-selection list's columns.
+enum class SelectColumn : int { Tick, Status, Name, Item, Count };
+
+inline constexpr int kIndexColumnCount = static_cast<int>(IndexColumn::Count);
+inline constexpr int kSearchColumnCount = static_cast<int>(SelectColumn::Count);
+
+// The texts of a row that no column shows, as the lists' item models return them, one role each, for
+// any cell of the row. The values are item-model roles: the first is Qt::UserRole + 1 (the models check
+// it). The search-selection list answers RealName, Items and StatusCode (its NameRealHide, ItemRealHide
+// and TypeStatus); the index list answers every role.
+inline constexpr int kFirstListRole = 0x0101;
+enum class ListRole : int {
+    Number = kFirstListRole,  // "#"
     Every,
     TimeEvery,
     StartDate,
@@ -30,37 +46,29 @@ enum class IndexColumn : int {
     Include,
     Exclude,
     LastUpdate,
-    DiskId,
     Items,
     ScheduledRun,
     StatusCode,
     ScheduledCode,
-    Count
+    End
 };
-// The search-selection list's columns.
-enum class SelectColumn : int { Tick, Status, Name, Item, NameRealHide, ItemRealHide, TypeStatus, Count };
 
-inline constexpr int kIndexColumnCount = static_cast<int>(IndexColumn::Count);
-inline constexpr int kSearchColumnCount = static_cast<int>(SelectColumn::Count);
-inline constexpr int kIndexDiskIdColumn = static_cast<int>(IndexColumn::DiskId);
-
-// The index list's columns the window shows (Status to Scheduled, and the disk), in the order the
-// settings file stores their widths and places; every other column holds data for the list's rules.
-inline constexpr std::array<IndexColumn, 10> kShownIndexColumns = {
-    IndexColumn::Status,         IndexColumn::Name,
-    IndexColumn::IncludeShown,   IndexColumn::ExcludeShown,
-    IndexColumn::ItemsShown,     IndexColumn::SizeShown,
-    IndexColumn::TimeIndex,      IndexColumn::LastUpdateShown,
-    IndexColumn::ScheduledShown, IndexColumn::DiskId};
-bool indexColumnShown(int column);
-// The search-selection list shows Status, Name and Item; the others hold data.
-bool selectColumnShown(int column);
-// The caption key of a shown index column's title; nullptr for the tick, "#" and the data columns.
+// The caption key of an index column's title; nullptr for the tick.
 const char* indexColumnCaptionKey(int column);
 
-// Cell text of a column (empty for column 0 and for columns out of range).
+// Cell text of a column (empty for the tick and for columns out of range).
 const std::string& indexCellText(const DatabaseEntry& e, int column);
 const std::string& searchCellText(const SearchDbEntry& e, int column);
+// The text behind a ListRole value; nullptr for any other role and for a role the list does not answer.
+const std::string* indexRoleText(const DatabaseEntry& e, int role);
+const std::string* searchRoleText(const SearchDbEntry& e, int role);
+
+// How the settings file numbers the columns whose places it stores: over the lists' earlier column sets,
+// where the role texts were hidden columns. Index list: 25 columns, of which 0, 2-10 and 20 are today's
+// columns in their order; settings keys for Status to Scheduled and the disk. Search-selection list: 7,
+// of which 0-3 are today's; keys for Status, Name and Item.
+StoredColumns storedIndexColumns();
+StoredColumns storedSearchColumns();
 
 // A tick set by the user: ticked rows get "Queued" (code "01"), unticked rows an empty status text
 // (the code is kept). Out-of-range rows are ignored.
@@ -71,8 +79,8 @@ void setSearchTick(TolvikState& state, int row, bool ticked);
 enum class BulkTick { All, None, Invert };
 void bulkTickSearch(TolvikState& state, BulkTick what);
 
-// Row comparison of a header sort: text keys case-insensitively by character codes, integer keys as
-// 64-bit numbers, "Time of Last Index" as whole seconds; columns without a key compare equal.
+// Row comparison of a header sort: text keys case-insensitively by character codes, counts, sizes and
+// times by the entry's numbers; columns without a key compare equal.
 int compareIndexRows(const DatabaseEntry& a, const DatabaseEntry& b, int column);
 int compareSearchRows(const SearchDbEntry& a, const SearchDbEntry& b, int column);
 bool indexColumnSorts(int column);

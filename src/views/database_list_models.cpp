@@ -9,6 +9,8 @@
 
 namespace tolvik {
 
+static_assert(kFirstListRole == Qt::UserRole + 1);
+
 DatabaseListModel::DatabaseListModel(TolvikState& state, ListId list, QObject* parent)
     : QAbstractTableModel(parent), state_(state), list_(list) {}
 
@@ -42,6 +44,11 @@ QVariant DatabaseListModel::data(const QModelIndex& index, int role) const {
             return marks_->markText(*c);
         }
         if (role != Qt::ToolTipRole) return {};
+    }
+    if (role >= kFirstListRole) {
+        const std::string* text = list_ == ListId::Index ? indexRoleText(state_.indexList[row].entry, role)
+                                                         : searchRoleText(state_.searchList[row].entry, role);
+        return text ? QVariant(QString::fromStdString(*text)) : QVariant();
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const std::string& text = list_ == ListId::Index

@@ -1,10 +1,12 @@
-// Item models of the two database lists over the state's rows (no copy kept): cell texts and ticks come
-// from the core's rules, and the core's change notices become dataChanged / row inserts / resets.
+// Item models of the two database lists over the state's rows (no copy kept): cell texts, the texts no
+// column shows (one ListRole each) and ticks come from the core's rules, and the core's change notices
+// become dataChanged / row inserts / resets.
 #pragma once
 #include <QAbstractTableModel>
 #include <QStringList>
 
 #include "core/state.h"
+#include "store/database_lists.h"
 
 namespace tolvik {
 
@@ -36,7 +38,10 @@ class DatabaseListModel : public QAbstractTableModel {
     // The title cell of a database whose disk is not connected carries the mark, and its tooltip and
     // accessible description say "Not connected: FOLDER"; repainted when the marks change.
     void setConnectionMarks(const ConnectionMarks* marks);
-    int titleColumn() const { return list_ == ListId::Index ? 3 : 2; }
+    int titleColumn() const {
+        return list_ == ListId::Index ? static_cast<int>(IndexColumn::Name)
+                                      : static_cast<int>(SelectColumn::Name);
+    }
 
     // Notices from the core (forwarded by ListNoticeHub).
     void rowsChangedNotice(int first, int last);

@@ -101,8 +101,7 @@ QWidget* IndexPanel::buildList(DatabaseListModel* model) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    list_ = new DatabaseListView(model, "VSTIndexDB", 2, panel);
-    for (int c = 0; c < kIndexColumnCount; ++c) list_->setColumnHidden(c, !indexColumnShown(c));
+    list_ = new DatabaseListView(model, "VSTIndexDB", static_cast<int>(IndexColumn::Status), panel);
     connect(list_, &DatabaseListView::sortRefused, this, &IndexPanel::sortRefused);
     layout->addWidget(list_, 1);
     status_ = named(new QWidget(panel), "PanelStatusIndex");
@@ -214,11 +213,9 @@ void IndexPanel::setCaptions(const Captions& c, bool indexing) {
     import_->setText(captionText(c, "vCap1030"));
     export_->setText(captionText(c, "vCap1040"));
     setIndexing(indexing, c);
-    QStringList titles = {QStringLiteral("\u2713"), QStringLiteral("#")};
-    for (int column = static_cast<int>(IndexColumn::Status); column < kIndexColumnCount; ++column) {
-        const char* key = indexColumnCaptionKey(column);
-        titles << (key ? captionText(c, key) : QString());  // the data columns are never shown
-    }
+    QStringList titles = {QStringLiteral("\u2713")};
+    for (int column = static_cast<int>(IndexColumn::Status); column < kIndexColumnCount; ++column)
+        titles << captionText(c, indexColumnCaptionKey(column));
     list_->listModel()->setColumnTitles(titles);
     preview_->itemModel()->captionsChanged();
     widenColumnsToTitles(list_);

@@ -122,7 +122,7 @@ QWidget* SearchPanel::buildSide(DatabaseListModel* selection) {
     listTitle_->setFrameShape(QFrame::StyledPanel);
     listTitle_->setMinimumHeight(24);
     side->addWidget(listTitle_);
-    list_ = new DatabaseListView(selection, "VSTSearchDB", 1, panel);
+    list_ = new DatabaseListView(selection, "VSTSearchDB", static_cast<int>(SelectColumn::Status), panel);
     list_->setMinimumHeight(100);
     listTitle_->setBuddy(list_);
     side->addWidget(list_, 1);
@@ -178,8 +178,6 @@ void SearchPanel::setCaptions(const Captions& c, bool searching) {
     invert_->setText(captionText(c, "vCap0460"));
     list_->listModel()->setColumnTitles({QStringLiteral("\u2713"), captionText(c, "vCap0410"),
                                          captionText(c, "vCap0420"), captionText(c, "vCap0430")});
-    for (int column = 0; column < kSearchColumnCount; ++column)
-        list_->setColumnHidden(column, !selectColumnShown(column));
     results_->view()->captionsChanged();
     results_->showIdle(c);
     widenColumnsToTitles(list_);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/state.h"
+#include "store/column_places.h"
 #include "store/database_lists.h"
 #include "views/results_model.h"
 #include "views/window_placement.h"
@@ -16,19 +17,27 @@
 namespace tolvik {
 namespace {
 
-// Where each stored column of a list lives in its view.
+// Each list's stored widths and places: the width of settings key i is that of the view's column i + 1;
+// the places count over the list's stored column set.
 struct ColumnMap {
     QTreeView* view;
     std::span<int32_t> widths, positions;
-    int (*columnOf)(int stored);
+    StoredColumns stored;
 };
+
+StoredColumns resultColumns() {
+    StoredColumns set{kColumnCount, {}, {}};
+    for (int c = 0; c < kColumnCount; ++c) set.viewOf.push_back(c);
+    for (int c = static_cast<int>(Column::Name); c <= static_cast<int>(Column::Database); ++c)
+        set.keyed.push_back(c);
+    return set;
+}
 
 std::array<ColumnMap, 3> columnMaps(const WindowLists& lists, Settings& s) {
     return {{
-        {lists.results, s.results.widths, s.results.positions, [](int i) { return i + 1; }},
-        {lists.selection, s.selectDb.widths, s.selectDb.positions, [](int i) { return i + 1; }},
-        {lists.index, s.indexDb.widths, s.indexDb.positions,
-         [](int i) { return static_cast<int>(kShownIndexColumns[static_cast<size_t>(i)]); }},
+        {lists.results, s.results.widths, s.results.positions, resultColumns()},
+        {lists.selection, s.selectDb.widths, s.selectDb.positions, storedSearchColumns()},
+        {lists.index, s.indexDb.widths, s.indexDb.positions, storedIndexColumns()},
     }};
 }
 
@@ -43,15 +52,13 @@ void applyColumnLayouts(const WindowLists& lists, Settings s, int modifiedWidth)
     for (const ColumnMap& map : columnMaps(lists, s)) {
         QHeaderView* h = map.view->header();
         for (size_t i = 0; i < map.widths.size(); ++i) {
-            const int column = map.columnOf(static_cast<int>(i));
+            const int column = static_cast<int>(i) + 1;
             if (column < h->count() && map.widths[i] > 0) h->resizeSection(column, map.widths[i]);
         }
-        for (size_t i = 0; i < map.positions.size(); ++i) {
-            const int column = map.columnOf(static_cast<int>(i));
-            const int to = map.positions[i];
-            if (column >= h->count() || to < 1 || to >= h->count()) continue;  // the tick column stays first
-            h->moveSection(h->visualIndex(column), to);
-        }
+        const std::vector<int> order = viewOrder(map.stored, storedOrder(map.stored, map.positions));
+        for (size_t place = 0; place < order.size(); ++place)
+            if (order[place] < h->count())
+                h->moveSection(h->visualIndex(order[place]), static_cast<int>(place));
     }
 }
 
@@ -59,11 +66,14 @@ void collectColumnLayouts(const WindowLists& lists, Settings& s) {
     for (const ColumnMap& map : columnMaps(lists, s)) {
         QHeaderView* h = map.view->header();
         for (size_t i = 0; i < map.widths.size(); ++i) {
-            const int column = map.columnOf(static_cast<int>(i));
-            if (column >= h->count()) continue;
-            map.widths[i] = h->sectionSize(column);
-            map.positions[i] = h->visualIndex(column);
+            const int column = static_cast<int>(i) + 1;
+            if (column < h->count()) map.widths[i] = h->sectionSize(column);
         }
+        // The places of the columns the view no longer has are those the settings held (read or default).
+        const std::vector<int> base = storedOrder(map.stored, map.positions);
+        std::vector<int> shown;
+        for (int place = 0; place < h->count(); ++place) shown.push_back(h->logicalIndex(place));
+        storePlaces(map.stored, base, shown, map.positions);
     }
 }
 
