@@ -183,10 +183,20 @@ TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {
         std::string scheduled, items, size, lastUpdate;
         std::string wantScheduled, wantCode, wantItems, wantSize;
         bool wantDate;
+        EntryNumbers wantNumbers;  // what the sorts compare
     } cases[] = {
-        {"True", "1234567", "1536", "1700000000", "Yes", "1", "1,234,567", "1.5 KB", true},
-        {"False", "0", "0", "0", "No", "0", "0", "0", false},
-        {"Maybe", "5", "1", "-3", "", "", "5", "1 Bytes", false},
+        {"True",
+         "1234567",
+         "1536",
+         "1700000000",
+         "Yes",
+         "1",
+         "1,234,567",
+         "1.5 KB",
+         true,
+         {1234567, 1536, 1700000000, 2}},
+        {"False", "0", "0", "0", "No", "0", "0", "0", false, {0, 0, 0, 2}},
+        {"Maybe", "5", "1", "-3", "", "", "5", "1 Bytes", false, {5, 1, -3, 2}},
     };
     std::string blocks;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -204,6 +214,7 @@ TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {
         EXPECT_EQ(e.ItemsShown, cases[i].wantItems);
         EXPECT_EQ(e.SizeShown, cases[i].wantSize);
         EXPECT_EQ(!e.LastUpdateShown.empty(), cases[i].wantDate);
+        EXPECT_EQ(e.numbers, cases[i].wantNumbers);
         EXPECT_EQ(e.IncludeShown, "/in/db" + std::to_string(i) + "/;");
         EXPECT_EQ(e.DiskId, "<disk>");
     }

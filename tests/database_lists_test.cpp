@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "core/local_time.h"
 #include "index/index_run.h"
 #include "search/search_run.h"
@@ -101,6 +102,41 @@ TEST(DatabaseListSort, ComparisonsByColumn) {
     y.itemCount = 9;
     EXPECT_EQ(compareSearchRows(x, y, static_cast<int>(SelectColumn::Item)), 1);
     EXPECT_EQ(compareSearchRows(x, y, static_cast<int>(SelectColumn::Count)), 0);
+}
+
+// Every writer of a row's counts, sizes and times sets the numbers the sorts compare: a new database, an
+// index run, an edit, a reload of the catalogue.
+TEST(DatabaseListSort, NumbersFollowEveryWriterOfTheTexts) {
+    Fixture fx;
+    fx.add("one");
+    fx.add("two");
+    auto expectNumbersOfTexts = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const IndexRow& r : fx.state.indexList) {
+            DatabaseEntry parsed = r.entry;
+            readNumbers(parsed);
+            EXPECT_EQ(r.entry.numbers, parsed.numbers) << r.entry.Name;
+        }
+        for (const SearchRow& r : fx.state.searchList) {
+            int64_t items = 0;
+            ASSERT_TRUE(parseInt64(r.entry.ItemRealHide, items));
+            EXPECT_EQ(r.entry.itemCount, items) << r.entry.Name;
+        }
+    };
+    expectNumbersOfTexts("new");
+    EXPECT_GT(fx.state.indexList[0].entry.numbers.lastUpdate, 0);
+    IndexRun run(fx.state);
+    ASSERT_EQ(run.press(), IndexPress::Ran);
+    expectNumbersOfTexts("index run");
+    EXPECT_GT(fx.state.indexList[1].entry.numbers.items, 0);
+    EXPECT_GT(fx.state.indexList[1].entry.numbers.sizeBytes, 0);
+    ASSERT_EQ(fx.state.searchList.size(), 2u);
+    DatabaseForm f = loadEditForm(fx.state, 1);
+    f.title = "renamed";
+    ASSERT_TRUE(applyEdit(fx.state, 1, f, {}).ok);
+    expectNumbersOfTexts("edit");
+    ASSERT_FALSE(ReadDataBases(fx.state).damaged());
+    expectNumbersOfTexts("reload");
 }
 
 TEST(DatabaseListSort, StableBothWaysAndRefusedDuringItsRun) {

@@ -690,6 +690,43 @@ TEST(MainWindowLists, HeaderSortTwiceAndRefusalDuringARun) {
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
+// The texts of a row that no column shows come from any cell of the row through a role; the search-
+// selection list answers only the roles it has.
+TEST(MainWindowLists, TextsWithoutAColumnComeThroughRoles) {
+    Fixture fx;
+    fx.catalogue({"alpha"}, true);
+    Window win(fx.home.path());
+    const DatabaseEntry& e = win.state.indexList[0].entry;
+    ASSERT_EQ(e.RealName.size(), 13u);
+    DatabaseListModel* index = win.w.indexModel();
+    DatabaseListModel* search = win.w.searchModel();
+    EXPECT_EQ(index->columnCount(), 11);
+    EXPECT_EQ(search->columnCount(), 4);
+    auto role = [](DatabaseListModel* m, int column, ListRole r) {
+        return m->index(0, column).data(static_cast<int>(r));
+    };
+    const struct {
+        ListRole role;
+        std::string index, search;  // "?" where the list has no such role
+    } cases[] = {
+        {ListRole::Number, "1", "?"},
+        {ListRole::RealName, e.RealName, e.RealName},
+        {ListRole::Items, e.Items, e.Items},
+        {ListRole::StatusCode, e.StatusCode, win.state.searchList[0].entry.TypeStatus},
+        {ListRole::Include, e.Include, "?"},
+        {ListRole::ScheduledCode, "0", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.role));
+        for (int column : {0, kName, static_cast<int>(IndexColumn::DiskId)})
+            EXPECT_EQ(role(index, column, c.role).toString().toStdString(), c.index);
+        const QVariant fromSearch = role(search, static_cast<int>(SelectColumn::Item), c.role);
+        EXPECT_EQ(fromSearch.isValid() ? fromSearch.toString().toStdString() : "?", c.search);
+    }
+    EXPECT_NE(e.Items, "0");
+    EXPECT_FALSE(role(index, 0, ListRole::End).isValid());
+}
+
 TEST(MainWindowLists, AllNoneInvertAndSpaceTicks) {
     Fixture fx;
     fx.catalogue({"a", "b"}, true);

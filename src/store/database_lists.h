@@ -1,5 +1,5 @@
-// The rules of the two database lists shown by the window: what a tick sets, the All / None / Invert
-// buttons, the cell text of each column and the header sort. Every change is told to the list listener.
+// The rules of the two database lists: ticks, the All / None / Invert buttons, cell texts, the row texts
+// behind the roles and the header sort (numbers as numbers). Every change is told to the list listener.
 #pragma once
 #include <array>
 #include <string>
