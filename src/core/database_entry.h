@@ -1,6 +1,6 @@
-// The records of the two database lists: one DatabaseEntry per catalogued database (index list),
-// one SearchDbEntry per database with items (search-selection list). Every field is text as the catalogue
-// stores it; the counts, sizes and times a sort compares are kept beside it as numbers, parsed once.
+// The rows of the index list (one DatabaseEntry per database) and the search-selection list: texts as the
+// catalogue stores them, with the counts, sizes and times a sort compares kept beside them as numbers.
+
 #pragma once
 #include <cstdint>
 #include <string>
