@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 

@@ -4,7 +4,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 
