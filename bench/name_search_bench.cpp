@@ -8,10 +8,10 @@
 #include <random>
 
 #include "bench_util.h"
-#include "core/state.h"
 #include "index/database_files.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
+#include "store/state.h"
 
 using namespace tolvik;
 

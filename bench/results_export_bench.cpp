@@ -15,9 +15,9 @@
 #include <random>
 
 #include "bench_util.h"
-#include "core/state.h"
 #include "search/result_export.h"
 #include "search/search_run.h"
+#include "store/state.h"
 
 using namespace tolvik;
 

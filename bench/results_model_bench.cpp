@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "bench_util.h"
-#include "core/state.h"
+#include "store/state.h"
 #include "views/results_model.h"
 #include "views/results_view.h"
 

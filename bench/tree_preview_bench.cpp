@@ -9,9 +9,9 @@
 #include <random>
 
 #include "bench_util.h"
-#include "core/state.h"
 #include "index/database_files.h"
 #include "search/database_preview.h"
+#include "store/state.h"
 
 using namespace tolvik;
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "core/state.h"
+#include "store/state.h"
 #include "views/tolvik_main.h"
 
 int main(int argc, char** argv) {

@@ -18,12 +18,12 @@
 
 #include "bench_util.h"
 #include "core/local_time.h"
-#include "core/state.h"
 #include "generated_share.h"
 #include "index/database_files.h"
 #include "index/index_run.h"
 #include "store/catalogue.h"
 #include "store/database_edit.h"
+#include "store/state.h"
 #include "views/results_model.h"
 #include "views/results_view.h"
 #include "views/run_controller.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
 #include "fuzz_support.h"
 #include "store/catalogue.h"
+#include "store/state.h"
 
 using namespace tolvik;
 

@@ -8,8 +8,8 @@
 
 #include "archive/import_databases.h"
 #include "archive/zip_io.h"
-#include "core/state.h"
 #include "fuzz_support.h"
+#include "store/state.h"
 
 using namespace tolvik;
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
 #include "fuzz_support.h"
 #include "store/settings.h"
+#include "store/state.h"
 
 using namespace tolvik;
 

@@ -163,14 +163,14 @@ TEST(MakeRealName, AvoidsNamesInUseByRowsOrFiles) {
     }
     // Same seed twice: the second draw must step past the name the first took (row and file alike).
     std::mt19937_64 r1(42), r2(42), r3(42);
-    std::string first = makeRealName(s, r1);
+    std::string first = makeRealName(s, s, r1);
     IndexRow row;
     row.entry.RealName = first;
     s.indexList.push_back(row);
-    EXPECT_NE(makeRealName(s, r2), first);
+    EXPECT_NE(makeRealName(s, s, r2), first);
     s.indexList.pop_back();
     writeFile(s.vPathDB + first + ".dbp", "");
-    EXPECT_NE(makeRealName(s, r3), first);
+    EXPECT_NE(makeRealName(s, s, r3), first);
 }
 
 TEST(ApplyEdit, DiskIdFollowsFolderChangesIgnoringCase) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/state.h"
 #include "support/test_support.h"
 
 namespace tolvik {

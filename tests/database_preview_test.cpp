@@ -18,7 +18,7 @@ class DatabasePreviewTest : public ::testing::Test {
     // Indexes `includes` as database `realName` and adds its row to the index list.
     void index(const std::vector<std::string>& includes, const std::string& realName = "abcdefghijklm") {
         state.vHiloIndexStart = true;
-        Status s = writeDatabaseFiles(state, state.vPathDB, realName, includes);
+        Status s = writeDatabaseFiles(state, state, state.vPathDB, realName, includes);
         ASSERT_TRUE(s.ok) << s.message;
         state.vHiloIndexStart = false;
         state.vNameIndexDBNow.clear();
@@ -157,7 +157,7 @@ TEST_F(DatabasePreviewTest, ReindexedFilesAreReadAgain) {
     put("0first/z.txt");  // a new folder numbered before "a"
     put("a/two.txt");
     state.vHiloIndexStart = true;
-    ASSERT_TRUE(writeDatabaseFiles(state, state.vPathDB, "abcdefghijklm", {src.path()}).ok);
+    ASSERT_TRUE(writeDatabaseFiles(state, state, state.vPathDB, "abcdefghijklm", {src.path()}).ok);
     state.vHiloIndexStart = false;
     state.vNameIndexDBNow.clear();
     auto names = list(a);

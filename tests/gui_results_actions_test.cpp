@@ -17,7 +17,7 @@
 #include <functional>
 #include <map>
 
-#include "core/state.h"
+#include "store/state.h"
 #include "support/test_support.h"
 #include "views/file_launcher.h"
 #include "views/notices.h"

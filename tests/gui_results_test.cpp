@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <map>
 
-#include "core/state.h"
 #include "search/file_icon_index.h"
+#include "store/state.h"
 #include "support/test_support.h"
 #include "views/file_launcher.h"
 #include "views/notices.h"

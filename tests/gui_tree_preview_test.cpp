@@ -4,9 +4,9 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "core/state.h"
 #include "index/walk_database.h"
 #include "search/file_icon_index.h"
+#include "store/state.h"
 #include "support/test_support.h"
 #include "views/file_icons.h"
 #include "views/folder_list_model.h"
@@ -38,7 +38,7 @@ class TreePreviewTest : public ::testing::Test {
     }
     void index(const std::vector<std::string>& includes, const std::string& realName) {
         state.vHiloIndexStart = true;
-        ASSERT_TRUE(writeDatabaseFiles(state, state.vPathDB, realName, includes).ok);
+        ASSERT_TRUE(writeDatabaseFiles(state, state, state.vPathDB, realName, includes).ok);
         state.vHiloIndexStart = false;
         state.vNameIndexDBNow.clear();
         IndexRow row;

@@ -1,4 +1,4 @@
-#include "core/language.h"
+#include "texts/language.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ TEST_F(LanguageFixture, MissingOrUnsafeNameChangesNothing) {
     for (std::string name : {"", "Default", "Missing.txt", "../Outside.txt", ".", "..", "Folder.txt"}) {
         SCOPED_TRACE(name);
         bool loaded = true;
-        EXPECT_TRUE(ChangeLanguage(state, name, &loaded));
+        EXPECT_TRUE(ChangeLanguage(state, state, state.captions, state, name, &loaded));
         EXPECT_FALSE(loaded);
         EXPECT_EQ(state.vLangTolvik, "Default");
         EXPECT_EQ(state.captions.get("vCap0010"), "Search");
@@ -122,13 +122,13 @@ TEST_F(LanguageFixture, SecondLanguageKeepsTheFirstOnesTextsForKeysItLacks) {
     writeFile(state.vPathLng + "A.txt", "vCap1000= NewA;\nvCap0010= SearchA;\n");
     writeFile(state.vPathLng + "B.txt", "vCap0010= SearchB;\n");
     writeFile(state.vPathLng + "Comments.txt", "; nothing but a comment\n");
-    ASSERT_TRUE(ChangeLanguage(state, "A.txt"));
-    ASSERT_TRUE(ChangeLanguage(state, "B.txt"));
+    ASSERT_TRUE(ChangeLanguage(state, state, state.captions, state, "A.txt"));
+    ASSERT_TRUE(ChangeLanguage(state, state, state.captions, state, "B.txt"));
     EXPECT_EQ(state.vLangTolvik, "B.txt");
     EXPECT_EQ(state.captions.get("vCap1000"), "NewA");
     EXPECT_EQ(state.captions.get("vCap0010"), "SearchB");
     EXPECT_EQ(state.captions.get("vCap1010"), "Edit");
-    ASSERT_TRUE(ChangeLanguage(state, "Comments.txt"));
+    ASSERT_TRUE(ChangeLanguage(state, state, state.captions, state, "Comments.txt"));
     EXPECT_EQ(state.vLangTolvik, "Comments.txt");
     EXPECT_EQ(state.captions.get("vCap0010"), "SearchB");
 }
@@ -146,7 +146,7 @@ TEST_F(LanguageFixture, FileOfCommentsOnlyStillReDerivesTheRowTexts) {
     sr.entry.Status = "Stale text";
     sr.entry.TypeStatus = "04";
     state.searchList.push_back(sr);
-    ASSERT_TRUE(ChangeLanguage(state, "Comments.txt"));
+    ASSERT_TRUE(ChangeLanguage(state, state, state.captions, state, "Comments.txt"));
     EXPECT_EQ(state.vLangTolvik, "Comments.txt");
     EXPECT_EQ(state.indexList[0].entry.Status, "Error: Different Disk");
     EXPECT_EQ(state.indexList[0].entry.ScheduledShown, "Yes");
@@ -182,7 +182,7 @@ TEST_F(LanguageFixture, ReTranslatesStatusAndScheduleTextsFromTheirCodes) {
         sr.entry.TypeStatus = r.code;
         state.searchList.push_back(sr);
     }
-    ASSERT_TRUE(ChangeLanguage(state, "X.txt"));
+    ASSERT_TRUE(ChangeLanguage(state, state, state.captions, state, "X.txt"));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(state.indexList[i].entry.Status, rows[i].wantStatus);
@@ -241,7 +241,7 @@ TEST_F(LanguageFixture, EqualOrEmptyYesAndNoKeepTheirBuiltInTexts) {
         state.captions.ResetLang();
         writeFile(state.vPathLng + "L.txt", c.file);
         bool loaded = false;
-        Status s = ChangeLanguage(state, "L.txt", &loaded);
+        Status s = ChangeLanguage(state, state, state.captions, state, "L.txt", &loaded);
         EXPECT_FALSE(s);
         EXPECT_NE(s.message.find("vCap4120"), std::string::npos) << s.message;
         EXPECT_TRUE(loaded);

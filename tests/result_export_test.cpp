@@ -6,7 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include "core/state.h"
+#include "store/state.h"
 #include "support/test_support.h"
 
 namespace tolvik {

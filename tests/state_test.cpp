@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "store/state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -133,7 +133,7 @@ class TypeaheadTest : public ::testing::Test {
     }
 
     std::vector<TypeaheadDatabase> loaded(LoadedCatalogue& catalogue) {
-        LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+        LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
         EXPECT_TRUE(a.problems.empty()) << a.problems.front();
         return a.databases;
     }
@@ -378,12 +378,12 @@ TEST_F(TypeaheadTest, ARewrittenDatabaseIsReadAgainWithItsNewEntries) {
     TypeaheadSearch typing;
     SearchOptions o;
     o.query = "txt";
-    LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
     EXPECT_EQ(a.loads, 2);
     TypeaheadOutcome before = typing.run(o, a.databases, state.captions);
     ASSERT_EQ(before.found, 2);
 
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
     EXPECT_EQ(a.loads, 0);  // unchanged files: the loaded form is used
     EXPECT_TRUE(a.databases[0].data->current());
 
@@ -392,7 +392,7 @@ TEST_F(TypeaheadTest, ARewrittenDatabaseIsReadAgainWithItsNewEntries) {
                   {item(0, "old.txt", 'a', 1, k2023_05_10), item(1, "new.txt", 'a', 2, k2023_05_10)});
     EXPECT_FALSE(a.databases[0].data->current());
     EXPECT_TRUE(a.databases[1].data->current());
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
     EXPECT_EQ(a.loads, 1);
     o.query = "txt ";  // narrows the last text, but the databases are others now
     TypeaheadOutcome after = typing.run(o, a.databases, state.captions);
@@ -405,10 +405,10 @@ TEST_F(TypeaheadTest, ARewrittenDatabaseIsReadAgainWithItsNewEntries) {
 
     // An unticked database is dropped, a database whose files are gone is a problem.
     state.searchList[1].ticked = false;
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
     EXPECT_EQ(catalogue.databases(), 1u);
     ASSERT_EQ(::unlink((state.vPathDB + "aaaaaaaaaaaaa.dbt").c_str()), 0);
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
     EXPECT_TRUE(a.databases.empty());
     ASSERT_EQ(a.problems.size(), 1u);
     EXPECT_NE(a.problems[0].find("Photos"), std::string::npos);
@@ -421,14 +421,14 @@ TEST_F(TypeaheadTest, SourcesAreTheTickedRowsTheSearchRunReads) {
     addDatabase("../escape", "D", {"/d/"}, {});
     addDatabase("ddddddddddddd", "E", {"/e/"}, {item(0, "x", 'a', 1, 1)});
     state.vNameIndexDBNow = "ccccccccccccc";
-    const auto sources = typeaheadSources(state);
+    const auto sources = typeaheadSources(state, state);
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].title, "A");
     EXPECT_EQ(sources[1].title, "E");
     EXPECT_EQ(sources[1].row, 4u);
-    EXPECT_FALSE(typeaheadBlocked(state));
+    EXPECT_FALSE(typeaheadBlocked(state, state));
     state.vHiloIndexStart = true;
-    EXPECT_TRUE(typeaheadBlocked(state));
+    EXPECT_TRUE(typeaheadBlocked(state, state));
 }
 
 TEST_F(TypeaheadTest, ContentFilterAndEmptyQuery) {

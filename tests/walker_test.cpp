@@ -24,6 +24,7 @@
 #include "core/local_time.h"
 #include "index/database_files.h"
 #include "index/walk_database.h"
+#include "store/state.h"
 #include "support/test_support.h"
 
 // The walker matches names with fnmatch() when its mask is not "*". This test program's fnmatch()
@@ -61,7 +62,7 @@ WalkOutput walk(const TempDir& dbDir, const std::vector<std::string>& includes,
     TolvikState s(dbDir.path(), false);
     s.vPathExclDB = excludes;
     if (stop) s.stopCheck = [&s, stop] { return stop(s); };
-    Status st = writeDatabaseFiles(s, dbDir.path(), "db", includes);
+    Status st = writeDatabaseFiles(s, s, dbDir.path(), "db", includes);
     EXPECT_TRUE(st.ok) << st.message;
     WalkOutput out;
     auto items = readLines(dbDir / "db.dbt");
@@ -277,7 +278,7 @@ TEST(Walker, StopDuringTheFilesPassKeepsEarlierLinesAndWritesNothingMore) {
     gStopPressed = false;
     s.stopCheck = [] { return gStopPressed; };
     gMatchesLeft = 4;  // pressed while the fourth file is matched: that file is written, no other
-    IndexMachine(s, tree.path(), "f*");
+    IndexMachine(s, s, tree.path(), "f*");
     gMatchesLeft = 0;
     ASSERT_TRUE(s.vFInfoFiles.commit().ok);
     ASSERT_TRUE(s.vFInfoPath.commit().ok);
@@ -368,7 +369,7 @@ TEST(Walker, InterruptedRunNeverReplacesOldFilesHalfWritten) {
 
     // A folder that cannot take the files: error, nothing touched.
     TolvikState s(db.path(), false);
-    Status st = writeDatabaseFiles(s, db.path() + "missing/", "db", {tree.path()});
+    Status st = writeDatabaseFiles(s, s, db.path() + "missing/", "db", {tree.path()});
     EXPECT_FALSE(st.ok);
     EXPECT_TRUE(s.vCloseFiles);
 }
@@ -393,7 +394,8 @@ TEST(Walker, StopSignalledInsideAHugeFolderIsSeenWithinAFewEntries) {
     s.STARTDIR_TEMP = tree.path();
     bool kept = false;
     Status walked;
-    std::thread worker([&] { walked = writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept); });
+    std::thread worker(
+        [&] { walked = writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept); });
     int64_t countAtSignal = -1;
     while (countAtSignal < 0) {
         const int64_t items = progress.items();  // read while the worker writes it
@@ -421,7 +423,7 @@ TEST(Walker, StoppedWalkThatKeepsOldFilesLeavesThemUntouched) {
     TolvikState s(db.path(), false);
     s.stopCheck = [] { return true; };
     bool kept = false;
-    ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept));
+    ASSERT_TRUE(writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept));
     EXPECT_TRUE(kept);
     EXPECT_EQ(test::readFile(db / "db.dbt"), "old items\n");
     EXPECT_EQ(test::readFile(db / "db.prt"), "old paths\n");
@@ -479,7 +481,7 @@ WalkFiles walkFiles(const TempDir& db, const std::string& root, const std::vecto
     s.vPathExclDB = excludes;
     s.vHiloIndexStart = true;
     WalkFiles out;
-    Status st = writeDatabaseFiles(s, db.path(), "db", {root}, false, nullptr, options, &out.diskLeft);
+    Status st = writeDatabaseFiles(s, s, db.path(), "db", {root}, false, nullptr, options, &out.diskLeft);
     out.ok = st.ok;
     out.items = test::readFile(db / "db.dbt");
     out.paths = test::readFile(db / "db.prt");
@@ -703,7 +705,7 @@ TEST(ParallelWalker, StopThroughAStopTokenIsSeenBeforeTheNextEntry) {
         TolvikState s(db.path(), false);
         s.vHiloIndexStart = true;
         bool kept = false;
-        ASSERT_TRUE(writeDatabaseFiles(s, db.path(), "db", {tree.path()}, true, &kept, options));
+        ASSERT_TRUE(writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept, options));
         EXPECT_TRUE(kept);
         EXPECT_EQ(test::readFile(db / "db.dbt"), "old items\n");
         EXPECT_LT(s.vContIndex, 5000) << "an entry was written after the stop";

@@ -3,10 +3,10 @@
 
 #include "core/program_folder.h"
 #include "core/single_instance.h"
-#include "core/state.h"
 #include "core/window_lock.h"
 #include "dialogs/main_window_dialogs.h"
 #include "dialogs/stop_notices.h"
+#include "store/state.h"
 #include "views/tolvik_main.h"
 
 int main(int argc, char** argv) {

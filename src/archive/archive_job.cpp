@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/line_file.h"
 #include "core/regular_file.h"
 #include "core/scratch_folder.h"
 
@@ -15,7 +16,7 @@ namespace tolvik {
 
 namespace fs = std::filesystem;
 
-void archiveLog(TolvikState&, const ArchiveSink& sink, const std::string& line) {
+void archiveLog(const ArchiveSink& sink, const std::string& line) {
     if (sink.logLine) sink.logLine(line);
 }
 
@@ -23,7 +24,7 @@ void archiveProgress(const ArchiveSink& sink, int position) {
     if (sink.progress) sink.progress(position);
 }
 
-std::string archiveCaption(const TolvikState& state, std::string_view key) { return state.captions.get(key); }
+std::string archiveCaption(const Captions& captions, std::string_view key) { return captions.get(key); }
 
 void removeScratchFolder(const std::string& folder) { clearScratchFolder(folder, ScratchClear::Everything); }
 

@@ -7,7 +7,7 @@
 
 #include "core/file_names.h"
 #include "core/result.h"
-#include "core/state.h"
+#include "texts/captions.h"
 
 namespace tolvik {
 
@@ -21,11 +21,11 @@ struct ArchiveSink {
 };
 
 // Logs one line.
-void archiveLog(TolvikState& state, const ArchiveSink& sink, const std::string& line);
+void archiveLog(const ArchiveSink& sink, const std::string& line);
 void archiveProgress(const ArchiveSink& sink, int position);
 
 // Text of a log caption in the current language.
-std::string archiveCaption(const TolvikState& state, std::string_view key);
+std::string archiveCaption(const Captions& captions, std::string_view key);
 
 // Deletes every file under `folder` (read-only marks cleared first), then the folder itself.
 void removeScratchFolder(const std::string& folder);

@@ -27,14 +27,14 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
                  const ArchiveSink& sink);
 }  // namespace
 
-std::string exportGreeting(const TolvikState& state) {
-    return archiveCaption(state, caption::kSelectDatabasesToExport);
+std::string exportGreeting(const Captions& captions) {
+    return archiveCaption(captions, caption::kSelectDatabasesToExport);
 }
 
-std::string exportCatalogueText(const TolvikState& state, const std::vector<DatabaseEntry>& chosen) {
+std::string exportCatalogueText(const Captions& captions, const std::vector<DatabaseEntry>& chosen) {
     std::string out;
     appendCatalogueHeader(out, chosen.size());
-    const std::string& yes = state.captions.get(caption::kScheduledYes);
+    const std::string& yes = captions.get(caption::kScheduledYes);
     for (const auto& e : chosen) appendCatalogueBlock(out, e, false, yes);
     return out;
 }
@@ -55,7 +55,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     const std::string& tmp = state.vPathTmp;  // the scratch root; this export works in a folder of its own
     JobFolder job;
     auto fail = [&](const Status& s) {
-        archiveLog(state, sink, s.message);
+        archiveLog(sink, s.message);
         job.remove();
         return s;
     };
@@ -66,7 +66,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     fs::path where = fs::weakly_canonical(fs::absolute(fs::path(targetFile), ec).parent_path(), ec);
     if (!scratch.empty() && (where == scratch || where.string().rfind(scratch.string() + "/", 0) == 0)) {
         Status bad = Status::error("The archive cannot be written into the scratch folder " + tmp);
-        archiveLog(state, sink, bad.message);
+        archiveLog(sink, bad.message);
         return bad;
     }
     // A line break inside a value would shift every later line of the positional catalogue.
@@ -77,7 +77,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
             if (v->find_first_of("\r\n") != std::string::npos) {
                 Status bad = Status::error("Database \"" + e.Name +
                                            "\" holds a line break in a stored value; nothing exported");
-                archiveLog(state, sink, bad.message);
+                archiveLog(sink, bad.message);
                 return bad;
             }
         }
@@ -86,7 +86,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     for (const std::string& dead : deadJobFolders(tmp)) removeFolderTree(dead);  // left by jobs that died
     Status s = job.create(tmp, "export");
     if (sink.clearLog) sink.clearLog();
-    archiveLog(state, sink, archiveCaption(state, caption::kReadDatabases));
+    archiveLog(sink, archiveCaption(state, caption::kReadDatabases));
     if (!s) return fail(s);
     const std::string work = job.path();
 
@@ -99,8 +99,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     for (const auto& e : chosen) {
         // A stem that is not a plain file name would read from outside the databases folder.
         if (!isPlainFileStem(e.RealName)) {
-            archiveLog(state, sink,
-                       "Database \"" + e.Name + "\" has no valid file name; its files are left out");
+            archiveLog(sink, "Database \"" + e.Name + "\" has no valid file name; its files are left out");
             continue;
         }
         for (const char* ext : {".prt", ".dbt"}) {
@@ -114,7 +113,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
         }
     }
 
-    archiveLog(state, sink, archiveCaption(state, caption::kCompressDatabases));
+    archiveLog(sink, archiveCaption(state, caption::kCompressDatabases));
     s = writeFileAtomic(work + kCatalogueFileName, catalogue);
     if (!s) return fail(s);
     entries.insert(entries.begin(), {kCatalogueFileName, work + kCatalogueFileName});
@@ -131,8 +130,8 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     if (!s) return fail(s);
 
     job.remove();
-    archiveLog(state, sink, "");
-    archiveLog(state, sink, archiveCaption(state, caption::kSuccessful));
+    archiveLog(sink, "");
+    archiveLog(sink, archiveCaption(state, caption::kSuccessful));
     return Status::success();
 }
 

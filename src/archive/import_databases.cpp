@@ -149,7 +149,7 @@ class ImportRun {
     }
 
   private:
-    void log(const std::string& line) { archiveLog(state_, sink_, line); }
+    void log(const std::string& line) { archiveLog(sink_, line); }
     std::string caption(std::string_view key) const { return archiveCaption(state_, key); }
     void fault(const Status& s) {
         log(s.message);
@@ -221,7 +221,7 @@ class ImportRun {
             // (and the move below overwrite) one set of files: the imported row gets a name of its own.
             const std::string archiveName = row.entry.RealName;
             if (nameInUse(archiveName)) {
-                row.entry.RealName = makeRealName(state_, random_);
+                row.entry.RealName = makeRealName(state_, state_, random_);
                 log("Database \"" + row.entry.Name + "\": its file name " + archiveName +
                     " is already in use here; it is stored as " + row.entry.RealName);
             }
@@ -487,8 +487,8 @@ class ImportRun {
 
 }  // namespace
 
-std::string importGreeting(const TolvikState& state) {
-    return archiveCaption(state, caption::kSelectDatabaseToImport);
+std::string importGreeting(const Captions& captions) {
+    return archiveCaption(captions, caption::kSelectDatabaseToImport);
 }
 
 DatabaseEntry entryFromArchiveBlock(const TolvikState& state, const std::vector<std::string>& values,

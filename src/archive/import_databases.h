@@ -10,13 +10,13 @@
 #include "archive/archive_job.h"
 #include "core/database_entry.h"
 #include "core/result.h"
-#include "core/state.h"
 #include "store/catalogue_update.h"
+#include "store/state.h"
 
 namespace tolvik {
 
 // First line of the import log, shown before the user picks an archive.
-std::string importGreeting(const TolvikState& state);
+std::string importGreeting(const Captions& captions);
 
 enum class CatalogueGeneration { Current, V5 };
 

@@ -9,8 +9,8 @@
 #include "cli/common.h"
 #include "cli/database_args.h"
 #include "cli/guards.h"
-#include "core/state.h"
 #include "core/terminal_text.h"
+#include "store/state.h"
 
 namespace tolvik::cli {
 namespace {
@@ -43,7 +43,7 @@ class ExportCommand : public Command {
 
         Program program = loadProgram(args);
         TolvikState& state = *program.state;
-        if (refuseWhileIndexing(state)) return kExitFailure;
+        if (refuseWhileIndexing(state, state)) return kExitFailure;
 
         // The archive keeps list order, each database once.
         std::vector<bool> chosen(state.indexList.size(), false);
@@ -90,7 +90,7 @@ class ImportCommand : public Command {
 
         Program program = loadProgram(args);
         TolvikState& state = *program.state;
-        if (refuseWhileIndexing(state)) return kExitFailure;
+        if (refuseWhileIndexing(state, state)) return kExitFailure;
         if (refuseCatalogueChange(state)) return kExitFailure;
 
         std::cout << importGreeting(state) << std::endl;

@@ -19,7 +19,7 @@ namespace {
 std::optional<Program> openForChange(const Args& args) {
     Program p = loadProgram(args);
     if (refuseCatalogueChange(*p.state)) return std::nullopt;
-    if (refuseWhileIndexing(*p.state)) return std::nullopt;
+    if (refuseWhileIndexing(*p.state, *p.state)) return std::nullopt;
     return p;
 }
 

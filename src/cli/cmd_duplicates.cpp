@@ -26,7 +26,7 @@ const char* const kSameRule =
     "The catalogues keep no file contents, so copies are judged by name and size alone. Folders and\n"
     "links are never copies.\n";
 
-CopySource sourceOf(const TolvikState& state, size_t row) {
+CopySource sourceOf(const CatalogueLists& state, size_t row) {
     const auto& e = state.searchList[row].entry;
     return {e.Name, e.NameRealHide, row};
 }
@@ -99,7 +99,7 @@ class DuplicatesCommand : public Command {
         if (!requireProgramFolder(args)) return kExitUsage;
         Program program = loadProgram(args);
         TolvikState& state = *program.state;
-        if (refuseWhileIndexing(state)) return kExitFailure;
+        if (refuseWhileIndexing(state, state)) return kExitFailure;
         applyDefaultSearchSelection(state, false);  // every database with items
         if (!dbs_.empty()) {
             if (Status s = selectSearchDatabases(state, dbs_); !s) return usageError(s.message);
@@ -221,7 +221,7 @@ class MissingCommand : public Command {
         if (!requireProgramFolder(args)) return kExitUsage;
         Program program = loadProgram(args);
         TolvikState& state = *program.state;
-        if (refuseWhileIndexing(state)) return kExitFailure;
+        if (refuseWhileIndexing(state, state)) return kExitFailure;
 
         const std::vector<size_t> from = findDatabaseRows(state.searchList, db_);
         if (from.empty()) return usageError("no database with items titled or named '" + db_ + "'");

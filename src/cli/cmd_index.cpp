@@ -65,7 +65,7 @@ int IndexCommand::run(const Args& args) {
     TolvikState& state = *p.state;
     // The window program keeps its own catalogue and would overwrite what this run records.
     if (refuseCatalogueChange(state)) return kExitFailure;
-    if (refuseWhileIndexing(state)) return kExitFailure;
+    if (refuseWhileIndexing(state, state)) return kExitFailure;
 
     IndexRun run(state);
     std::vector<int> rows;

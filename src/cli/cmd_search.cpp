@@ -230,7 +230,7 @@ class SearchCommand : public Command {
     // The databases to read: --db names, else the stored selection (or every one with items).
     static int select(Program& program, const SearchRequest& r) {
         TolvikState& state = *program.state;
-        if (refuseWhileIndexing(state)) return kExitFailure;
+        if (refuseWhileIndexing(state, state)) return kExitFailure;
         applyDefaultSearchSelection(state, program.searchTicksStored);
         if (!r.databases.empty()) {
             if (Status s = selectSearchDatabases(state, r.databases); !s) return usageError(s.message);

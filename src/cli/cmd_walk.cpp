@@ -6,8 +6,8 @@
 
 #include "cli/command.h"
 #include "core/file_names.h"
-#include "core/state.h"
 #include "index/walk_database.h"
+#include "store/state.h"
 
 namespace tolvik::cli {
 namespace {
@@ -64,7 +64,7 @@ class WalkCommand : public Command {
         request.excludeFolders = excludes_;
         request.walk.threads = threads_;
         request.walk.serial = serial_;
-        Status st = walkDatabase(state, request);
+        Status st = walkDatabase(state, state, request);
         if (!st) {
             std::cerr << "tolvik-cli: " << st.message << "\n";
             return kExitFailure;

@@ -8,9 +8,9 @@
 
 #include "cli/command.h"
 #include "core/json_text.h"
-#include "core/state.h"
 #include "store/catalogue.h"
 #include "store/settings.h"
+#include "store/state.h"
 
 namespace tolvik::cli {
 

@@ -15,7 +15,7 @@
 
 namespace tolvik::cli {
 
-int findDatabase(const TolvikState& state, const std::string& name) {
+int findDatabase(const CatalogueLists& state, const std::string& name) {
     DatabaseLookup found = tolvik::findDatabase(state.indexList, name);
     if (!found)
         std::cerr << "tolvik-cli: " << forTerminal(found.error, stderr)
@@ -124,7 +124,7 @@ int FormOptions::apply(DatabaseForm& form, bool& scheduleGiven) const {
     return kExitOk;
 }
 
-void FormOptions::warn(const TolvikState& state, const DatabaseForm& form, int self) const {
+void FormOptions::warn(const CatalogueLists& state, const DatabaseForm& form, int self) const {
     if (given("--include")) {
         for (const auto& folder : formFolderLines(form.includeText)) {
             std::error_code ec;

@@ -18,7 +18,7 @@ namespace tolvik::cli {
 
 // Row of the database named `name` (file stem, else exact title). Prints why and returns -1 when there
 // is none or the title is not unique.
-int findDatabase(const TolvikState& state, const std::string& name);
+int findDatabase(const CatalogueLists& state, const std::string& name);
 
 // "minute", "hour", "day", "month" (or their plurals) as the unit position 0..3; -1 for anything else.
 int unitPosition(const std::string& text);
@@ -46,7 +46,7 @@ struct FormOptions {
     int apply(DatabaseForm& form, bool& scheduleGiven) const;
     // Warnings for what the user may not have meant: include folders that are missing now, a title
     // that another database (other than row `self`) already has.
-    void warn(const TolvikState& state, const DatabaseForm& form, int self) const;
+    void warn(const CatalogueLists& state, const DatabaseForm& form, int self) const;
 };
 
 // Saves the catalogue as a read-modify-write under the catalogue lock: the file is read again (rows

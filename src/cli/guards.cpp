@@ -7,7 +7,7 @@
 
 namespace tolvik::cli {
 
-bool refuseCatalogueChange(const TolvikState& state) {
+bool refuseCatalogueChange(const ProgramPaths& state) {
     if (!windowOwnsFolder(state.vPathTolvik)) return false;
     std::cerr
         << "tolvik-cli: the Tolvik window program is running on " << state.vPathTolvik
@@ -15,9 +15,9 @@ bool refuseCatalogueChange(const TolvikState& state) {
     return true;
 }
 
-bool refuseWhileIndexing(const TolvikState& state) {
+bool refuseWhileIndexing(const ProgramPaths& state, const Captions& captions) {
     if (!indexRunActive(state)) return false;  // a semaphore left by a run that died blocks nothing
-    std::cerr << "tolvik-cli: " << state.captions.get("vCap4180") << "\n";
+    std::cerr << "tolvik-cli: " << captions.get("vCap4180") << "\n";
     return true;
 }
 

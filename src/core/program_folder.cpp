@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "core/path_helpers.h"
-#include "core/state.h"
+#include "core/program_paths.h"
 
 namespace tolvik {
 

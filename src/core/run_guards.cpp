@@ -4,6 +4,6 @@
 
 namespace tolvik {
 
-bool indexRunActive(const TolvikState& state) { return semaphoreInUse(state.semaphorePath()); }
+bool indexRunActive(const ProgramPaths& state) { return semaphoreInUse(state.semaphorePath()); }
 
 }  // namespace tolvik

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
 #include "dialogs/dialog_host.h"
+#include "store/state.h"
 
 class QLabel;
 class QLineEdit;

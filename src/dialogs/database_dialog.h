@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/result.h"
-#include "core/state.h"
 #include "core/volumes.h"
 #include "store/database_edit.h"
+#include "store/state.h"
 
 class QCheckBox;
 class QComboBox;

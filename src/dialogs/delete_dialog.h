@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <string>
 
-#include "core/state.h"
+#include "store/state.h"
 
 class QLabel;
 class QPushButton;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "store/state.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "texts/captions.h"
 
 namespace tolvik {
 
@@ -13,8 +13,8 @@ inline QString qtext(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 inline std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
-inline QString captionText(const TolvikState& state, std::string_view key) {
-    return qtext(state.captions.get(key));
+inline QString captionText(const Captions& captions, std::string_view key) {
+    return qtext(captions.get(key));
 }
 
 }  // namespace tolvik

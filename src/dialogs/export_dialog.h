@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/database_entry.h"
-#include "core/state.h"
 #include "store/database_lists.h"
+#include "store/state.h"
 
 class QPlainTextEdit;
 class QPushButton;

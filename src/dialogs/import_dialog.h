@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "core/state.h"
+#include "store/state.h"
 
 class QPlainTextEdit;
 class QProgressBar;

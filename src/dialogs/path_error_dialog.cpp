@@ -51,7 +51,7 @@ void TDBPathErrorMain::setMessage(const QString& text) {
     PanelDBError->setAccessibleName(text);
 }
 
-void showDatabasePathError(QWidget* parent, const TolvikState& state) {
+void showDatabasePathError(QWidget* parent, const ProgramPaths& state) {
     showNotice(parent, Notice{NoticeKind::DatabasePathError, kTitle, qtext(state.vPathDB)});
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "core/state.h"
+#include "core/program_paths.h"
 
 class QLabel;
 class QPushButton;
@@ -28,7 +28,7 @@ class TDBPathErrorMain : public QDialog {
 
 // Shows the notice for the state's (already reset) vPathDB, modally, through showNotice. The notice's
 // text is the folder now in use; the window builds its message from it.
-void showDatabasePathError(QWidget* parent, const TolvikState& state);
+void showDatabasePathError(QWidget* parent, const ProgramPaths& state);
 
 // Makes TDBPathErrorMain the window of the database-path notice kind (text: the folder now in use).
 void registerDatabasePathErrorPresenter();

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/language.h"
 #include "core/path_helpers.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/path_error_dialog.h"
@@ -25,6 +24,7 @@
 #include "net/version_fetch.h"
 #include "store/catalogue.h"
 #include "store/database_folder.h"
+#include "texts/language.h"
 #include "views/notices.h"
 
 namespace tolvik {
@@ -226,7 +226,7 @@ void TSetupMain::showCurrentPath() { EditDBPath->setText(qtext(s_.vPathDB)); }
 void TSetupMain::ComboLanguageChange() {
     s_.vLangTolvik = utf8(ComboLanguage->currentText());
     bool loaded = false;
-    Status st = ChangeLanguage(s_, s_.vLangTolvik, &loaded);
+    Status st = ChangeLanguage(s_, s_, s_.captions, s_, s_.vLangTolvik, &loaded);
     // A file can load and still be reported (its "Yes" and "No" were unusable and the built-in pair kept):
     // the rest of its captions are pushed all the same.
     if (!st) showNotice(this, Notice{NoticeKind::Warning, windowTitle(), qtext(st.message)});

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/state.h"
+#include "store/state.h"
 
 class QLabel;
 class QPushButton;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 

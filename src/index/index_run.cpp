@@ -29,7 +29,7 @@ int64_t fileSize(const std::string& path) {
 
 // The folders of a stored list; empty entries (a hand-edited catalogue) are dropped, since an empty
 // include entry would otherwise stand for the root folder.
-std::vector<std::string> folderEntries(const TolvikState& s, const std::string& list) {
+std::vector<std::string> folderEntries(const ProgramPaths& s, const std::string& list) {
     std::vector<std::string> out;
     for (auto& f : splitFolderList(list, s.vSeparatorFields))
         if (!f.empty()) out.push_back(std::move(f));
@@ -41,10 +41,10 @@ int32_t low32(int64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(st
 
 }  // namespace
 
-void setIndexRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code) {
+void setIndexRowStatus(const Captions& captions, DatabaseEntry& entry, std::string_view code) {
     entry.StatusCode = std::string(code);
     std::string_view key = statusCaptionKey(code);
-    entry.Status = key.empty() ? std::string() : state.captions.get(key);
+    entry.Status = key.empty() ? std::string() : captions.get(key);
 }
 
 void IndexRun::resetPanels() {
@@ -165,28 +165,30 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     return true;
 }
 
-// The walk goes to the launcher with a state of its own: the owner's lists are never shared with it.
+// The walk goes to the launcher with a cursor and flags of its own: nothing of the owner's state is
+// shared with it.
 void IndexRun::launchWalk(int row, WalkRequest request) {
     const std::string realName = request.realName;
     s_.vNameIndexDBNow = realName;
     s_.vCloseFiles = false;
     walking_ = true;
-    auto walk = [programFolder = s_.vPathTolvik, request = std::move(request), stop = stop_.get_token(),
-                 outside = outside_, progress = &progress_]() {
+    auto walk = [request = std::move(request), stop = stop_.get_token(), outside = outside_,
+                 progress = &progress_]() {
         WalkOutcome out;
         if (!isPlainFileStem(request.realName)) {
             out.status =
                 Status::error("'" + request.realName + "' is not a plain file name; no file was written");
             return out;
         }
-        TolvikState walkState(programFolder, false);
-        walkState.stopCheck = [stop, outside] { return stop.stop_requested() || outside.stop_requested(); };
-        walkState.walkProgress = progress;
+        WalkCursor cursor;
+        RunFlags flags;
+        flags.stopCheck = [stop, outside] { return stop.stop_requested() || outside.stop_requested(); };
+        cursor.walkProgress = progress;
         // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
         removeStaleTemporaries(request.folder, request.realName);
-        out.status = walkDatabase(walkState, request, &out.kept, &out.diskLeft);
+        out.status = walkDatabase(cursor, flags, request, &out.kept, &out.diskLeft);
         out.stopped = stop.stop_requested() || outside.stop_requested();
-        out.items = walkState.vContIndex;
+        out.items = cursor.vContIndex;
         return out;
     };
     auto done = [this, realName, row](WalkOutcome outcome) { walkDone(realName, row, std::move(outcome)); };

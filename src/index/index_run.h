@@ -1,4 +1,4 @@
-// The index run: re-indexes the chosen databases one after the other, each walk on a state of its own
+// The index run: re-indexes the chosen databases one after the other, each walk on a cursor of its own
 // (on a worker thread when the owner gives a launcher), and records each outcome in its row and saves
 // the catalogue after every database on the owner's thread. Stop, timers and notices as the Index
 // button has always had them; the caller only reads controls and shows what is reported.
@@ -12,8 +12,8 @@
 
 #include "core/result.h"
 #include "core/semaphore.h"
-#include "core/state.h"
 #include "index/walk_database.h"
+#include "store/state.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -25,7 +25,7 @@ inline constexpr std::string_view kCaptionWriteError = caption::kWriteError;
 inline constexpr std::string_view kStatusStopped = status::kStopped;
 
 // Sets an index-list row's status code and the text that follows from it in the current language.
-void setIndexRowStatus(const TolvikState& state, DatabaseEntry& entry, std::string_view code);
+void setIndexRowStatus(const Captions& captions, DatabaseEntry& entry, std::string_view code);
 
 // What a press of the Index button did, for the caller to show.
 enum class IndexPress {
@@ -70,7 +70,7 @@ class IndexRun {
   public:
     explicit IndexRun(TolvikState& state) : s_(state) { resetPanels(); }
 
-    // Where a database's walk runs: `walk` may run on any thread (it touches only a state of its own and
+    // Where a database's walk runs: `walk` may run on any thread (it touches only a cursor of its own and
     // the progress snapshot); `done` must then be called on the owner's thread with its outcome. No
     // launcher: the walk runs inline, and press() returns when the whole run has ended.
     using Launcher =

@@ -114,8 +114,8 @@ void advanceStartTimeAfterRun(DatabaseEntry& entry, int64_t endLocalMillis) {
     advanceStartTime(entry, floorDiv(endLocalMillis, 1000) + 1);
 }
 
-bool isScheduled(const TolvikState& state, const DatabaseEntry& entry) {
-    return entry.ScheduledShown == state.captions.get(caption::kScheduledYes);
+bool isScheduled(const Captions& captions, const DatabaseEntry& entry) {
+    return entry.ScheduledShown == captions.get(caption::kScheduledYes);
 }
 
 bool markDueDatabases(TolvikState& state, int64_t nowLocal) {

@@ -6,7 +6,7 @@
 
 #include "core/database_entry.h"
 #include "core/interval.h"
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -33,7 +33,7 @@ void advanceStartTime(DatabaseEntry& entry, int64_t nowLocal);
 void advanceStartTimeAfterRun(DatabaseEntry& entry, int64_t endLocalMillis);
 
 // True when the row's schedule is on (its Scheduled text is the current "Yes" caption).
-bool isScheduled(const TolvikState& state, const DatabaseEntry& entry);
+bool isScheduled(const Captions& captions, const DatabaseEntry& entry);
 
 // The schedule timer's marking: does nothing (returns false) while a run, a search or a database
 // dialog is active; otherwise clears vScheduled, sets every row's due mark ("True" for a scheduled

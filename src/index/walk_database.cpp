@@ -21,36 +21,36 @@ Status targetIsReplaceable(const std::string& path) {
 
 }  // namespace
 
-Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::string& realName,
-                          const std::vector<std::string>& includeFolders, bool stoppedKeepsOldFiles,
-                          bool* kept, const WalkOptions& options, bool* diskLeft) {
+Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& folder,
+                          const std::string& realName, const std::vector<std::string>& includeFolders,
+                          bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
-    s.vCloseFiles = false;
+    flags.vCloseFiles = false;
     Status st = s.vFInfoFiles.open(folder + realName + ".dbt");
     if (st) st = s.vFInfoPath.open(folder + realName + ".prt");
     if (!st) {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
-        s.vCloseFiles = true;
+        flags.vCloseFiles = true;
         return st;
     }
     s.vFInfoFiles.write(kDatabaseHeader);
     s.vFInfoFiles.put('\n');
     bool stopped = false;
     for (const std::string& include : includeFolders) {
-        if (walkStopRequested(s, options)) break;
+        if (walkStopRequested(flags, options)) break;
         std::string root = include;
         if (root.empty() || root.back() != '/') root += '/';
         writePathLine(s.vFInfoPath, s.CONT_FOLDER, root);
         s.STARTDIR_TEMP = root;
         s.vNameIndexDBNow = realName;
-        const WalkEnd end = IndexMachine(s, root, "*", options);
+        const WalkEnd end = IndexMachine(s, flags, root, "*", options);
         if (end == WalkEnd::DiskLeft) {
             // A catalogue is never replaced by a partial walk because a disk went away.
             s.vFInfoFiles.abort();
             s.vFInfoPath.abort();
-            s.vCloseFiles = true;
+            flags.vCloseFiles = true;
             if (diskLeft) *diskLeft = true;
             return Status::error("The disk of " + root +
                                  " went away during the walk; the previous files are kept");
@@ -60,10 +60,10 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
         if (stopped) break;
     }
     if (s.walkProgress && !s.vNameFileIndex.empty()) s.walkProgress->setPath(s.vNameFileIndex, {});
-    if (stoppedKeepsOldFiles && (stopped || walkStopRequested(s, options))) {
+    if (stoppedKeepsOldFiles && (stopped || walkStopRequested(flags, options))) {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
-        s.vCloseFiles = true;
+        flags.vCloseFiles = true;
         if (kept) *kept = true;
         return Status::success();
     }
@@ -83,24 +83,24 @@ Status writeDatabaseFiles(TolvikState& s, const std::string& folder, const std::
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
     }
-    s.vCloseFiles = true;
+    flags.vCloseFiles = true;
     return !a ? a : b;
 }
 
-void resetWalkCounters(TolvikState& s) {
+void resetWalkCounters(WalkCursor& s) {
     s.vContIndex = 0;
     s.CONT_FOLDER = 0;
     s.STARTDIR_TEMP.clear();
     s.vPathExclDB.clear();
 }
 
-Status walkDatabase(TolvikState& s, const WalkRequest& request, bool* kept, bool* diskLeft) {
+Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, bool* kept, bool* diskLeft) {
     resetWalkCounters(s);
     for (const std::string& ex : request.excludeFolders) {
         // A folder given with its trailing "/" is not given a second one: it must still match.
         s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
     }
-    Status st = writeDatabaseFiles(s, request.folder, request.realName, request.includeFolders,
+    Status st = writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
                                    request.stoppedKeepsOldFiles, kept, request.walk, diskLeft);
     s.vPathExclDB.clear();
     return st;

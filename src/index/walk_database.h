@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/result.h"
-#include "core/state.h"
 #include "index/walker.h"
 
 namespace tolvik {
@@ -26,28 +25,29 @@ struct WalkRequest {
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
 // and exclusion list (vPathExclDB) from the request, and clears the exclusion list when
-// it ends. The caller may set the state's stopCheck to stop the walk (from any thread, through a
+// it ends. The caller may set the flags' stopCheck to stop the walk (from any thread, through a
 // std::stop_token). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
 // (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
 // A disk that went away during the walk (WalkEnd::DiskLeft) always keeps the previous files: the result
 // is an error saying which folder, and `diskLeft` (when given) is set.
-Status walkDatabase(TolvikState& state, const WalkRequest& request, bool* kept = nullptr,
+Status walkDatabase(WalkCursor& state, RunFlags& flags, const WalkRequest& request, bool* kept = nullptr,
                     bool* diskLeft = nullptr);
 
 // The walk's counters back to their start: vContIndex, CONT_FOLDER, STARTDIR_TEMP and vPathExclDB.
 // walkDatabase calls it first; the index run also before it checks the include folders, so its panels never
 // show the previous database's counts.
-void resetWalkCounters(TolvikState& state);
+void resetWalkCounters(WalkCursor& state);
 
-// Include folders are used byte for byte, with a trailing "/" added when missing. Uses the state's
-// vPathExclDB, stopCheck, walkProgress and counters; sets vCloseFiles false while the files are open and
-// vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
+// Include folders are used byte for byte, with a trailing "/" added when missing. Uses the cursor's
+// vPathExclDB, walkProgress and counters and the flags' stopCheck; sets vCloseFiles false while the files are
+// open and vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
 // stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
 // temporaries are dropped and `kept` is set, so the database keeps its previous files. A disk that left
 // during the walk drops the temporaries too, sets `diskLeft` and returns an error.
-Status writeDatabaseFiles(TolvikState& state, const std::string& folder, const std::string& realName,
-                          const std::vector<std::string>& includeFolders, bool stoppedKeepsOldFiles = false,
-                          bool* kept = nullptr, const WalkOptions& options = {}, bool* diskLeft = nullptr);
+Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string& folder,
+                          const std::string& realName, const std::vector<std::string>& includeFolders,
+                          bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
+                          const WalkOptions& options = {}, bool* diskLeft = nullptr);
 
 // Removes temporary files of `realName`'s item and path files ("NAME.dbt.XXXXXX", "NAME.prt.XXXXXX")
 // that a run which died left in `folder`. Call only while holding the index semaphore. Returns how

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/state.h"
 #include "index/walker.h"
 
 namespace tolvik {
@@ -61,7 +60,7 @@ inline bool isDiskGoneError(int err) {
 }
 
 // The walk's stop check: the options' callable, or else the state's own (its stopCheck).
-inline bool walkStopRequested(const TolvikState& s, const WalkOptions& options) {
+inline bool walkStopRequested(const RunFlags& s, const WalkOptions& options) {
     if (options.stopRequested) return options.stopRequested();
     return s.stopRequested();
 }

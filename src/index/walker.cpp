@@ -126,8 +126,13 @@ struct Reader {
 
 class ParallelWalker {
   public:
-    ParallelWalker(TolvikState& s, std::string_view mask, const WalkOptions& options)
-        : s_(s), mask_(mask), matchAll_(mask == "*"), options_(options), excludes_(s.vPathExclDB) {}
+    ParallelWalker(WalkCursor& s, const RunFlags& flags, std::string_view mask, const WalkOptions& options)
+        : s_(s),
+          flags_(flags),
+          mask_(mask),
+          matchAll_(mask == "*"),
+          options_(options),
+          excludes_(s.vPathExclDB) {}
     ParallelWalker(const ParallelWalker&) = delete;
     ParallelWalker& operator=(const ParallelWalker&) = delete;
     ~ParallelWalker() { stopHelpers(); }
@@ -522,7 +527,7 @@ class ParallelWalker {
         helpers_.clear();
     }
 
-    bool stopRequested() { return walkStopRequested(s_, options_); }
+    bool stopRequested() { return walkStopRequested(flags_, options_); }
 
     void numberFolder(const std::string& folder) {
         if (folder == s_.STARTDIR_TEMP) return;
@@ -632,7 +637,8 @@ class ParallelWalker {
         if (roomAhead || roomInCurrent) helperCv_.notify_all();
     }
 
-    TolvikState& s_;
+    WalkCursor& s_;
+    const RunFlags& flags_;
     std::string_view mask_;
     bool matchAll_;
     const WalkOptions& options_;
@@ -661,13 +667,13 @@ class ParallelWalker {
 
 }  // namespace
 
-WalkEnd IndexMachine(TolvikState& state, std::string folder, std::string_view mask,
+WalkEnd IndexMachine(WalkCursor& state, const RunFlags& flags, std::string folder, std::string_view mask,
                      const WalkOptions& options) {
     if (options.serial) {
-        IndexMachineSerial(state, std::move(folder), mask, options);
-        return walkStopRequested(state, options) ? WalkEnd::Stopped : WalkEnd::Finished;
+        IndexMachineSerial(state, flags, std::move(folder), mask, options);
+        return walkStopRequested(flags, options) ? WalkEnd::Stopped : WalkEnd::Finished;
     }
-    ParallelWalker w(state, mask, options);
+    ParallelWalker w(state, flags, mask, options);
     return w.run(std::move(folder));
 }
 

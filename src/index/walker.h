@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "core/run_flags.h"
+#include "core/walk_cursor.h"
 
 namespace tolvik {
 
@@ -44,7 +45,8 @@ enum class WalkEnd {
                // folder walked is no longer at its path when the walk ends (its volume was unmounted)
 };
 
-// Walks `folder` (absolute, trailing "/" optional). Preconditions, as the index run sets them:
+// Walks `folder` (absolute, trailing "/" optional) with the cursor `state`; stops at the options' stop
+// check, else at `flags`' own (stopCheck). Preconditions, as the index run sets them:
 // state.vFInfoFiles/vFInfoPath open, the path line of the include folder written with number
 // CONT_FOLDER, STARTDIR_TEMP equal to the folder with its "/", vPathExclDB filled. Runs on any thread and
 // touches only the state it is given; publishes its count and last path to state.walkProgress when set.
@@ -52,12 +54,12 @@ enum class WalkEnd {
 // but every line is written on the caller's thread in the one-thread order, so the files are byte for byte
 // those of IndexMachineSerial. Depth, path length and open descriptors are not limited by the tree; memory is
 // bounded (see walker.cpp).
-WalkEnd IndexMachine(TolvikState& state, std::string folder, std::string_view mask,
+WalkEnd IndexMachine(WalkCursor& state, const RunFlags& flags, std::string folder, std::string_view mask,
                      const WalkOptions& options = {});
 
 // The one-thread walker of earlier versions, kept as the reference the tests and the benchmark compare
 // with: same preconditions and output; a lost disk is not told apart from an unreadable folder.
-void IndexMachineSerial(TolvikState& state, std::string folder, std::string_view mask,
+void IndexMachineSerial(WalkCursor& state, const RunFlags& flags, std::string folder, std::string_view mask,
                         const WalkOptions& options = {});
 
 }  // namespace tolvik

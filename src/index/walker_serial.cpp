@@ -40,8 +40,8 @@ struct Level {
 
 class Walker {
   public:
-    Walker(TolvikState& s, std::string_view mask, const WalkOptions& options)
-        : s_(s), mask_(mask), matchAll_(mask == "*"), options_(options) {}
+    Walker(WalkCursor& s, const RunFlags& flags, std::string_view mask, const WalkOptions& options)
+        : s_(s), flags_(flags), mask_(mask), matchAll_(mask == "*"), options_(options) {}
     ~Walker() {
         for (Level& l : stack_)
             if (l.fd >= 0) ::close(l.fd);
@@ -181,7 +181,7 @@ class Walker {
     }
 
     // The walk's one stop check, before every entry and folder.
-    bool stopRequested() { return walkStopRequested(s_, options_); }
+    bool stopRequested() { return walkStopRequested(flags_, options_); }
 
     void numberFolder(const std::string& folder) {
         if (folder == s_.STARTDIR_TEMP) return;
@@ -239,7 +239,8 @@ class Walker {
         if (firstOpen_ > stack_.size()) firstOpen_ = stack_.size();
     }
 
-    TolvikState& s_;
+    WalkCursor& s_;
+    const RunFlags& flags_;
     std::string_view mask_;
     bool matchAll_;
     std::string path_;
@@ -254,9 +255,9 @@ class Walker {
 
 }  // namespace
 
-void IndexMachineSerial(TolvikState& state, std::string folder, std::string_view mask,
+void IndexMachineSerial(WalkCursor& state, const RunFlags& flags, std::string folder, std::string_view mask,
                         const WalkOptions& options) {
-    Walker w(state, mask, options);
+    Walker w(state, flags, mask, options);
     w.run(std::move(folder));
 }
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "core/state.h"
 #include "search/folder_listing.h"
 #include "search/folder_tree.h"
 #include "search/tree_file.h"
+#include "store/state.h"
 
 namespace tolvik {
 

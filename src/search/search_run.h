@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/local_time.h"
-#include "core/state.h"
 #include "search/path_table.h"
 #include "search/query.h"
+#include "store/state.h"
 
 namespace tolvik {
 

@@ -18,19 +18,21 @@ namespace tolvik {
 // ---------------------------------------------------------------------------------------------------
 // Which databases, loaded
 
-std::vector<TypeaheadSource> typeaheadSources(const TolvikState& state) {
+std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor) {
     std::vector<TypeaheadSource> out;
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         const auto& row = state.searchList[i];
         if (!row.ticked) continue;
         const std::string& realName = row.entry.NameRealHide;
-        if (realName == state.vNameIndexDBNow || !isPlainFileStem(realName)) continue;
+        if (realName == cursor.vNameIndexDBNow || !isPlainFileStem(realName)) continue;
         out.push_back({i, realName, row.entry.Name});
     }
     return out;
 }
 
-bool typeaheadBlocked(const TolvikState& state) { return state.vHiloIndexStart || indexRunActive(state); }
+bool typeaheadBlocked(const RunFlags& flags, const ProgramPaths& paths) {
+    return flags.vHiloIndexStart || indexRunActive(paths);
+}
 
 LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesFolder,
                                                    const std::vector<TypeaheadSource>& sources,

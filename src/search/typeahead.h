@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "search/loaded_database.h"
 #include "search/query.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -27,11 +27,11 @@ struct TypeaheadSource {
 
 // The ticked rows of the search selection in list order, as the search run reads them: without the
 // database being indexed and without a row whose file stem is unusable. On the window's thread.
-std::vector<TypeaheadSource> typeaheadSources(const TolvikState& state);
+std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor);
 
 // True when a type-ahead search must not start: an index run is active or holds the semaphore file.
 // On the window's thread.
-bool typeaheadBlocked(const TolvikState& state);
+bool typeaheadBlocked(const RunFlags& flags, const ProgramPaths& paths);
 
 struct TypeaheadDatabase {
     std::shared_ptr<const LoadedDatabase> data;

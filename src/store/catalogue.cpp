@@ -57,7 +57,7 @@ std::string backupName(const std::string& catalogue) {
     return name;
 }
 
-void rememberOrder(TolvikState& state) {
+void rememberOrder(CatalogueLists& state) {
     state.catalogueOrder.clear();
     state.catalogueBase.clear();
     for (const IndexRow& row : state.indexList) {

@@ -10,7 +10,7 @@
 
 #include "core/file_names.h"
 #include "core/result.h"
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 

@@ -12,7 +12,7 @@
 
 namespace tolvik {
 
-Status lockCatalogue(const TolvikState& state, FileLock& lock) {
+Status lockCatalogue(const ProgramPaths& state, FileLock& lock) {
     struct stat st;
     if (::stat(state.vPathDB.c_str(), &st) != 0) ::mkdir(state.vPathDB.c_str(), 0777);  // one level only
     return lock.lock(state.vPathDB + kCatalogueLockName);
@@ -103,7 +103,7 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks) {
     return report;
 }
 
-void adoptCatalogue(TolvikState& to, TolvikState& from) {
+void adoptCatalogue(CatalogueLists& to, CatalogueLists& from) {
     {
         ListRebuildNotice rebuildIndex(to.listListener, ListId::Index);
         ListRebuildNotice rebuildSearch(to.listListener, ListId::Search);
@@ -132,7 +132,7 @@ Status updateCatalogue(TolvikState& state,
     return Status::success();
 }
 
-int findRowByRealName(const TolvikState& state, const std::string& realName) {
+int findRowByRealName(const CatalogueLists& state, const std::string& realName) {
     for (size_t i = 0; i < state.indexList.size(); ++i)
         if (state.indexList[i].entry.RealName == realName) return static_cast<int>(i);
     return -1;

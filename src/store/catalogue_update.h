@@ -8,8 +8,8 @@
 #include "core/file_lock.h"
 #include "core/file_names.h"
 #include "core/result.h"
-#include "core/state.h"
 #include "store/catalogue.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -17,7 +17,7 @@ namespace tolvik {
 
 // Takes the catalogue lock of state.vPathDB (creating that folder, one level, when missing); waits for
 // another holder to finish.
-Status lockCatalogue(const TolvikState& state, FileLock& lock);
+Status lockCatalogue(const ProgramPaths& state, FileLock& lock);
 
 // Removes "Databases.ini.XXXXXX" temporaries (regular files only) from `folder`; their number. Only
 // safe with the catalogue lock held.
@@ -40,7 +40,7 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks = T
 // Takes the catalogue's memory from `from`, a worker's copy (TolvikState::workerCopy) that read and
 // wrote the catalogue: both lists, the file order and stored values, the damaged-file copy. Runs on the
 // window's thread with the rebuild notices, so the lists equal the catalogue as the worker left it.
-void adoptCatalogue(TolvikState& to, TolvikState& from);
+void adoptCatalogue(CatalogueLists& to, CatalogueLists& from);
 
 // What a change does besides editing the rows: `save` false when it has removed the catalogue file
 // itself (the last database deleted) and nothing is to be written.
@@ -58,6 +58,6 @@ Status updateCatalogue(TolvikState& state,
                        TicksFrom ticks = TicksFrom::Process);
 
 // Row of the database whose file stem is `realName`, or -1.
-int findRowByRealName(const TolvikState& state, const std::string& realName);
+int findRowByRealName(const CatalogueLists& state, const std::string& realName);
 
 }  // namespace tolvik

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/result.h"
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -40,6 +40,6 @@ Status closeDatabaseDialog(TolvikState& state);
 Status saveDialogChange(TolvikState& state, const std::function<Status()>& save);
 
 // The schedule timer runs while no index run is active and no database dialog is open.
-inline bool scheduleTimerRuns(const TolvikState& state) { return !state.vHiloIndexStart && !state.vEditDB; }
+inline bool scheduleTimerRuns(const RunFlags& state) { return !state.vHiloIndexStart && !state.vEditDB; }
 
 }  // namespace tolvik

@@ -48,7 +48,7 @@ bool formRefusedSilently(const DatabaseForm& form) {
 
 namespace {
 
-Status checkForm(const TolvikState& s, const DatabaseForm& form) {
+Status checkForm(const ProgramPaths& s, const DatabaseForm& form) {
     if (form.title.empty()) return Status::error("the database needs a title");
     if (form.includeText.empty() || formFolderLines(form.includeText).empty())
         return Status::error("the database needs at least one folder to include");
@@ -138,14 +138,15 @@ DatabaseForm loadEditForm(TolvikState& s, int row) {
     return f;
 }
 
-std::string makeRealName(const TolvikState& s, std::mt19937_64& random) {
+std::string makeRealName(const CatalogueLists& s, const ProgramPaths& paths, std::mt19937_64& random) {
     std::uniform_int_distribution<int> letter(0, 24);  // "a" to "y": "z" is never drawn
     while (true) {
         std::string name(13, 'a');
         for (char& c : name) c = static_cast<char>('a' + letter(random));
         bool used = false;
         for (const auto& row : s.indexList) used = used || row.entry.RealName == name;
-        for (const char* ext : {".dbt", ".prt", ".dbp"}) used = used || fileExists(s.vPathDB + name + ext);
+        for (const char* ext : {".dbt", ".prt", ".dbp"})
+            used = used || fileExists(paths.vPathDB + name + ext);
         if (!used) return name;
     }
 }
@@ -171,7 +172,7 @@ Status newDatabase(TolvikState& s, const DatabaseForm& form, const VolumeList& v
     e.LastUpdateShown = formatLocalSecondsShown(nowLocal);
     e.LastUpdate = std::to_string(nowLocal);
     readNumbers(e);
-    e.RealName = makeRealName(s, random);
+    e.RealName = makeRealName(s, s, random);
     e.DiskId = composeDiskId(formFolderLines(form.includeText), volumes);
     e.Status = s.captions.get(caption::kQueued);
     e.StatusCode = status::kQueued;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "core/state.h"
 #include "core/volumes.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -76,7 +76,7 @@ DeleteOutcome deleteDatabase(TolvikState& state, int row);
 Status saveDeletion(TolvikState& state, const DeleteOutcome& out);
 
 // 13 letters "a" to "y", unused by any row of the catalogue and by any file stem in the databases folder.
-std::string makeRealName(const TolvikState& state, std::mt19937_64& random);
+std::string makeRealName(const CatalogueLists& state, const ProgramPaths& paths, std::mt19937_64& random);
 
 // The folder list of a form's text as stored (each folder followed by the field separator) and as
 // shown (each followed by ";"); lines are trimmed and empty ones dropped.

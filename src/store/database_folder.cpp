@@ -10,7 +10,7 @@
 
 namespace tolvik {
 
-bool databaseFolderPresent(const TolvikState& state) { return isFolder(state.vPathDB); }
+bool databaseFolderPresent(const ProgramPaths& state) { return isFolder(state.vPathDB); }
 
 DatabaseFolderFallback fallBackWhenDatabaseFolderMissing(TolvikState& state) {
     DatabaseFolderFallback out;
@@ -38,7 +38,7 @@ DatabaseFolderFallback fallBackWhenDatabaseFolderMissing(TolvikState& state) {
     return out;
 }
 
-std::string databaseFolderNotice(const TolvikState& state) {
+std::string databaseFolderNotice(const ProgramPaths& state) {
     return "Warning: Database Path is Wrong .. \r\nChanging Database Path to: " + state.vPathDB;
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "core/state.h"
 #include "store/catalogue.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -19,7 +19,7 @@ struct DatabaseFolderFallback {
 };
 
 // True while vPathDB is an existing folder.
-bool databaseFolderPresent(const TolvikState& state);
+bool databaseFolderPresent(const ProgramPaths& state);
 
 // When vPathDB is an existing folder, does nothing. Otherwise: vPathDB := the default databases folder,
 // created (one level) when missing; the catalogue is reloaded from it (ReadDataBases) and the stored
@@ -29,7 +29,7 @@ DatabaseFolderFallback fallBackWhenDatabaseFolderMissing(TolvikState& state);
 
 // The text of the database-path notice, naming the folder now in use:
 // "Warning: Database Path is Wrong .. " CR LF "Changing Database Path to: " + vPathDB.
-std::string databaseFolderNotice(const TolvikState& state);
+std::string databaseFolderNotice(const ProgramPaths& state);
 
 // Title of the database-path notice (not taken from the language files).
 inline constexpr const char* kDatabaseFolderNoticeTitle = "Database Path is Wrong ..";

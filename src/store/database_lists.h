@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "core/state.h"
 #include "store/column_places.h"
+#include "store/state.h"
 
 namespace tolvik {
 

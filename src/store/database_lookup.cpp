@@ -52,12 +52,12 @@ std::vector<size_t> rowsTitled(const std::vector<IndexRow>& rows, std::string_vi
     return out;
 }
 
-void applyDefaultSearchSelection(TolvikState& state, bool searchTicksStored) {
+void applyDefaultSearchSelection(CatalogueLists& state, bool searchTicksStored) {
     if (searchTicksStored) return;
     for (auto& r : state.searchList) r.ticked = true;
 }
 
-Status selectSearchDatabases(TolvikState& state, const std::vector<std::string>& names) {
+Status selectSearchDatabases(CatalogueLists& state, const std::vector<std::string>& names) {
     std::vector<bool> chosen(state.searchList.size(), false);
     for (const auto& name : names) {
         std::vector<size_t> rows = findDatabaseRows(state.searchList, name);
@@ -68,7 +68,7 @@ Status selectSearchDatabases(TolvikState& state, const std::vector<std::string>&
     return Status::success();
 }
 
-bool anySearchDatabaseTicked(const TolvikState& state) {
+bool anySearchDatabaseTicked(const CatalogueLists& state) {
     return std::any_of(state.searchList.begin(), state.searchList.end(),
                        [](const SearchRow& r) { return r.ticked; });
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue_lists.h"
 #include "core/result.h"
-#include "core/state.h"
 
 namespace tolvik {
 
@@ -29,13 +29,13 @@ std::vector<size_t> rowsTitled(const std::vector<IndexRow>& rows, std::string_vi
 
 // The search selection when no stored tick string applies: every database with items is ticked.
 // Does nothing when the settings file held ticks for the search selection.
-void applyDefaultSearchSelection(TolvikState& state, bool searchTicksStored);
+void applyDefaultSearchSelection(CatalogueLists& state, bool searchTicksStored);
 
 // Ticks exactly the databases named (titles or file stems; a title ticks every database it names).
 // Refused, changing nothing, when a name matches no database with items.
-Status selectSearchDatabases(TolvikState& state, const std::vector<std::string>& names);
+Status selectSearchDatabases(CatalogueLists& state, const std::vector<std::string>& names);
 
 // True when at least one database of the search selection is ticked.
-bool anySearchDatabaseTicked(const TolvikState& state);
+bool anySearchDatabaseTicked(const CatalogueLists& state);
 
 }  // namespace tolvik

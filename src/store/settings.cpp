@@ -9,10 +9,10 @@
 
 #include "core/file_names.h"
 #include "core/format.h"
-#include "core/language.h"
 #include "core/line_file.h"
 #include "core/path_helpers.h"
 #include "core/text.h"
+#include "texts/language.h"
 
 namespace tolvik {
 
@@ -78,7 +78,7 @@ void forEachValueLine(std::string_view text, Fn fn) {
     }
 }
 
-bool readSettingsFile(const TolvikState& state, std::string& text) {
+bool readSettingsFile(const ProgramPaths& state, std::string& text) {
     const std::string path = state.vPathTolvik + kSettingsFileName;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -173,7 +173,7 @@ void setIndexOnConnect(Settings& settings, const std::string& realName, bool on)
     if (!on && it != names.end()) names.erase(it);
 }
 
-std::vector<std::string> readIndexOnConnect(const TolvikState& state) {
+std::vector<std::string> readIndexOnConnect(const ProgramPaths& state) {
     std::string text;
     std::vector<std::string> names;
     if (!readSettingsFile(state, text)) return names;
@@ -316,7 +316,7 @@ void applyLanguage(ReadContext& c) {
     if (!isPlainFileStem(c.value) || !isValidUtf8(c.value)) return;
     std::string name(c.value);
     bool loaded = false;
-    Status ls = ChangeLanguage(c.state, name, &loaded);
+    Status ls = ChangeLanguage(c.state, c.state, c.state.captions, c.state, name, &loaded);
     if (!ls) c.report.skipped.push_back(ls.message);
     if (loaded || !ls) c.st.language = name;
 }

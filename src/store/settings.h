@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "core/state.h"
+#include "store/state.h"
 
 namespace tolvik {
 
@@ -86,7 +86,7 @@ bool indexesOnConnect(const Settings& settings, std::string_view realName);
 void setIndexOnConnect(Settings& settings, const std::string& realName, bool on);
 
 // The names of key 1070 as the settings file holds them now (empty when it has none or cannot be read).
-std::vector<std::string> readIndexOnConnect(const TolvikState& state);
+std::vector<std::string> readIndexOnConnect(const ProgramPaths& state);
 
 // Applies only the two tick strings (search-selection list, index list) by position.
 void readINICheckDB(TolvikState& state);

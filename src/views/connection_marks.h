@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/connected.h"
-#include "core/state.h"
+#include "store/state.h"
 
 class QAbstractItemModel;
 class QTimer;

@@ -5,8 +5,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "core/state.h"
 #include "store/database_lists.h"
+#include "store/state.h"
 
 namespace tolvik {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "core/format.h"
-#include "core/state.h"
 #include "search/file_icon_index.h"
+#include "store/state.h"
 #include "texts/captions.h"
 #include "views/connection_marks.h"
 #include "views/file_icons.h"

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/state.h"
+#include "store/state.h"
 #include "views/file_launcher.h"
 #include "views/grid_lines.h"
 #include "views/notices.h"

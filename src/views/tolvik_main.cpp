@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 
 #include "core/file_names.h"
-#include "core/language.h"
 #include "core/run_guards.h"
 #include "search/query.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
 #include "store/database_dialog_steps.h"
 #include "store/database_folder.h"
+#include "texts/language.h"
 #include "views/database_list_models.h"
 #include "views/database_list_view.h"
 #include "views/help_tab.h"
@@ -207,7 +207,7 @@ void TTolvikMain::pushCaptions() {
 
 void TTolvikMain::changeLanguage(const std::string& name) {
     bool loaded = false;
-    Status st = ChangeLanguage(state_, name, &loaded);
+    Status st = ChangeLanguage(state_, state_, state_.captions, state_, name, &loaded);
     if (!st) {
         showWarning(qs(st.message));
         return;

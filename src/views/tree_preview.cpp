@@ -4,7 +4,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
-#include "core/state.h"
+#include "store/state.h"
 #include "views/folder_list_model.h"
 #include "views/tree_preview_model.h"
 

@@ -129,25 +129,25 @@ void TypeaheadController::textChanged() {
         Q_EMIT resultsShown();
         return;
     }
-    if (typeaheadBlocked(state_)) return;  // an index run works: no search, and no notice either
-    queue({generation_, true, std::move(o), typeaheadSources(state_), state_.vPathDB,
+    if (typeaheadBlocked(state_, state_)) return;  // an index run works: no search, and no notice either
+    queue({generation_, true, std::move(o), typeaheadSources(state_, state_), state_.vPathDB,
            std::make_shared<const Captions>(state_.captions)});
 }
 
 void TypeaheadController::windowStarted() {
     if (!enabled()) return;
     sourcesSeen_.clear();
-    for (const TypeaheadSource& s : typeaheadSources(state_)) sourcesSeen_.push_back(s.realName);
+    for (const TypeaheadSource& s : typeaheadSources(state_, state_)) sourcesSeen_.push_back(s.realName);
     preload();
 }
 
 void TypeaheadController::preload() {
-    queue({generation_, false, {}, typeaheadSources(state_), state_.vPathDB, nullptr});
+    queue({generation_, false, {}, typeaheadSources(state_, state_), state_.vPathDB, nullptr});
 }
 
 void TypeaheadController::selectionChanged() {
     std::vector<std::string> names;
-    for (const TypeaheadSource& s : typeaheadSources(state_)) names.push_back(s.realName);
+    for (const TypeaheadSource& s : typeaheadSources(state_, state_)) names.push_back(s.realName);
     if (names == sourcesSeen_) return;  // a status or another column changed
     sourcesSeen_ = std::move(names);
     if (enabled()) preload();

@@ -8,9 +8,9 @@
 #include <array>
 #include <span>
 
-#include "core/state.h"
 #include "store/column_places.h"
 #include "store/database_lists.h"
+#include "store/state.h"
 #include "views/results_model.h"
 #include "views/window_placement.h"
 
@@ -121,7 +121,7 @@ void collectWindowPlace(const QMainWindow& window, bool inTray, Settings& s) {
     }
 }
 
-void applyStateFont(const TolvikState& state) {
+void applyStateFont(const DisplayOptions& state) {
     bool sizeOk = false;
     const int points = QString::fromStdString(state.vFontSize).trimmed().toInt(&sizeOk);
     QFont f = QApplication::font();

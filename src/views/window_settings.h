@@ -28,6 +28,6 @@ void placeWindow(QMainWindow& window, const Settings& s);
 void collectWindowPlace(const QMainWindow& window, bool inTray, Settings& s);
 
 // The font the state names (family, and a size between 1 and 99 points) for the whole program.
-void applyStateFont(const TolvikState& state);
+void applyStateFont(const DisplayOptions& state);
 
 }  // namespace tolvik

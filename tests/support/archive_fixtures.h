@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive_job.h"
-#include "core/state.h"
+#include "store/state.h"
 #include "support/test_support.h"
 
 namespace tolvik::test {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/state.h"
+#include "store/state.h"
 #include "support/test_support.h"
 #include "views/notices.h"
 

@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "core/program_paths.h"
 
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ bool liveJobFolderIn(const std::string& scratch) {
 
 }  // namespace
 
-TolvikState::TolvikState(std::string programFolder, bool setUpFolders) {
+ProgramPaths::ProgramPaths(std::string programFolder, bool setUpFolders) {
     if (programFolder.empty() || programFolder.back() != '/') programFolder += '/';
     vSeparatorOS = "/";
     vPathTolvik = programFolder;
@@ -46,28 +46,6 @@ TolvikState::TolvikState(std::string programFolder, bool setUpFolders) {
         return;
     }
     clearScratchFolder(vPathTmp, ScratchClear::FilesOnly);
-}
-
-std::unique_ptr<TolvikState> TolvikState::workerCopy() const {
-    auto c = std::make_unique<TolvikState>(vPathTolvik, false);
-    c->vPathLng = vPathLng;
-    c->vPathDB = vPathDB;
-    c->vPathTmp = vPathTmp;
-    c->TolvikVersionWeb = TolvikVersionWeb;
-    c->vNameIndexDBNow = vNameIndexDBNow;
-    c->CreateIconOK = CreateIconOK;
-    c->xShowIcons = xShowIcons;
-    c->vLangTolvik = vLangTolvik;
-    c->vFontName = vFontName;
-    c->vFontSize = vFontSize;
-    c->indexList = indexList;
-    c->searchList = searchList;
-    c->captions = captions;
-    c->catalogueDamagedPath = catalogueDamagedPath;
-    c->catalogueDamagedText = catalogueDamagedText;
-    c->catalogueOrder = catalogueOrder;
-    c->catalogueBase = catalogueBase;
-    return c;
 }
 
 std::string executableFolder() {

@@ -1,4 +1,4 @@
-#include "core/language.h"
+#include "texts/language.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 
 namespace tolvik {
 
-void retranslateListRows(TolvikState& state) {
-    const Captions& c = state.captions;
-    for (IndexRow& row : state.indexList) {
+void retranslateListRows(CatalogueLists& lists, const Captions& captions) {
+    const Captions& c = captions;
+    for (IndexRow& row : lists.indexList) {
         DatabaseEntry& e = row.entry;
         if (!e.Status.empty()) {
             std::string_view key = statusCaptionKey(e.StatusCode);
@@ -21,50 +21,51 @@ void retranslateListRows(TolvikState& state) {
         }
         e.ScheduledShown = c.get(e.ScheduledCode == "1" ? caption::kScheduledYes : caption::kScheduledNo);
     }
-    for (SearchRow& row : state.searchList) {
+    for (SearchRow& row : lists.searchList) {
         SearchDbEntry& e = row.entry;
         if (e.Status.empty()) continue;
         std::string_view key = statusCaptionKey(e.TypeStatus);
         if (!key.empty()) e.Status = c.get(key);
     }
-    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
-    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
+    notifyRowsChanged(lists.listListener, ListId::Index, 0, static_cast<int>(lists.indexList.size()) - 1);
+    notifyRowsChanged(lists.listListener, ListId::Search, 0, static_cast<int>(lists.searchList.size()) - 1);
 }
 
-Status ChangeLanguage(TolvikState& state, const std::string& name, bool* loaded) {
+Status ChangeLanguage(const ProgramPaths& paths, DisplayOptions& display, Captions& captions,
+                      CatalogueLists& lists, const std::string& name, bool* loaded) {
     if (loaded) *loaded = false;
     // A language is a file directly inside the language folder.
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\0') != std::string::npos)
         return Status::success();
-    const std::string path = state.vPathLng + name;
+    const std::string path = paths.vPathLng + name;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::success();
-    state.vLangTolvik = name;
+    display.vLangTolvik = name;
     std::string text;
     Status rs = readWholeFile(path, text);
     if (!rs) return Status::error("cannot read the language file " + path + ": " + rs.message);
-    applyLanguageText(state.captions, text);
+    applyLanguageText(captions, text);
     // "Yes" and "No" decide what the catalogue stores as a schedule: when a language makes them equal
     // or empty, every database would read as scheduled at the next save. They keep their built-in texts.
     Status result;
-    const std::string yes = state.captions.get("vCap4120"), no = state.captions.get("vCap4110");
+    const std::string yes = captions.get("vCap4120"), no = captions.get("vCap4110");
     if (yes.empty() || no.empty() || yes == no) {
-        state.captions.set("vCap4120", std::string(englishText("vCap4120")));
-        state.captions.set("vCap4110", std::string(englishText("vCap4110")));
+        captions.set("vCap4120", std::string(englishText("vCap4120")));
+        captions.set("vCap4110", std::string(englishText("vCap4110")));
         result =
             Status::error("the language file " + path + " gives \"Yes\" (vCap4120) and \"No\" (vCap4110) " +
                           (yes == no && !yes.empty() ? "the same text" : "an empty text") +
                           "; both keep their built-in texts");
     }
-    retranslateListRows(state);
+    retranslateListRows(lists, captions);
     if (loaded) *loaded = true;
     return result;
 }
 
-std::vector<std::string> languageFileChoices(const TolvikState& state) {
+std::vector<std::string> languageFileChoices(const ProgramPaths& paths) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(state.vPathLng.c_str())) {
+    if (DIR* dir = ::opendir(paths.vPathLng.c_str())) {
         while (const dirent* d = ::readdir(dir)) {
             std::string_view name = d->d_name;
             if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") names.emplace_back(name);
@@ -76,8 +77,8 @@ std::vector<std::string> languageFileChoices(const TolvikState& state) {
     return names;
 }
 
-void setStartFont(TolvikState& state, std::string_view windowFontFamily) {
-    if (!windowFontFamily.empty()) state.vFontName = std::string(windowFontFamily);
+void setStartFont(DisplayOptions& display, std::string_view windowFontFamily) {
+    if (!windowFontFamily.empty()) display.vFontName = std::string(windowFontFamily);
 }
 
 }  // namespace tolvik
