@@ -46,6 +46,13 @@ class SearchQuery {
     // empty. Lets the run skip whole stretches of the item file that cannot hold a match.
     const std::string& requiredLiteral() const { return required_; }
     bool requiredLiteralFolded() const { return requiredFolded_; }
+    // True when a name is accepted (by the one alternative) exactly when it contains requiredLiteral():
+    // the query is one term "*literal*" and nothing else.
+    bool literalDecides() const {
+        return alts_.size() == 1 && mode != SearchMode::Fuzzy && alts_[0].terms.size() == 1 &&
+               !required_.empty() && alts_[0].terms[0].containsLiteralOnly() &&
+               alts_[0].terms[0].requiredLiteral() == required_;
+    }
 
   private:
     friend SearchQuery compileQuery(std::string_view, SearchMode);

@@ -207,6 +207,8 @@ int64_t steadyUs() {
 constexpr size_t kStopEvery = 2048;
 // Below this many entries a search keeps to one thread.
 constexpr size_t kTwoThreadsFrom = 32768;
+// Earlier hits at least one in this many entries of their stretch of a block count as close together.
+constexpr size_t kDenseShare = 32;
 
 // The date and size options as the search run applies them (ranges in order; values of an option that
 // is off do not count).
@@ -286,6 +288,8 @@ class Scanner {
         : query_(query), filters_(filters), dbs_(dbs), stop_(stop) {
         if (!query_.requiredLiteral().empty())
             finder_ = LiteralFinder(query_.requiredLiteral(), query_.requiredLiteralFolded());
+        literalDecides_ = query_.literalDecides();
+        literalLength_ = static_cast<uint32_t>(query_.requiredLiteral().size());
     }
 
     // False when stopped.
@@ -313,7 +317,11 @@ class Scanner {
     bool passes(const Block& b, size_t i, const PathTable& paths) {
         ++examined;
         const int alt = query_.acceptName(b.name(i));
-        if (alt == 0) return false;
+        return alt != 0 && passesOptions(b, i, paths, alt);
+    }
+
+    // The tests after the name's, for a name accepted by alternative `alt`.
+    bool passesOptions(const Block& b, size_t i, const PathTable& paths, int alt) {
         if (filters_.date) {
             const int64_t day = localDayNumber(b.timeOf(i));
             if (day < filters_.fromDay || day > filters_.toDay) return false;
@@ -330,6 +338,19 @@ class Scanner {
         return true;
     }
 
+    // passes() for entry e of whose record the query's literal was found at arena offset `at`: when
+    // the literal alone decides and lies within the name, the name's test is done.
+    bool passesAt(const Block& b, size_t e, uint32_t at, const PathTable& paths) {
+        if (literalDecides_) {
+            const uint32_t name = b.record[e] + static_cast<uint32_t>(ResultTable::kRecordHeader);
+            if (at >= name && at + literalLength_ <= name + b.nameLength(e)) {
+                ++examined;
+                return passesOptions(b, e, paths, 1);
+            }
+        }
+        return passes(b, e, paths);
+    }
+
     bool scanAll(const Span& s, const Block& b, const PathTable& paths) {
         for (size_t i = s.lo; i < s.hi; ++i) {
             if ((i - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
@@ -338,13 +359,53 @@ class Scanner {
         return true;
     }
 
+    // The earlier hits s.ids[lo, hi), in stretches. With a literal in the query, only records holding it
+    // are tested: where the hits stand close together in the block, the arena is searched for it from
+    // one hit's record on (the records between hits are passed over), elsewhere each hit's record alone.
     bool scanIds(const Span& s, const Block& b, const PathTable& paths) {
-        for (size_t k = s.lo; k < s.hi; ++k) {
-            if ((k - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
-            const uint32_t i = s.ids[k];
-            if (passes(b, i, paths)) hits.add(s.db, s.block, i);
+        const uint32_t* const ids = s.ids;
+        for (size_t lo = s.lo; lo < s.hi;) {
+            if (stop_.stop_requested()) return false;
+            const size_t hi = std::min(s.hi, lo + kStopEvery);
+            const size_t spread = ids[hi - 1] + size_t(1) - ids[lo];
+            if (finder_.empty()) {
+                for (size_t k = lo; k < hi; ++k)
+                    if (passes(b, ids[k], paths)) hits.add(s.db, s.block, ids[k]);
+            } else if ((hi - lo) * kDenseShare >= spread) {
+                scanIdsLiteral(s, ids + lo, ids + hi, b, paths);
+            } else {
+                const char* const base = b.arena.data();
+                const uint32_t* const rec = b.record.data();
+                for (size_t k = lo; k < hi; ++k) {
+                    const uint32_t e = ids[k];
+                    const char* hit = finder_.find(base + rec[e], rec[e + 1] - rec[e]);
+                    if (!hit) {
+                        ++examined;  // a record without the literal holds no name that passes
+                        continue;
+                    }
+                    if (passesAt(b, e, static_cast<uint32_t>(hit - base), paths)) hits.add(s.db, s.block, e);
+                }
+            }
+            lo = hi;
         }
         return true;
+    }
+
+    void scanIdsLiteral(const Span& s, const uint32_t* k, const uint32_t* const kEnd, const Block& b,
+                        const PathTable& paths) {
+        const char* const base = b.arena.data();
+        const uint32_t* const rec = b.record.data();
+        const char* const end = base + rec[kEnd[-1] + 1];
+        while (k < kEnd) {
+            const char* from = base + rec[*k];
+            const char* hit = finder_.find(from, static_cast<size_t>(end - from));
+            if (!hit) return;
+            const auto at = static_cast<uint32_t>(hit - base);
+            while (rec[*k + 1] <= at) ++k;  // hits whose records end before it; the last one's does not
+            if (rec[*k] > at) continue;     // it lies between two hits' records
+            if (passesAt(b, *k, at, paths)) hits.add(s.db, s.block, *k);
+            ++k;
+        }
     }
 
     // Only records that hold the query's literal can be accepted: the arena is searched for it and
@@ -365,7 +426,7 @@ class Scanner {
                 if (e + 64 < hi && rec[e + 64] <= at)
                     e = static_cast<size_t>(std::upper_bound(rec + e + 64, rec + hi, at) - rec) - 1;
                 while (rec[e + 1] <= at) ++e;
-                if (passes(b, e, paths)) hits.add(s.db, s.block, static_cast<uint32_t>(e));
+                if (passesAt(b, e, at, paths)) hits.add(s.db, s.block, static_cast<uint32_t>(e));
                 ++e;
                 p = base + rec[e];
             }
@@ -379,6 +440,8 @@ class Scanner {
     const std::vector<TypeaheadDatabase>& dbs_;
     const std::stop_token& stop_;
     LiteralFinder finder_;
+    bool literalDecides_ = false;
+    uint32_t literalLength_ = 0;
 };
 
 // Cuts the spans (of `total` entries together) into `parts` runs of nearly equal size, in order.
