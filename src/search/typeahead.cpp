@@ -205,8 +205,6 @@ int64_t steadyUs() {
 
 // Entries tested between two looks at the stop token: a few tens of microseconds of work.
 constexpr size_t kStopEvery = 2048;
-// Below this many entries a search keeps to one thread.
-constexpr size_t kTwoThreadsFrom = 32768;
 // Earlier hits at least one in this many entries of their stretch of a block count as close together.
 constexpr size_t kDenseShare = 32;
 
@@ -377,6 +375,7 @@ class Scanner {
                 const char* const base = b.arena.data();
                 const uint32_t* const rec = b.record.data();
                 for (size_t k = lo; k < hi; ++k) {
+                    fetchAhead(ids + k, ids + hi, base, rec);
                     const uint32_t e = ids[k];
                     const char* hit = finder_.find(base + rec[e], rec[e + 1] - rec[e]);
                     if (!hit) {
@@ -391,12 +390,20 @@ class Scanner {
         return true;
     }
 
+    // The hits are scattered over the block: their record offsets and records are asked for ahead.
+    static void fetchAhead(const uint32_t* k, const uint32_t* kEnd, const char* base, const uint32_t* rec) {
+        constexpr ptrdiff_t kRecordsAhead = 8, kOffsetsAhead = 16;
+        if (kEnd - k > kOffsetsAhead) prefetchLine(rec + k[kOffsetsAhead]);
+        if (kEnd - k > kRecordsAhead) prefetchLine(base + rec[k[kRecordsAhead]]);
+    }
+
     void scanIdsLiteral(const Span& s, const uint32_t* k, const uint32_t* const kEnd, const Block& b,
                         const PathTable& paths) {
         const char* const base = b.arena.data();
         const uint32_t* const rec = b.record.data();
         const char* const end = base + rec[kEnd[-1] + 1];
         while (k < kEnd) {
+            fetchAhead(k, kEnd, base, rec);
             const char* from = base + rec[*k];
             const char* hit = finder_.find(from, static_cast<size_t>(end - from));
             if (!hit) return;
@@ -534,8 +541,10 @@ struct TypeaheadSearch::Ranks {
     }
 };
 
-TypeaheadSearch::TypeaheadSearch(int threads)
-    : threads_(threads > 0 ? threads : (severalProcessors() ? 2 : 1)), ranks_(std::make_unique<Ranks>()) {}
+TypeaheadSearch::TypeaheadSearch(int threads, size_t twoThreadsFrom)
+    : threads_(threads > 0 ? threads : (severalProcessors() ? 2 : 1)),
+      twoThreadsFrom_(std::max<size_t>(twoThreadsFrom, 1)),
+      ranks_(std::make_unique<Ranks>()) {}
 
 TypeaheadSearch::~TypeaheadSearch() = default;
 
@@ -562,14 +571,16 @@ bool forRuns(const Hits& hits, size_t from, size_t to, const std::stop_token& st
     return true;
 }
 
-// The hits as the results list's table, stable by extension-key rank: one pass in file order gives each
-// hit its rank and its folder reference (rows of one folder found one after the other share one, as in
-// the table's own filling) and counts the ranks of each half; then each half is placed by one thread.
+// The hits as the results list's table, stable by extension-key rank: a pass in file order over each half
+// (one thread each) gives each hit its rank and its folder reference (rows of one folder found one after
+// the other share one, as in the table's own filling) and counts the half's ranks; then each half is
+// placed by one thread.
 bool placeRows(ResultTable& table, const Hits& hits, const std::vector<TypeaheadDatabase>& dbs,
-               TypeaheadSearch::Ranks& ranks, int threads, const std::stop_token& stop) {
+               TypeaheadSearch::Ranks& ranks, int threads, size_t twoThreadsFrom,
+               const std::stop_token& stop) {
     const size_t n = hits.ids.size();
     if (n == 0) return true;
-    const size_t half = threads > 1 && n >= kTwoThreadsFrom ? n / 2 : n;
+    const size_t half = threads > 1 && n >= twoThreadsFrom ? n / 2 : n;
     const size_t ranksCount = ranks.count;
     std::vector<size_t> count(2 * ranksCount, 0);  // per half
     // Scratch kept from search to search: fresh pages would cost a fault and a clearing each time.
@@ -582,28 +593,60 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     for (const auto& d : dbs)
         sources.push_back(placer.source(d.data->paths(), d.title, d.data, d.data->realName()));
     const uint32_t* const ids = hits.ids.data();
-    bool unlisted = false;
-    bool going = forRuns(hits, 0, n, stop, [&](const HitRun& r, size_t lo, size_t hi) {
-        const Block& b = dbs[r.db].data->blocks()[r.block];
-        const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
-        const uint16_t* const keys = b.key.data();
-        const uint32_t* const folders = b.folder.data();
-        const uint32_t source = sources[r.db];
-        for (size_t k = lo; k < hi; ++k) {
-            const uint32_t i = ids[k];
-            const uint16_t key = keys[i];
-            uint32_t rk = 0;
-            if (key < LoadedDatabase::kUnlistedKey)
-                rk = rankOfKey[key];
-            else if (key == LoadedDatabase::kFolderKey)
-                rk = ranks.folderRank;
-            else
-                unlisted = true;
-            rank[k] = rk;
-            ++count[(k >= half ? ranksCount : 0) + rk];
-            folder[k] = placer.folder(source, folders[i]);
-        }
-    });
+    // Each hit's rank and folder reference, and the ranks counted, for hits [from, to): `folderOf` gives
+    // the reference of a (source, folder number).
+    auto rankAndFolder = [&](size_t from, size_t to, size_t* counts, bool& unlisted, auto&& folderOf) {
+        return forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+            const Block& b = dbs[r.db].data->blocks()[r.block];
+            const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
+            const uint16_t* const keys = b.key.data();
+            const uint32_t* const folders = b.folder.data();
+            const uint32_t source = sources[r.db];
+            for (size_t k = lo; k < hi; ++k) {
+                const uint32_t i = ids[k];
+                const uint16_t key = keys[i];
+                uint32_t rk = 0;
+                if (key < LoadedDatabase::kUnlistedKey)
+                    rk = rankOfKey[key];
+                else if (key == LoadedDatabase::kFolderKey)
+                    rk = ranks.folderRank;
+                else
+                    unlisted = true;
+                rank[k] = rk;
+                ++counts[rk];
+                folder[k] = folderOf(source, folders[i]);
+            }
+        });
+    };
+    bool unlisted = false, unlistedSecond = false, going = true, second = true;
+    // The second half's folder references, numbered from 0: they follow the first half's in the table.
+    std::vector<std::pair<uint32_t, uint32_t>> secondFolders;
+    {
+        std::jthread helper;
+        if (half < n)
+            helper = std::jthread([&] {
+                second = rankAndFolder(
+                    half, n, count.data() + ranksCount, unlistedSecond,
+                    [&](uint32_t source, uint32_t number) {
+                        if (secondFolders.empty() || secondFolders.back() != std::pair(source, number))
+                            secondFolders.emplace_back(source, number);
+                        return static_cast<uint32_t>(secondFolders.size() - 1);
+                    });
+            });
+        going = rankAndFolder(0, half, count.data(), unlisted, [&](uint32_t source, uint32_t number) {
+            return placer.folder(source, number);
+        });
+    }
+    going = going && second;
+    unlisted = unlisted || unlistedSecond;
+    if (going && !secondFolders.empty()) {
+        // The first of them may continue the first half's last folder: then it shares its reference.
+        const uint32_t shift = placer.folder(secondFolders[0].first, secondFolders[0].second);
+        for (size_t j = 1; j < secondFolders.size(); ++j)
+            placer.folder(secondFolders[j].first, secondFolders[j].second);
+        uint32_t* const f = folder.data();
+        for (size_t k = half; k < n; ++k) f[k] += shift;
+    }
     if (!going) return false;
     // Row k of the table, or the place of hit k in it, from the entry it stands for.
     auto setRows = [&](const HitRun& r, size_t lo, size_t hi, auto&& positionOf) {
@@ -649,7 +692,7 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
             setRows(r, lo, hi, [&](size_t k) { return starts[rank[k]]++; });
         });
     };
-    bool second = true;
+    second = true;
     {
         std::jthread helper;
         if (half < n) helper = std::jthread([&] { second = place(half, n, next.data() + ranksCount); });
@@ -703,7 +746,7 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
         }
     }
 
-    const int parts = threads_ > 1 && total >= kTwoThreadsFrom ? 2 : 1;
+    const int parts = threads_ > 1 && total >= twoThreadsFrom_ ? 2 : 1;
     const auto work = splitSpans(spans, total, parts);
     std::vector<std::unique_ptr<Scanner>> scanners;
     for (int k = 0; k < parts; ++k) {
@@ -737,7 +780,8 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     out.table = std::make_unique<ResultTable>(captions);
     if (!ranks_->fits(databases, out.table->folderExtensionKey()))
         ranks_->build(databases, out.table->folderExtensionKey());
-    if (!placeRows(*out.table, kept->hits, databases, *ranks_, threads_, stop) || stop.stop_requested())
+    if (!placeRows(*out.table, kept->hits, databases, *ranks_, threads_, twoThreadsFrom_, stop) ||
+        stop.stop_requested())
         return finish(TypeaheadEnd::Stopped);
 
     kept->query = query;
