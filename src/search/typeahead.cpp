@@ -286,7 +286,7 @@ class Scanner {
         : query_(query), filters_(filters), dbs_(dbs), stop_(stop) {
         if (!query_.requiredLiteral().empty())
             finder_ = LiteralFinder(query_.requiredLiteral(), query_.requiredLiteralFolded());
-        literalDecides_ = query_.literalDecides();
+        rule_ = query_.literalRule();
         literalLength_ = static_cast<uint32_t>(query_.requiredLiteral().size());
     }
 
@@ -296,7 +296,9 @@ class Scanner {
             const Block& b = dbs_[s.db].data->blocks()[s.block];
             const PathTable& paths = *dbs_[s.db].data->paths();
             bool ok;
-            if (s.ids)
+            if (rule_ == SearchQuery::LiteralRule::EndsWith)
+                ok = scanEnds(s, b, paths);
+            else if (s.ids)
                 ok = scanIds(s, b, paths);
             else if (!finder_.empty())
                 ok = scanLiteral(s, b, paths);
@@ -339,7 +341,7 @@ class Scanner {
     // passes() for entry e of whose record the query's literal was found at arena offset `at`: when
     // the literal alone decides and lies within the name, the name's test is done.
     bool passesAt(const Block& b, size_t e, uint32_t at, const PathTable& paths) {
-        if (literalDecides_) {
+        if (rule_ == SearchQuery::LiteralRule::Contains) {
             const uint32_t name = b.record[e] + static_cast<uint32_t>(ResultTable::kRecordHeader);
             if (at >= name && at + literalLength_ <= name + b.nameLength(e)) {
                 ++examined;
@@ -347,6 +349,31 @@ class Scanner {
             }
         }
         return passes(b, e, paths);
+    }
+
+    // A query whose literal must end the name: each entry's (or earlier hit's) name end compared.
+    bool scanEnds(const Span& s, const Block& b, const PathTable& paths) {
+        const std::string& literal = query_.requiredLiteral();
+        const bool folded = query_.requiredLiteralFolded();
+        const size_t m = literal.size();
+        for (size_t k = s.lo; k < s.hi; ++k) {
+            if ((k - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
+            const size_t i = s.ids ? s.ids[k] : k;
+            const std::string_view name = b.name(i);
+            ++examined;
+            if (name.size() < m) continue;
+            const char* const tail = name.data() + name.size() - m;
+            bool same = true;
+            if (folded) {
+                for (size_t j = 0; j < m && same; ++j)
+                    same = kFoldAscii[static_cast<unsigned char>(tail[j])] ==
+                           static_cast<unsigned char>(literal[j]);
+            } else {
+                same = std::memcmp(tail, literal.data(), m) == 0;
+            }
+            if (same && passesOptions(b, i, paths, 1)) hits.add(s.db, s.block, static_cast<uint32_t>(i));
+        }
+        return true;
     }
 
     bool scanAll(const Span& s, const Block& b, const PathTable& paths) {
@@ -447,7 +474,7 @@ class Scanner {
     const std::vector<TypeaheadDatabase>& dbs_;
     const std::stop_token& stop_;
     LiteralFinder finder_;
-    bool literalDecides_ = false;
+    SearchQuery::LiteralRule rule_ = SearchQuery::LiteralRule::None;
     uint32_t literalLength_ = 0;
 };
 
