@@ -309,11 +309,12 @@ TEST_F(TypeaheadTest, NarrowingGivesTheRowsOfAWholeScan) {
 // Search button's.
 TEST_F(TypeaheadTest, NarrowingOverCloseAndScatteredHits) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 5000; ++i)  // every other one in /alpha/
+    for (int i = 0; i < 4096; ++i)  // every other one in /alpha/: the first stretch of hits
         lines.push_back(
             item(i % 2, (i % 5 ? "report " : "rep ") + std::to_string(i) + ".txt", 'a', i, k2023_05_10));
-    for (int i = 0; i < 30000; ++i)  // one in 200 in /alpha/
-        lines.push_back(item(i % 200 ? 1 : 0, "report " + std::to_string(i) + ".pdf", 'a', i, k2023_05_10));
+    for (int i = 0; i < 12000; ++i)  // one in 200 in /alpha/
+        lines.push_back(item(i % 200 ? 1 : 0, (i % 400 ? "report " : "rep ") + std::to_string(i) + ".pdf",
+                             'a', i, k2023_05_10));
     addDatabase("aaaaaaaaaaaaa", "Mixed", {"/alpha/", "/beta/"}, lines);
     LoadedCatalogue catalogue;
     const auto dbs = loaded(catalogue);
