@@ -11,14 +11,14 @@
 namespace tolvik {
 
 std::string_view fileExtension(std::string_view name) {
-    if (name.empty()) return {};
-    const void* found = memrchr(name.data(), '.', name.size());
-    if (!found) return {};
-    const size_t dot = static_cast<size_t>(static_cast<const char*>(found) - name.data());
-    if (dot == 0 || name[dot - 1] == '\\') return {};
-    // A "\" after the dot: the last "\" has no "." after it.
-    if (std::memchr(name.data() + dot + 1, '\\', name.size() - dot - 1)) return {};
-    return name.substr(dot);
+    // From the end, the first "." or "\" met decides: a "\" after the last "." leaves none. Names are
+    // short and so are extensions: a byte loop costs less than two library calls per name.
+    for (size_t i = name.size(); i-- > 0;) {
+        const char c = name[i];
+        if (c == '\\') return {};
+        if (c == '.') return i == 0 || name[i - 1] == '\\' ? std::string_view() : name.substr(i);
+    }
+    return {};
 }
 
 int compareFoldedText(std::string_view a, std::string_view b) {
