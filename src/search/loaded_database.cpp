@@ -35,22 +35,36 @@ class KeyIndex {
   public:
     KeyIndex() : slots_(size_t(1) << bits_) {}
 
-    uint16_t find(std::string_view key, std::vector<std::string>& keys) {
+    // The number of `key` in `keys`, added when new. `value`: the key's first 8 bytes, zero-filled.
+    uint16_t find(std::string_view key, uint64_t value, std::vector<std::string>& keys) {
         const size_t mask = slots_.size() - 1;
-        const uint64_t v = shortValue(key);
-        for (size_t at = home(key, v);; at = (at + 1) & mask) {
+        for (size_t at = home(key, value);; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             if (slot.key == 0) {
                 if (keys.size() >= LoadedDatabase::kMaxKeys) return LoadedDatabase::kUnlistedKey;
                 keys.emplace_back(key);
-                slots_[at] = Slot{v, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(keys.size())};
+                slots_[at] =
+                    Slot{value, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(keys.size())};
                 if (keys.size() * 2 > slots_.size()) grow(keys);
                 return static_cast<uint16_t>(keys.size() - 1);
             }
-            if (slot.length == key.size() && slot.value == v &&
+            if (slot.length == key.size() && slot.value == value &&
                 (key.size() <= 8 || keys[slot.key - 1] == key))
                 return static_cast<uint16_t>(slot.key - 1);
         }
+    }
+
+    // The extension key of a file named `name`. The name lies in its item line, which goes on for at
+    // least eleven bytes after it (a separator, the kind, a separator): its last bytes are read as one
+    // word (a copy of fewer bytes into a word would make the processor wait for the bytes to be stored).
+    uint16_t keyOfName(std::string_view name, std::vector<std::string>& keys) {
+        const std::string_view key = ResultTable::fileExtensionKey(name);
+        if (key.data() + key.size() != name.data() + name.size() || key.empty())
+            return find(key, shortValue(key), keys);  // no extension: the key is a text of its own
+        uint64_t v;
+        std::memcpy(&v, key.data(), 8);
+        if (key.size() < 8) v &= (uint64_t(1) << (8 * key.size())) - 1;
+        return find(key, v, keys);
     }
 
   private:
@@ -277,8 +291,7 @@ class Parser {
         b_->record.push_back(static_cast<uint32_t>(at));
         b_->folder.push_back(static_cast<uint32_t>(folderValue));
         pushNumbers(index, size, time);
-        b_->key.push_back(isFolderKind(kind) ? LoadedDatabase::kFolderKey
-                                             : keys_.find(ResultTable::fileExtensionKey(name), b_->keys));
+        b_->key.push_back(isFolderKind(kind) ? LoadedDatabase::kFolderKey : keys_.keyOfName(name, b_->keys));
         nameBytes_ += name.size();
     }
 
@@ -312,9 +325,8 @@ class Parser {
         b_->record.push_back(static_cast<uint32_t>(at));
         b_->folder.push_back(static_cast<uint32_t>(folderValue));
         pushNumbers(index, size, time);
-        b_->key.push_back(isFolderKind(item.kind)
-                              ? LoadedDatabase::kFolderKey
-                              : keys_.find(ResultTable::fileExtensionKey(item.name), b_->keys));
+        b_->key.push_back(isFolderKind(item.kind) ? LoadedDatabase::kFolderKey
+                                                  : keys_.keyOfName(item.name, b_->keys));
         if (oddSize || oddTime)
             b_->rawNameLengths.emplace_back(index, static_cast<uint32_t>(item.name.size()));
         nameBytes_ += item.name.size();
