@@ -60,8 +60,8 @@ TEST(LoadedDatabase, ReadersSplittingTheFileGiveTheSameEntries) {
     writeFile(dir / "big.dbt", dbt);
 
     std::shared_ptr<const LoadedDatabase> one, three;
-    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", one, {}, 1));
-    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", three, {}, 3));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", one, {}, {1}));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", three, {}, {3}));
     EXPECT_EQ(static_cast<int64_t>(one->entries()), expected);
     EXPECT_GE(three->blocks().size(), 3u);
     const auto a = entriesOf(*one), b = entriesOf(*three);
@@ -113,7 +113,7 @@ TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
     dbt += "01[///]leading zero folder[///]a[///]1[///]1\n2[///]no such folder[///]a[///]1[///]1\n";
     writeFile(dir / "n.dbt", dbt);
     std::shared_ptr<const LoadedDatabase> db;
-    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "n", db, {}, 1));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "n", db, {}, {1}));
     std::map<std::string, std::string> got;  // name -> what was loaded
     for (const auto& b : db->blocks())
         for (size_t i = 0; i < b.count(); ++i)

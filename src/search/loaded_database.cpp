@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -22,8 +23,6 @@ namespace {
 
 constexpr size_t kSepLen = kFieldSeparator.size();
 constexpr size_t kReadBytes = size_t(1) << 18;
-// Below this an item file is read by one thread: a second would cost more than it saves.
-constexpr int64_t kSplitFrom = int64_t(4) << 20;
 
 bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 
@@ -123,11 +122,13 @@ bool splitFields(std::string_view line, size_t first, size_t second, ItemLine& o
 }
 
 // Turns the item lines of one part of the file into blocks, leaving out the lines a search skips as
-// damaged: those its split rule, its number reading or the path table reject.
+// damaged: those its split rule, its number reading or the path table reject. Without a path table
+// (not read yet) it keeps every line the other rules keep; folderChecked() then tells whether a table
+// accepts all of them.
 class Parser {
   public:
     // `bytes`: the size of the part of the item file it reads, which bounds what it will hold.
-    Parser(const PathTable& paths, size_t bytes) : paths_(paths) { startBlock(bytes); }
+    Parser(const PathTable* paths, size_t bytes) : paths_(paths) { startBlock(bytes); }
 
     void line(std::string_view l) {
         if (l.size() > kMaxDatabaseLineLength) {
@@ -146,11 +147,27 @@ class Parser {
             !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
             item.folder[0] == '-' || !parseDecimalField(item.size, size, plainSize) ||
             !parseDecimalField(item.time, time, plainTime) ||
-            !paths_.folder(static_cast<size_t>(folderValue), folder)) {
+            !knownFolder(static_cast<uint64_t>(folderValue))) {
             ++skipped_;
             return;
         }
         append(static_cast<uint64_t>(folderValue), item, size, plainSize, time, plainTime);
+    }
+
+    // Whether `paths` has a folder for every entry kept, when they were kept without a table.
+    bool folderChecked(const PathTable& paths) const {
+        if (paths_) return true;
+        if (maxFolder_ >= paths.lines()) return false;
+        std::string_view folder;
+        for (const auto& b : blocks_) {
+            uint64_t last = UINT64_MAX;  // entries of one folder come together
+            for (size_t i = 0; i < b.folder.size(); ++i) {
+                if (b.folder[i] == last) continue;
+                last = b.folder[i];
+                if (!paths.folder(last, folder)) return false;
+            }
+        }
+        return true;
     }
 
     // The whole lines in [p, end) (the last one ends with an LF; at least 16 readable bytes follow
@@ -187,9 +204,7 @@ class Parser {
                     }
                 }
             }
-            std::string_view folder;
-            if (sep && static_cast<size_t>(sep - p) <= kMaxDatabaseLineLength &&
-                paths_.folder(folderNo, folder)) {
+            if (sep && static_cast<size_t>(sep - p) <= kMaxDatabaseLineLength && knownFolder(folderNo)) {
                 if (plainSize && plainTime)
                     appendPlain(folderNo, kind, name, size, time);
                 else
@@ -205,6 +220,15 @@ class Parser {
     }
 
   private:
+    bool knownFolder(uint64_t k) {
+        if (!paths_) {
+            maxFolder_ = std::max(maxFolder_, k);
+            return true;
+        }
+        std::string_view folder;
+        return paths_->folder(k, folder);
+    }
+
     // Byte by byte, so that nothing after a byte that differs is read (an LF ends every line here).
     static_assert(kFieldSeparator == "[///]");
     static bool isSeparator(const char* p) {
@@ -373,7 +397,8 @@ class Parser {
         b_->key.reserve(lines);
     }
 
-    const PathTable& paths_;
+    const PathTable* paths_;
+    uint64_t maxFolder_ = 0;  // without a table: the largest folder number kept
     std::vector<LoadedDatabase::Block> blocks_;
     LoadedDatabase::Block* b_ = nullptr;
     KeyIndex keys_;
@@ -498,27 +523,14 @@ bool LoadedDatabase::current() const {
 }
 
 Status LoadedDatabase::load(const std::string& folder, const std::string& realName,
-                            std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop, int threads) {
+                            std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop,
+                            LoadSplit split) {
     if (!isPlainFileStem(realName)) return Status::error("unusable file name '" + realName + "'");
-    if (threads <= 0) threads = severalProcessors() ? 2 : 1;
+    int threads = split.threads > 0 ? split.threads : severalProcessors() ? 2 : 1;
     std::shared_ptr<LoadedDatabase> db(new LoadedDatabase);
     db->realName_ = realName;
     db->pathPath_ = folder + realName + ".prt";
     db->itemPath_ = folder + realName + ".dbt";
-
-    // The path file first, as the search run reads it; one replaced while it was read is read again.
-    for (int attempt = 0;; ++attempt) {
-        const FileStamp before = fileStampOf(db->pathPath_);
-        auto paths = std::make_shared<PathTable>();
-        if (Status s = paths->load(db->pathPath_); !s) return s;
-        if (fileStampOf(db->pathPath_) == before) {
-            db->pathStamp_ = before;
-            db->paths_ = std::move(paths);
-            break;
-        }
-        if (attempt == 2) return Status::error(db->pathPath_ + ": changed while it was read");
-    }
-    if (stop.stop_requested()) return stopped();
 
     int fd = -1;
     if (Status s = openRegularFile(db->itemPath_, fd); !s) return s;
@@ -531,42 +543,109 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
     const int64_t size = db->itemStamp_.size;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    const int parts = size < kSplitFrom ? 1 : std::max(1, threads);
-    std::vector<int64_t> cuts(static_cast<size_t>(parts) + 1, size);
-    cuts[0] = 0;
-    for (int k = 1; k < parts; ++k)
-        cuts[static_cast<size_t>(k)] =
-            std::max(cuts[static_cast<size_t>(k - 1)], lineStartFrom(fd, size / parts * k, size));
-    std::vector<std::unique_ptr<Parser>> parsers;
-    std::vector<Status> results(static_cast<size_t>(parts));
-    for (int k = 0; k < parts; ++k)
-        parsers.push_back(std::make_unique<Parser>(
-            *db->paths_,
-            static_cast<size_t>(cuts[static_cast<size_t>(k) + 1] - cuts[static_cast<size_t>(k)])));
-    {
-        std::vector<std::jthread> helpers;
-        for (int k = 1; k < parts; ++k) {
-            const auto i = static_cast<size_t>(k);
-            helpers.emplace_back([&, i] {
-                results[i] = readRange(fd, db->itemPath_, cuts[i], cuts[i + 1], false, *parsers[i], stop);
-            });
-        }
-        results[0] = readRange(fd, db->itemPath_, cuts[0], cuts[1], true, *parsers[0], stop);
-    }  // the helpers are joined here
-    ::close(fd);
-    for (const Status& s : results)
-        if (!s) return s;
-    if (stop.stop_requested()) return stopped();
+    // A large file is cut at line starts into pieces that the threads take in turn, so that a thread
+    // the machine holds back leaves the rest to the other; the pieces are joined in file order.
+    if (size < split.splitFrom) threads = 1;
+    const int64_t pieceBytes = std::max<int64_t>(1, split.pieceBytes);
+    const size_t pieces =
+        threads == 1 ? 1
+                     : static_cast<size_t>(std::max<int64_t>(threads, (size + pieceBytes - 1) / pieceBytes));
+    struct Piece {
+        int64_t begin = 0, end = 0;
+        std::unique_ptr<Parser> parser;
+        Status status;
+    };
+    std::vector<Piece> piece(pieces);
+    for (size_t k = 0; k < pieces; ++k) {
+        piece[k].begin = k == 0 ? 0 : piece[k - 1].end;
+        piece[k].end =
+            k + 1 == pieces
+                ? size
+                : std::max(piece[k].begin, lineStartFrom(fd, size / int64_t(pieces) * int64_t(k + 1), size));
+    }
 
-    for (auto& p : parsers) {
-        for (auto& b : p->finish()) {
+    // Any failure or the caller's stop ends every thread's reading.
+    std::stop_source quit;
+    std::stop_callback relay(stop, [&quit] { quit.request_stop(); });
+    const std::stop_token quitting = quit.get_token();
+    std::atomic<const PathTable*> table{nullptr};
+    std::atomic<size_t> next{0};
+    Status pathStatus;
+    auto work = [&](bool readsPaths) {
+        if (readsPaths) {
+            // The path file as the search run reads it; one replaced while it was read is read again.
+            for (int attempt = 0;; ++attempt) {
+                const FileStamp before = fileStampOf(db->pathPath_);
+                auto paths = std::make_shared<PathTable>();
+                if (Status s = paths->load(db->pathPath_); !s) {
+                    pathStatus = s;
+                    quit.request_stop();
+                    return;
+                }
+                if (fileStampOf(db->pathPath_) == before) {
+                    db->pathStamp_ = before;
+                    db->paths_ = std::move(paths);
+                    table.store(db->paths_.get(), std::memory_order_release);
+                    break;
+                }
+                if (attempt == 2) {
+                    pathStatus = Status::error(db->pathPath_ + ": changed while it was read");
+                    quit.request_stop();
+                    return;
+                }
+            }
+        }
+        for (size_t k; !quitting.stop_requested() && (k = next.fetch_add(1)) < pieces;) {
+            Piece& p = piece[k];
+            p.parser = std::make_unique<Parser>(table.load(std::memory_order_acquire),
+                                                static_cast<size_t>(p.end - p.begin));
+            p.status = readRange(fd, db->itemPath_, p.begin, p.end, k == 0, *p.parser, quitting);
+            if (!p.status) quit.request_stop();
+        }
+    };
+    if (threads == 1) {
+        work(true);
+    } else {
+        std::vector<std::jthread> helpers;
+        for (int k = 1; k < threads; ++k)
+            helpers.emplace_back(work, k == 1);  // the first reads the path file while this thread parses
+        work(false);
+    }
+    if (stop.stop_requested()) {
+        ::close(fd);
+        return stopped();
+    }
+    if (!pathStatus) {
+        ::close(fd);
+        return pathStatus;
+    }
+    for (Piece& p : piece) {
+        if (!p.status) {
+            ::close(fd);
+            return p.status;
+        }
+        // Read before the path table was: read again with it when it rejects a line the piece kept
+        // (a damaged file; the usual one passes).
+        if (!p.parser->folderChecked(*db->paths_)) {
+            p.parser = std::make_unique<Parser>(db->paths_.get(), static_cast<size_t>(p.end - p.begin));
+            if (Status s = readRange(fd, db->itemPath_, p.begin, p.end, &p == &piece[0], *p.parser, stop);
+                !s) {
+                ::close(fd);
+                return stop.stop_requested() ? stopped() : s;
+            }
+        }
+    }
+    ::close(fd);
+
+    for (Piece& p : piece) {
+        for (auto& b : p.parser->finish()) {
             if (b.count() == 0) continue;
             b.first = db->entries_;
             db->entries_ += b.count();
             db->blocks_.push_back(std::move(b));
         }
-        db->skipped_ += p->skipped();
-        db->nameBytes_ += p->nameBytes();
+        db->skipped_ += p.parser->skipped();
+        db->nameBytes_ += p.parser->nameBytes();
     }
     out = std::move(db);
     return Status::success();
