@@ -77,6 +77,51 @@ TEST(LoadedDatabase, ReadersSplittingTheFileGiveTheSameEntries) {
     EXPECT_LE(three->entryBytes(), three->nameBytes() + 32 * three->entries());
 }
 
+// Small files cut as large ones are (the threshold and the piece size lowered): the pieces two threads
+// read, joined, give what one thread gives, wherever the cuts fall. Each half also holds a line whose
+// folder the path file lacks, so the piece read before the path table was is read again.
+TEST(LoadedDatabase, PiecesOfTwoThreadsJoinToTheOneThreadEntries) {
+    const std::string header = std::string(kDatabaseHeader) + "\n";
+    auto entry = [](int folder, const std::string& name) {
+        return std::to_string(folder) + "[///]" + name + "[///]a[///]12[///]1600000000\n";
+    };
+    std::string lines;  // 40 usual lines with a line of unknown folder among them
+    for (int i = 0; i < 40; ++i)
+        lines += i % 13 == 5 ? entry(9, "no folder") : entry(i % 3, "n" + std::to_string(i) + ".txt");
+    const std::string damaged = "1[///]damaged[///]a\n3[///]bad size[///]a[///]x1[///]2\n";
+    struct Case {
+        const char* what;
+        std::string body;    // after the header
+        int64_t pieceBytes;  // 0: half the file and one byte, so that there are two pieces cut mid-file
+    } cases[] = {
+        {"a long line across the middle", lines + entry(1, std::string(3000, 'm') + ".jpg") + lines, 0},
+        {"a CR LF line across the middle", lines + "2[///]crlf.png[///]a[///]1[///]2\r\n" + lines, 0},
+        {"damaged lines at the middle", lines + damaged + damaged + damaged + lines, 0},
+        {"a second half that is one long last line (empty second piece)",
+         lines + "0[///]" + std::string(20000, 'z') + "[///]a[///]7[///]8\n", 0},
+        {"the same without a last LF", lines + "0[///]" + std::string(20000, 'z') + "[///]a[///]7[///]8", 0},
+        {"a first half that is the header and one long line", entry(2, std::string(20000, 'y')) + lines, 0},
+        {"pieces of a line or less, many of them empty", lines + damaged + lines, 40},
+        {"nothing but the header", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir / "s.prt", "0[///]/a/\n1[///]/b/\n2[///]/c/\n3[///]/d/\n");
+        const std::string dbt = header + c.body;
+        writeFile(dir / "s.dbt", dbt);
+        const int64_t piece = c.pieceBytes ? c.pieceBytes : int64_t(dbt.size()) / 2 + 1;
+        std::shared_ptr<const LoadedDatabase> one, two;
+        ASSERT_TRUE(LoadedDatabase::load(dir.path(), "s", one, {}, {1}));
+        ASSERT_TRUE(LoadedDatabase::load(dir.path(), "s", two, {}, {2, 0, piece}));
+        EXPECT_EQ(entriesOf(*two), entriesOf(*one));
+        EXPECT_EQ(two->entries(), one->entries());
+        EXPECT_EQ(two->skippedLines(), one->skippedLines());
+        EXPECT_EQ(two->nameBytes(), one->nameBytes());
+        EXPECT_TRUE(two->current());
+    }
+}
+
 // The numbers and names of the usual line are read a word at a time; every length of number and every
 // near-separator in a name reads as the rule reads it: the same value, the raw text kept when it is not
 // the plain form, the line skipped when the rule rejects it.
