@@ -1,5 +1,6 @@
 #include "search/loaded_database.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,16 +262,14 @@ class Parser {
                32;
     }
 
-    // The first "[" or LF at or after p (eight bytes at a time; it reads up to seven bytes beyond).
+    // The first "[" or LF at or after p (sixteen bytes at a time; it reads up to fifteen bytes beyond).
     static const char* bracketOrLf(const char* p) {
-        for (;; p += 8) {
-            const uint64_t x = load8(p);
-            const uint64_t a = x ^ (uint64_t('[') * kOnes), b = x ^ (uint64_t('\n') * kOnes);
-            // Exact zero-byte test (no false hits, so the lowest one found is the first).
-            const uint64_t low7 = 0x7F * kOnes;
-            const uint64_t za = ~(((a & low7) + low7) | a | low7);
-            const uint64_t zb = ~(((b & low7) + low7) | b | low7);
-            if (const uint64_t z = za | zb) return p + __builtin_ctzll(z) / 8;
+        const __m128i bracket = _mm_set1_epi8('['), lf = _mm_set1_epi8('\n');
+        for (;; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned m = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, bracket), _mm_cmpeq_epi8(x, lf))));
+            if (m) return p + __builtin_ctz(m);
         }
     }
 
