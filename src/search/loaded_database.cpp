@@ -143,7 +143,6 @@ class Parser {
         ItemLine item;
         int64_t folderValue = 0, size = 0, time = 0;
         bool plainFolder = false, plainSize = false, plainTime = false;
-        std::string_view folder;
         if (second == std::string_view::npos || !splitFields(l, first, second, item) ||
             !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
             item.folder[0] == '-' || !parseDecimalField(item.size, size, plainSize) ||
