@@ -58,9 +58,11 @@ class KeyIndex {
     // least eleven bytes after it (a separator, the kind, a separator): its last bytes are read as one
     // word (a copy of fewer bytes into a word would make the processor wait for the bytes to be stored).
     uint16_t keyOfName(std::string_view name, std::vector<std::string>& keys) {
-        const std::string_view key = ResultTable::fileExtensionKey(name);
-        if (key.data() + key.size() != name.data() + name.size() || key.empty())
-            return find(key, shortValue(key), keys);  // no extension: the key is a text of its own
+        const std::string_view key = fileExtension(name);
+        if (key.empty()) {  // the key of a name without an extension, a text of its own
+            const std::string_view none = ResultTable::fileExtensionKey(key);
+            return find(none, shortValue(none), keys);
+        }
         uint64_t v;
         std::memcpy(&v, key.data(), 8);
         if (key.size() < 8) v &= (uint64_t(1) << (8 * key.size())) - 1;
@@ -221,12 +223,15 @@ class Parser {
 
   private:
     bool knownFolder(uint64_t k) {
+        if (k == lastKnown_) return true;  // entries of one folder come together
         if (!paths_) {
             maxFolder_ = std::max(maxFolder_, k);
             return true;
         }
         std::string_view folder;
-        return paths_->folder(k, folder);
+        if (!paths_->folder(k, folder)) return false;
+        lastKnown_ = k;
+        return true;
     }
 
     // Byte by byte, so that nothing after a byte that differs is read (an LF ends every line here).
@@ -396,7 +401,8 @@ class Parser {
     }
 
     const PathTable* paths_;
-    uint64_t maxFolder_ = 0;  // without a table: the largest folder number kept
+    uint64_t maxFolder_ = 0;           // without a table: the largest folder number kept
+    uint64_t lastKnown_ = UINT64_MAX;  // the last folder number the table was found to have
     std::vector<LoadedDatabase::Block> blocks_;
     LoadedDatabase::Block* b_ = nullptr;
     KeyIndex keys_;

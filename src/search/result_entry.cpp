@@ -10,17 +10,6 @@
 
 namespace tolvik {
 
-std::string_view fileExtension(std::string_view name) {
-    // From the end, the first "." or "\" met decides: a "\" after the last "." leaves none. Names are
-    // short and so are extensions: a byte loop costs less than two library calls per name.
-    for (size_t i = name.size(); i-- > 0;) {
-        const char c = name[i];
-        if (c == '\\') return {};
-        if (c == '.') return i == 0 || name[i - 1] == '\\' ? std::string_view() : name.substr(i);
-    }
-    return {};
-}
-
 int compareFoldedText(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
