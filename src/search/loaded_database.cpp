@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/file_names.h"
@@ -557,7 +558,6 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
     struct Piece {
         int64_t begin = 0, end = 0;
         std::unique_ptr<Parser> parser;
-        Status status;
     };
     std::vector<Piece> piece(pieces);
     for (size_t k = 0; k < pieces; ++k) {
@@ -574,7 +574,16 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
     const std::stop_token quitting = quit.get_token();
     std::atomic<const PathTable*> table{nullptr};
     std::atomic<size_t> next{0};
-    Status pathStatus;
+    // The first failure: the one that made the others stop.
+    std::mutex failureLock;
+    Status failure;
+    auto fail = [&](Status s) {
+        {
+            std::lock_guard lock(failureLock);
+            if (failure) failure = std::move(s);
+        }
+        quit.request_stop();
+    };
     auto work = [&](bool readsPaths) {
         if (readsPaths) {
             // The path file as the search run reads it; one replaced while it was read is read again.
@@ -582,8 +591,7 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
                 const FileStamp before = fileStampOf(db->pathPath_);
                 auto paths = std::make_shared<PathTable>();
                 if (Status s = paths->load(db->pathPath_); !s) {
-                    pathStatus = s;
-                    quit.request_stop();
+                    fail(s);
                     return;
                 }
                 if (fileStampOf(db->pathPath_) == before) {
@@ -593,8 +601,7 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
                     break;
                 }
                 if (attempt == 2) {
-                    pathStatus = Status::error(db->pathPath_ + ": changed while it was read");
-                    quit.request_stop();
+                    fail(Status::error(db->pathPath_ + ": changed while it was read"));
                     return;
                 }
             }
@@ -603,8 +610,8 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
             Piece& p = piece[k];
             p.parser = std::make_unique<Parser>(table.load(std::memory_order_acquire),
                                                 static_cast<size_t>(p.end - p.begin));
-            p.status = readRange(fd, db->itemPath_, p.begin, p.end, k == 0, *p.parser, quitting);
-            if (!p.status) quit.request_stop();
+            if (Status s = readRange(fd, db->itemPath_, p.begin, p.end, k == 0, *p.parser, quitting); !s)
+                fail(s);
         }
     };
     if (threads == 1) {
@@ -619,15 +626,11 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
         ::close(fd);
         return stopped();
     }
-    if (!pathStatus) {
+    if (!failure) {
         ::close(fd);
-        return pathStatus;
+        return failure;
     }
     for (Piece& p : piece) {
-        if (!p.status) {
-            ::close(fd);
-            return p.status;
-        }
         // Read before the path table was: read again with it when it rejects a line the piece kept
         // (a damaged file; the usual one passes).
         if (!p.parser->folderChecked(*db->paths_)) {
