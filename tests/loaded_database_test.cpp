@@ -204,6 +204,17 @@ TEST(LoadedDatabase, MissingOrUnusableFilesFailAndAStopLoadsNothing) {
     EXPECT_TRUE(db->current());
     writeFile(dir / "only.dbt", std::string(kDatabaseHeader) + "\n0[///]x[///]a[///]1[///]12\n");
     EXPECT_FALSE(db->current());
+
+    // The same when two threads share the item file and the second reads the path file.
+    const LoadSplit split{2, 0, 8};
+    std::shared_ptr<const LoadedDatabase> two;
+    writeFile(dir / "nopaths.dbt", std::string(kDatabaseHeader) + "\n0[///]x[///]a[///]1[///]1\n");
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "nopaths", two, {}, split));
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "only", two, stop.get_token(), split));
+    EXPECT_FALSE(two);
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "only", two, {}, split));
+    EXPECT_EQ(two->entries(), 1u);
+    EXPECT_TRUE(two->current());
 }
 
 }  // namespace
