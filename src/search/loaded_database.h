@@ -1,6 +1,7 @@
 // A database's entries held in memory for searches on every keystroke: names in one arena, numbers as
 // numbers, the path table as the search run has it; the lines a search skips as damaged are left out.
-// Immutable once loaded, so any number of threads may read one; loading runs on any thread and stops.
+// Immutable once loaded, so any number of threads may read one; loading runs on any thread (a large
+// file read by two at once) and stops.
 #pragma once
 #include <cstdint>
 #include <memory>
