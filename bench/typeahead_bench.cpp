@@ -5,7 +5,7 @@
 //   in one array (one thread) for the keystroke's text without wildcards;
 // - loading a 2,000,000-entry catalogue, against `cat` of its item file into a pipe this program drains;
 // - the memory of the loaded form per entry.
-// Usage: typeahead_bench [--dir DIR] [--reps N] [--big] [--only load|keys|self-load|self-keys]
+// Usage: typeahead_bench [--dir DIR] [--reps N] [--big] [--only load|keys|self-load|self-keys|self-typing]
 // (--big adds 10,000,000 entries: a few minutes)
 #include <sys/stat.h>
 
@@ -243,6 +243,25 @@ int main(int argc, char** argv) {
                 TypeaheadOutcome out = typing.run(o, a.databases, captions);
                 std::printf("%s %s: %ld found, %.1f ms\n", modeName(mode), query, long(out.found),
                             (bench::nowSeconds() - t0) * 1000);
+            }
+        }
+        return 0;
+    }
+    if (only == "self-typing") {  // Full "r" ... "report" typed on the largest catalogue, for a profiler
+        const Captions captions;
+        LoadedCatalogue catalogue;
+        const std::string stem = big ? "share10m" : "share1m";
+        LoadedCatalogue::Acquired a = catalogue.acquire(dir, {{0, stem, "Share"}});
+        TypeaheadSearch typing;
+        for (int i = 0; i < reps; ++i) {
+            typing.forget();
+            for (const char* query : {"r", "re", "rep", "repo", "repor", "report"}) {
+                SearchOptions o;
+                o.query = query;
+                const double t0 = bench::nowSeconds();
+                TypeaheadOutcome out = typing.run(o, a.databases, captions);
+                std::printf("Full %-7s %9ld found%s, %.1f ms\n", query, long(out.found),
+                            out.narrowed ? " (narrowed)" : "", (bench::nowSeconds() - t0) * 1000);
             }
         }
         return 0;

@@ -60,8 +60,8 @@ TEST(LoadedDatabase, ReadersSplittingTheFileGiveTheSameEntries) {
     writeFile(dir / "big.dbt", dbt);
 
     std::shared_ptr<const LoadedDatabase> one, three;
-    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", one, {}, 1));
-    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", three, {}, 3));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", one, {}, {1}));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "big", three, {}, {3}));
     EXPECT_EQ(static_cast<int64_t>(one->entries()), expected);
     EXPECT_GE(three->blocks().size(), 3u);
     const auto a = entriesOf(*one), b = entriesOf(*three);
@@ -75,6 +75,51 @@ TEST(LoadedDatabase, ReadersSplittingTheFileGiveTheSameEntries) {
     EXPECT_TRUE(ResultTable::recordHasRawTexts(last.recordOf(last.count() - 1)));
     // The compact form: the names plus at most 32 bytes per entry, path table aside.
     EXPECT_LE(three->entryBytes(), three->nameBytes() + 32 * three->entries());
+}
+
+// Small files cut as large ones are (the threshold and the piece size lowered): the pieces two threads
+// read, joined, give what one thread gives, wherever the cuts fall. Each half also holds a line whose
+// folder the path file lacks, so the piece read before the path table was is read again.
+TEST(LoadedDatabase, PiecesOfTwoThreadsJoinToTheOneThreadEntries) {
+    const std::string header = std::string(kDatabaseHeader) + "\n";
+    auto entry = [](int folder, const std::string& name) {
+        return std::to_string(folder) + "[///]" + name + "[///]a[///]12[///]1600000000\n";
+    };
+    std::string lines;  // 40 usual lines with a line of unknown folder among them
+    for (int i = 0; i < 40; ++i)
+        lines += i % 13 == 5 ? entry(9, "no folder") : entry(i % 3, "n" + std::to_string(i) + ".txt");
+    const std::string damaged = "1[///]damaged[///]a\n3[///]bad size[///]a[///]x1[///]2\n";
+    struct Case {
+        const char* what;
+        std::string body;    // after the header
+        int64_t pieceBytes;  // 0: half the file and one byte, so that there are two pieces cut mid-file
+    } cases[] = {
+        {"a long line across the middle", lines + entry(1, std::string(3000, 'm') + ".jpg") + lines, 0},
+        {"a CR LF line across the middle", lines + "2[///]crlf.png[///]a[///]1[///]2\r\n" + lines, 0},
+        {"damaged lines at the middle", lines + damaged + damaged + damaged + lines, 0},
+        {"a second half that is one long last line (empty second piece)",
+         lines + "0[///]" + std::string(20000, 'z') + "[///]a[///]7[///]8\n", 0},
+        {"the same without a last LF", lines + "0[///]" + std::string(20000, 'z') + "[///]a[///]7[///]8", 0},
+        {"a first half that is the header and one long line", entry(2, std::string(20000, 'y')) + lines, 0},
+        {"pieces of a line or less, many of them empty", lines + damaged + lines, 40},
+        {"nothing but the header", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir / "s.prt", "0[///]/a/\n1[///]/b/\n2[///]/c/\n3[///]/d/\n");
+        const std::string dbt = header + c.body;
+        writeFile(dir / "s.dbt", dbt);
+        const int64_t piece = c.pieceBytes ? c.pieceBytes : int64_t(dbt.size()) / 2 + 1;
+        std::shared_ptr<const LoadedDatabase> one, two;
+        ASSERT_TRUE(LoadedDatabase::load(dir.path(), "s", one, {}, {1}));
+        ASSERT_TRUE(LoadedDatabase::load(dir.path(), "s", two, {}, {2, 0, piece}));
+        EXPECT_EQ(entriesOf(*two), entriesOf(*one));
+        EXPECT_EQ(two->entries(), one->entries());
+        EXPECT_EQ(two->skippedLines(), one->skippedLines());
+        EXPECT_EQ(two->nameBytes(), one->nameBytes());
+        EXPECT_TRUE(two->current());
+    }
 }
 
 // The numbers and names of the usual line are read a word at a time; every length of number and every
@@ -113,7 +158,7 @@ TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
     dbt += "01[///]leading zero folder[///]a[///]1[///]1\n2[///]no such folder[///]a[///]1[///]1\n";
     writeFile(dir / "n.dbt", dbt);
     std::shared_ptr<const LoadedDatabase> db;
-    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "n", db, {}, 1));
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "n", db, {}, {1}));
     std::map<std::string, std::string> got;  // name -> what was loaded
     for (const auto& b : db->blocks())
         for (size_t i = 0; i < b.count(); ++i)
@@ -159,6 +204,17 @@ TEST(LoadedDatabase, MissingOrUnusableFilesFailAndAStopLoadsNothing) {
     EXPECT_TRUE(db->current());
     writeFile(dir / "only.dbt", std::string(kDatabaseHeader) + "\n0[///]x[///]a[///]1[///]12\n");
     EXPECT_FALSE(db->current());
+
+    // The same when two threads share the item file and the second reads the path file.
+    const LoadSplit split{2, 0, 8};
+    std::shared_ptr<const LoadedDatabase> two;
+    writeFile(dir / "nopaths.dbt", std::string(kDatabaseHeader) + "\n0[///]x[///]a[///]1[///]1\n");
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "nopaths", two, {}, split));
+    EXPECT_FALSE(LoadedDatabase::load(dir.path(), "only", two, stop.get_token(), split));
+    EXPECT_FALSE(two);
+    ASSERT_TRUE(LoadedDatabase::load(dir.path(), "only", two, {}, split));
+    EXPECT_EQ(two->entries(), 1u);
+    EXPECT_TRUE(two->current());
 }
 
 }  // namespace

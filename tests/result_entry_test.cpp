@@ -57,6 +57,22 @@ std::string qtModified(const QLocale& loc, int64_t t) {
 // Every hour and minute of a day and a spread of dates, in locales with 24- and 12-hour clocks, literal
 // text in the time, other digits and right-to-left scripts: the same text as Qt's, and the locales
 // that the command line meets most write the time by arithmetic.
+// From the last "."; none when a "\" follows it, when it starts the name or follows a "\".
+TEST(FileExtension, FromTheLastDotUnlessABackslashStandsAfterOrRightBeforeIt) {
+    struct Case {
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"a.txt", ".txt"}, {"a.b.c", ".c"},  {"a..b", ".b"},   {"a.", "."},        {"tab\tname.TXT", ".TXT"},
+        {"", ""},          {"a", ""},        {".profile", ""}, {"x\\y.z\\w", ""},  {"x\\.y", ""},
+        {"a.\\", ""},      {"a\\b.c", ".c"}, {"\\", ""},       {"a.b\\c.d", ".d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileExtension(c.name), c.extension);
+    }
+}
+
 TEST(ModifiedFormatter, SameTextAsQtInManyLocales) {
     struct Case {
         const char* locale;

@@ -187,7 +187,9 @@ TEST_F(TypeaheadTest, RowsEqualTheSearchRunsForEveryQueryModeAndOption) {
                              "Program Files",
                              "x\\y",
                              "[/~/] report",
-                             "  report  "};
+                             "  report  ",
+                             "a",
+                             "0007"};  // the raw size text of "photo.jpeg", not its name
     struct Options {
         const char* name;
         bool date, size;
@@ -218,13 +220,17 @@ TEST_F(TypeaheadTest, RowsEqualTheSearchRunsForEveryQueryModeAndOption) {
                 o.minSize = opt.min;
                 o.maxSize = opt.max;
                 const auto want = enterRows(o);
-                TypeaheadSearch search;  // a fresh one: a whole scan
-                TypeaheadOutcome got = search.run(o, dbs, state.captions);
-                ASSERT_EQ(got.end, TypeaheadEnd::Finished);
-                ASSERT_TRUE(got.table);
-                EXPECT_FALSE(got.narrowed);
-                EXPECT_EQ(got.found, static_cast<int64_t>(want.size()));
-                EXPECT_EQ(rowTexts(*got.table), want);
+                // Fresh ones (whole scans): on one thread, and split between two however few the entries.
+                for (int threads : {1, 2}) {
+                    SCOPED_TRACE(threads);
+                    TypeaheadSearch search(threads, 1);
+                    TypeaheadOutcome got = search.run(o, dbs, state.captions);
+                    ASSERT_EQ(got.end, TypeaheadEnd::Finished);
+                    ASSERT_TRUE(got.table);
+                    EXPECT_FALSE(got.narrowed);
+                    EXPECT_EQ(got.found, static_cast<int64_t>(want.size()));
+                    EXPECT_EQ(rowTexts(*got.table), want);
+                }
                 nonEmpty += want.empty() ? 0 : 1;
                 total += want.size();
             }
@@ -255,6 +261,8 @@ TEST_F(TypeaheadTest, NarrowingGivesTheRowsOfAWholeScan) {
          {{"rep", false}, {"rep ", true}, {"rep d", true}, {"rep dr", true}, {"re dr", false}}},
         // "a /" asks for a "/" in the name; "a //" then asks for "a" alone: the hits grow again.
         {SearchMode::Full, {{"a", false}, {"a ", true}, {"a /", true}, {"a //", false}, {"a // b", false}}},
+        // "0007" is the raw size text of "photo.jpeg" (kept in its record), not a name.
+        {SearchMode::Full, {{"0", false}, {"00", true}, {"0007", true}}},
         {SearchMode::Full,
          {{"*.jpg <Can", false},
           {"*.jpg <Cano", true},
@@ -278,18 +286,50 @@ TEST_F(TypeaheadTest, NarrowingGivesTheRowsOfAWholeScan) {
         {SearchMode::Fuzzy, {{"rep", false}, {"rep ", true}, {"repo", false}, {"report", false}}},
     };
     for (const Case& c : cases) {
-        TypeaheadSearch typing;
-        for (const Key& k : c.keys) {
-            SCOPED_TRACE(modeName(c.mode) + " '" + k.text + "'");
+        for (int threads : {1, 2}) {
+            TypeaheadSearch typing(threads, 1);
+            for (const Key& k : c.keys) {
+                SCOPED_TRACE(modeName(c.mode) + " '" + k.text + "' threads " + std::to_string(threads));
+                SearchOptions o;
+                o.query = k.text;
+                o.mode = c.mode;
+                TypeaheadOutcome got = typing.run(o, dbs, state.captions);
+                ASSERT_EQ(got.end, TypeaheadEnd::Finished);
+                EXPECT_EQ(got.narrowed, k.narrowed);
+                TypeaheadOutcome whole = TypeaheadSearch().run(o, dbs, state.captions);
+                EXPECT_EQ(rowTexts(*got.table), rowTexts(*whole.table));
+                EXPECT_EQ(rowTexts(*got.table), enterRows(o));
+            }
+        }
+    }
+}
+
+// Earlier hits close together in one stretch of a block and far apart in the next, with the typed
+// literal also in the names between them that the path word keeps out: each keystroke's rows are the
+// Search button's.
+TEST_F(TypeaheadTest, NarrowingOverCloseAndScatteredHits) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4096; ++i)  // every other one in /alpha/: the first stretch of hits
+        lines.push_back(
+            item(i % 2, (i % 5 ? "report " : "rep ") + std::to_string(i) + ".txt", 'a', i, k2023_05_10));
+    for (int i = 0; i < 12000; ++i)  // one in 200 in /alpha/
+        lines.push_back(item(i % 200 ? 1 : 0, (i % 400 ? "report " : "rep ") + std::to_string(i) + ".pdf",
+                             'a', i, k2023_05_10));
+    addDatabase("aaaaaaaaaaaaa", "Mixed", {"/alpha/", "/beta/"}, lines);
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    for (int threads : {1, 2}) {
+        TypeaheadSearch typing(threads, 1);
+        for (const char* text : {"rep <alpha>", "repo <alpha>", "report <alpha>", "report 1 <alpha>", "re",
+                                 "rep", "report 2", "report 2.pdf"}) {
+            SCOPED_TRACE(std::string(text) + " threads " + std::to_string(threads));
             SearchOptions o;
-            o.query = k.text;
-            o.mode = c.mode;
+            o.query = text;
             TypeaheadOutcome got = typing.run(o, dbs, state.captions);
             ASSERT_EQ(got.end, TypeaheadEnd::Finished);
-            EXPECT_EQ(got.narrowed, k.narrowed);
-            TypeaheadOutcome whole = TypeaheadSearch().run(o, dbs, state.captions);
-            EXPECT_EQ(rowTexts(*got.table), rowTexts(*whole.table));
-            EXPECT_EQ(rowTexts(*got.table), enterRows(o));
+            const auto want = enterRows(o);
+            EXPECT_EQ(rowTexts(*got.table), want);
+            EXPECT_GT(want.size(), 50u);
         }
     }
 }
@@ -475,13 +515,17 @@ TEST_F(TypeaheadStopTest, AStopEndsTheScanAndKeepsNothing) {
     ASSERT_GT(first.found, 100000);  // scanned and placed by two threads, in halves
     EXPECT_EQ(rowTexts(*first.table), enterRows(o));
 
-    // Asked before it starts: nothing is scanned.
+    // Asked before it starts: neither thread tests an entry, whether it scans everything or the hits.
     std::stop_source early;
     early.request_stop();
-    o.query = "number 12";
-    TypeaheadOutcome none = typing.run(o, dbs, state.captions, early.get_token());
-    EXPECT_EQ(none.end, TypeaheadEnd::Stopped);
-    EXPECT_FALSE(none.table);
+    for (const char* text : {"number 12", "holiday"}) {
+        SCOPED_TRACE(text);
+        o.query = text;
+        TypeaheadOutcome none = typing.run(o, dbs, state.captions, early.get_token());
+        EXPECT_EQ(none.end, TypeaheadEnd::Stopped);
+        EXPECT_FALSE(none.table);
+        EXPECT_EQ(none.examined, 0);
+    }
 
     // Asked from another thread while it scans.
     o.mode = SearchMode::Fuzzy;

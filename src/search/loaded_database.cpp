@@ -1,13 +1,16 @@
 #include "search/loaded_database.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/file_names.h"
@@ -22,8 +25,6 @@ namespace {
 
 constexpr size_t kSepLen = kFieldSeparator.size();
 constexpr size_t kReadBytes = size_t(1) << 18;
-// Below this an item file is read by one thread: a second would cost more than it saves.
-constexpr int64_t kSplitFrom = int64_t(4) << 20;
 
 bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }
 
@@ -35,22 +36,38 @@ class KeyIndex {
   public:
     KeyIndex() : slots_(size_t(1) << bits_) {}
 
-    uint16_t find(std::string_view key, std::vector<std::string>& keys) {
+    // The number of `key` in `keys`, added when new. `value`: the key's first 8 bytes, zero-filled.
+    uint16_t find(std::string_view key, uint64_t value, std::vector<std::string>& keys) {
         const size_t mask = slots_.size() - 1;
-        const uint64_t v = shortValue(key);
-        for (size_t at = home(key, v);; at = (at + 1) & mask) {
+        for (size_t at = home(key, value);; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             if (slot.key == 0) {
                 if (keys.size() >= LoadedDatabase::kMaxKeys) return LoadedDatabase::kUnlistedKey;
                 keys.emplace_back(key);
-                slots_[at] = Slot{v, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(keys.size())};
+                slots_[at] =
+                    Slot{value, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(keys.size())};
                 if (keys.size() * 2 > slots_.size()) grow(keys);
                 return static_cast<uint16_t>(keys.size() - 1);
             }
-            if (slot.length == key.size() && slot.value == v &&
+            if (slot.length == key.size() && slot.value == value &&
                 (key.size() <= 8 || keys[slot.key - 1] == key))
                 return static_cast<uint16_t>(slot.key - 1);
         }
+    }
+
+    // The extension key of a file named `name`. The name lies in its item line, which goes on for at
+    // least eleven bytes after it (a separator, the kind, a separator): its last bytes are read as one
+    // word (a copy of fewer bytes into a word would make the processor wait for the bytes to be stored).
+    uint16_t keyOfName(std::string_view name, std::vector<std::string>& keys) {
+        const std::string_view key = fileExtension(name);
+        if (key.empty()) {  // the key of a name without an extension, a text of its own
+            const std::string_view none = ResultTable::fileExtensionKey(key);
+            return find(none, shortValue(none), keys);
+        }
+        uint64_t v;
+        std::memcpy(&v, key.data(), 8);
+        if (key.size() < 8) v &= (uint64_t(1) << (8 * key.size())) - 1;
+        return find(key, v, keys);
     }
 
   private:
@@ -109,11 +126,13 @@ bool splitFields(std::string_view line, size_t first, size_t second, ItemLine& o
 }
 
 // Turns the item lines of one part of the file into blocks, leaving out the lines a search skips as
-// damaged: those its split rule, its number reading or the path table reject.
+// damaged: those its split rule, its number reading or the path table reject. Without a path table
+// (not read yet) it keeps every line the other rules keep; folderChecked() then tells whether a table
+// accepts all of them.
 class Parser {
   public:
     // `bytes`: the size of the part of the item file it reads, which bounds what it will hold.
-    Parser(const PathTable& paths, size_t bytes) : paths_(paths) { startBlock(bytes); }
+    Parser(const PathTable* paths, size_t bytes) : paths_(paths) { startBlock(bytes); }
 
     void line(std::string_view l) {
         if (l.size() > kMaxDatabaseLineLength) {
@@ -127,16 +146,31 @@ class Parser {
         ItemLine item;
         int64_t folderValue = 0, size = 0, time = 0;
         bool plainFolder = false, plainSize = false, plainTime = false;
-        std::string_view folder;
         if (second == std::string_view::npos || !splitFields(l, first, second, item) ||
             !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
             item.folder[0] == '-' || !parseDecimalField(item.size, size, plainSize) ||
             !parseDecimalField(item.time, time, plainTime) ||
-            !paths_.folder(static_cast<size_t>(folderValue), folder)) {
+            !knownFolder(static_cast<uint64_t>(folderValue))) {
             ++skipped_;
             return;
         }
         append(static_cast<uint64_t>(folderValue), item, size, plainSize, time, plainTime);
+    }
+
+    // Whether `paths` has a folder for every entry kept, when they were kept without a table.
+    bool folderChecked(const PathTable& paths) const {
+        if (paths_) return true;
+        if (maxFolder_ >= paths.lines()) return false;
+        std::string_view folder;
+        for (const auto& b : blocks_) {
+            uint64_t last = UINT64_MAX;  // entries of one folder come together
+            for (size_t i = 0; i < b.folder.size(); ++i) {
+                if (b.folder[i] == last) continue;
+                last = b.folder[i];
+                if (!paths.folder(last, folder)) return false;
+            }
+        }
+        return true;
     }
 
     // The whole lines in [p, end) (the last one ends with an LF; at least 16 readable bytes follow
@@ -173,9 +207,7 @@ class Parser {
                     }
                 }
             }
-            std::string_view folder;
-            if (sep && static_cast<size_t>(sep - p) <= kMaxDatabaseLineLength &&
-                paths_.folder(folderNo, folder)) {
+            if (sep && static_cast<size_t>(sep - p) <= kMaxDatabaseLineLength && knownFolder(folderNo)) {
                 if (plainSize && plainTime)
                     appendPlain(folderNo, kind, name, size, time);
                 else
@@ -191,6 +223,18 @@ class Parser {
     }
 
   private:
+    bool knownFolder(uint64_t k) {
+        if (k == lastKnown_) return true;  // entries of one folder come together
+        if (!paths_) {
+            maxFolder_ = std::max(maxFolder_, k);
+            return true;
+        }
+        std::string_view folder;
+        if (!paths_->folder(k, folder)) return false;
+        lastKnown_ = k;
+        return true;
+    }
+
     // Byte by byte, so that nothing after a byte that differs is read (an LF ends every line here).
     static_assert(kFieldSeparator == "[///]");
     static bool isSeparator(const char* p) {
@@ -223,16 +267,14 @@ class Parser {
                32;
     }
 
-    // The first "[" or LF at or after p (eight bytes at a time; it reads up to seven bytes beyond).
+    // The first "[" or LF at or after p (sixteen bytes at a time; it reads up to fifteen bytes beyond).
     static const char* bracketOrLf(const char* p) {
-        for (;; p += 8) {
-            const uint64_t x = load8(p);
-            const uint64_t a = x ^ (uint64_t('[') * kOnes), b = x ^ (uint64_t('\n') * kOnes);
-            // Exact zero-byte test (no false hits, so the lowest one found is the first).
-            const uint64_t low7 = 0x7F * kOnes;
-            const uint64_t za = ~(((a & low7) + low7) | a | low7);
-            const uint64_t zb = ~(((b & low7) + low7) | b | low7);
-            if (const uint64_t z = za | zb) return p + __builtin_ctzll(z) / 8;
+        const __m128i bracket = _mm_set1_epi8('['), lf = _mm_set1_epi8('\n');
+        for (;; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned m = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, bracket), _mm_cmpeq_epi8(x, lf))));
+            if (m) return p + __builtin_ctz(m);
         }
     }
 
@@ -277,8 +319,7 @@ class Parser {
         b_->record.push_back(static_cast<uint32_t>(at));
         b_->folder.push_back(static_cast<uint32_t>(folderValue));
         pushNumbers(index, size, time);
-        b_->key.push_back(isFolderKind(kind) ? LoadedDatabase::kFolderKey
-                                             : keys_.find(ResultTable::fileExtensionKey(name), b_->keys));
+        b_->key.push_back(isFolderKind(kind) ? LoadedDatabase::kFolderKey : keys_.keyOfName(name, b_->keys));
         nameBytes_ += name.size();
     }
 
@@ -312,9 +353,8 @@ class Parser {
         b_->record.push_back(static_cast<uint32_t>(at));
         b_->folder.push_back(static_cast<uint32_t>(folderValue));
         pushNumbers(index, size, time);
-        b_->key.push_back(isFolderKind(item.kind)
-                              ? LoadedDatabase::kFolderKey
-                              : keys_.find(ResultTable::fileExtensionKey(item.name), b_->keys));
+        b_->key.push_back(isFolderKind(item.kind) ? LoadedDatabase::kFolderKey
+                                                  : keys_.keyOfName(item.name, b_->keys));
         if (oddSize || oddTime)
             b_->rawNameLengths.emplace_back(index, static_cast<uint32_t>(item.name.size()));
         nameBytes_ += item.name.size();
@@ -361,7 +401,9 @@ class Parser {
         b_->key.reserve(lines);
     }
 
-    const PathTable& paths_;
+    const PathTable* paths_;
+    uint64_t maxFolder_ = 0;           // without a table: the largest folder number kept
+    uint64_t lastKnown_ = UINT64_MAX;  // the last folder number the table was found to have
     std::vector<LoadedDatabase::Block> blocks_;
     LoadedDatabase::Block* b_ = nullptr;
     KeyIndex keys_;
@@ -486,27 +528,14 @@ bool LoadedDatabase::current() const {
 }
 
 Status LoadedDatabase::load(const std::string& folder, const std::string& realName,
-                            std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop, int threads) {
+                            std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop,
+                            LoadSplit split) {
     if (!isPlainFileStem(realName)) return Status::error("unusable file name '" + realName + "'");
-    if (threads <= 0) threads = severalProcessors() ? 2 : 1;
+    int threads = split.threads > 0 ? split.threads : severalProcessors() ? 2 : 1;
     std::shared_ptr<LoadedDatabase> db(new LoadedDatabase);
     db->realName_ = realName;
     db->pathPath_ = folder + realName + ".prt";
     db->itemPath_ = folder + realName + ".dbt";
-
-    // The path file first, as the search run reads it; one replaced while it was read is read again.
-    for (int attempt = 0;; ++attempt) {
-        const FileStamp before = fileStampOf(db->pathPath_);
-        auto paths = std::make_shared<PathTable>();
-        if (Status s = paths->load(db->pathPath_); !s) return s;
-        if (fileStampOf(db->pathPath_) == before) {
-            db->pathStamp_ = before;
-            db->paths_ = std::move(paths);
-            break;
-        }
-        if (attempt == 2) return Status::error(db->pathPath_ + ": changed while it was read");
-    }
-    if (stop.stop_requested()) return stopped();
 
     int fd = -1;
     if (Status s = openRegularFile(db->itemPath_, fd); !s) return s;
@@ -519,42 +548,111 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
     const int64_t size = db->itemStamp_.size;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    const int parts = size < kSplitFrom ? 1 : std::max(1, threads);
-    std::vector<int64_t> cuts(static_cast<size_t>(parts) + 1, size);
-    cuts[0] = 0;
-    for (int k = 1; k < parts; ++k)
-        cuts[static_cast<size_t>(k)] =
-            std::max(cuts[static_cast<size_t>(k - 1)], lineStartFrom(fd, size / parts * k, size));
-    std::vector<std::unique_ptr<Parser>> parsers;
-    std::vector<Status> results(static_cast<size_t>(parts));
-    for (int k = 0; k < parts; ++k)
-        parsers.push_back(std::make_unique<Parser>(
-            *db->paths_,
-            static_cast<size_t>(cuts[static_cast<size_t>(k) + 1] - cuts[static_cast<size_t>(k)])));
-    {
-        std::vector<std::jthread> helpers;
-        for (int k = 1; k < parts; ++k) {
-            const auto i = static_cast<size_t>(k);
-            helpers.emplace_back([&, i] {
-                results[i] = readRange(fd, db->itemPath_, cuts[i], cuts[i + 1], false, *parsers[i], stop);
-            });
-        }
-        results[0] = readRange(fd, db->itemPath_, cuts[0], cuts[1], true, *parsers[0], stop);
-    }  // the helpers are joined here
-    ::close(fd);
-    for (const Status& s : results)
-        if (!s) return s;
-    if (stop.stop_requested()) return stopped();
+    // A large file is cut at line starts into pieces that the threads take in turn, so that a thread
+    // the machine holds back leaves the rest to the other; the pieces are joined in file order.
+    if (size < split.splitFrom) threads = 1;
+    const int64_t pieceBytes = std::max<int64_t>(1, split.pieceBytes);
+    const size_t pieces =
+        threads == 1 ? 1
+                     : static_cast<size_t>(std::max<int64_t>(threads, (size + pieceBytes - 1) / pieceBytes));
+    struct Piece {
+        int64_t begin = 0, end = 0;
+        std::unique_ptr<Parser> parser;
+    };
+    std::vector<Piece> piece(pieces);
+    for (size_t k = 0; k < pieces; ++k) {
+        piece[k].begin = k == 0 ? 0 : piece[k - 1].end;
+        piece[k].end =
+            k + 1 == pieces
+                ? size
+                : std::max(piece[k].begin, lineStartFrom(fd, size / int64_t(pieces) * int64_t(k + 1), size));
+    }
 
-    for (auto& p : parsers) {
-        for (auto& b : p->finish()) {
+    // Any failure or the caller's stop ends every thread's reading.
+    std::stop_source quit;
+    std::stop_callback relay(stop, [&quit] { quit.request_stop(); });
+    const std::stop_token quitting = quit.get_token();
+    std::atomic<const PathTable*> table{nullptr};
+    std::atomic<size_t> next{0};
+    // The first failure: the one that made the others stop.
+    std::mutex failureLock;
+    Status failure;
+    auto fail = [&](Status s) {
+        {
+            std::lock_guard lock(failureLock);
+            if (failure) failure = std::move(s);
+        }
+        quit.request_stop();
+    };
+    auto work = [&](bool readsPaths) {
+        if (readsPaths) {
+            // The path file as the search run reads it; one replaced while it was read is read again.
+            for (int attempt = 0;; ++attempt) {
+                const FileStamp before = fileStampOf(db->pathPath_);
+                auto paths = std::make_shared<PathTable>();
+                if (Status s = paths->load(db->pathPath_); !s) {
+                    fail(s);
+                    return;
+                }
+                if (fileStampOf(db->pathPath_) == before) {
+                    db->pathStamp_ = before;
+                    db->paths_ = std::move(paths);
+                    table.store(db->paths_.get(), std::memory_order_release);
+                    break;
+                }
+                if (attempt == 2) {
+                    fail(Status::error(db->pathPath_ + ": changed while it was read"));
+                    return;
+                }
+            }
+        }
+        for (size_t k; !quitting.stop_requested() && (k = next.fetch_add(1)) < pieces;) {
+            Piece& p = piece[k];
+            p.parser = std::make_unique<Parser>(table.load(std::memory_order_acquire),
+                                                static_cast<size_t>(p.end - p.begin));
+            if (Status s = readRange(fd, db->itemPath_, p.begin, p.end, k == 0, *p.parser, quitting); !s)
+                fail(s);
+        }
+    };
+    if (threads == 1) {
+        work(true);
+    } else {
+        std::vector<std::jthread> helpers;
+        for (int k = 1; k < threads; ++k)
+            helpers.emplace_back(work, k == 1);  // the first reads the path file while this thread parses
+        work(false);
+    }
+    if (stop.stop_requested()) {
+        ::close(fd);
+        return stopped();
+    }
+    if (!failure) {
+        ::close(fd);
+        return failure;
+    }
+    for (Piece& p : piece) {
+        // Read before the path table was: read again with it when it rejects a line the piece kept
+        // (a damaged file; the usual one passes).
+        if (!p.parser->folderChecked(*db->paths_)) {
+            p.parser = std::make_unique<Parser>(db->paths_.get(), static_cast<size_t>(p.end - p.begin));
+            if (Status s = readRange(fd, db->itemPath_, p.begin, p.end, &p == &piece[0], *p.parser, stop);
+                !s) {
+                ::close(fd);
+                return stop.stop_requested() ? stopped() : s;
+            }
+        }
+    }
+    ::close(fd);
+
+    for (Piece& p : piece) {
+        for (auto& b : p.parser->finish()) {
             if (b.count() == 0) continue;
             b.first = db->entries_;
             db->entries_ += b.count();
             db->blocks_.push_back(std::move(b));
         }
-        db->skipped_ += p->skipped();
-        db->nameBytes_ += p->nameBytes();
+        db->skipped_ += p.parser->skipped();
+        db->nameBytes_ += p.parser->nameBytes();
     }
     out = std::move(db);
     return Status::success();

@@ -1,6 +1,7 @@
 // A database's entries held in memory for searches on every keystroke: names in one arena, numbers as
 // numbers, the path table as the search run has it; the lines a search skips as damaged are left out.
-// Immutable once loaded, so any number of threads may read one; loading runs on any thread and stops.
+// Immutable once loaded, so any number of threads may read one; loading runs on any thread (a large
+// file read by two at once) and stops.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,15 @@ namespace tolvik {
 // The stamp of the file at `path` (device, inode, size, modification time; database files are replaced by
 // rename, so a rewritten file differs at least in its inode); size -1 when it could not be looked at.
 FileStamp fileStampOf(const std::string& path);
+
+// How a load shares its work: an item file of at least `splitFrom` bytes is read by `threads`
+// threads (0: two on a machine with several processors) in pieces of about `pieceBytes`, one of
+// them reading the path file first; a smaller one by one thread after the path file.
+struct LoadSplit {
+    int threads = 0;
+    int64_t splitFrom = int64_t(4) << 20;  // below, a second thread would cost more than it saves
+    int64_t pieceBytes = int64_t(32) << 20;
+};
 
 class LoadedDatabase {
   public:
@@ -67,12 +77,12 @@ class LoadedDatabase {
         static int64_t big(const std::vector<std::pair<uint32_t, int64_t>>& side, size_t i);
     };
 
-    // Loads database `realName` from `folder` (the databases folder, ending with "/"): its path file,
-    // then its item file split between `threads` readers. Fails when a file cannot be read or the
-    // stop was requested (then `out` is left alone).
+    // Loads database `realName` from `folder` (the databases folder, ending with "/"): its path file
+    // and its item file. Fails when a file cannot be read or the stop was requested (then `out` is
+    // left alone).
     static Status load(const std::string& folder, const std::string& realName,
                        std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop = {},
-                       int threads = 0);
+                       LoadSplit split = {});
 
     // True while both files are the ones loaded; two stat calls.
     bool current() const;

@@ -220,8 +220,7 @@ class PageVector {
         size_t bytes = std::max(n * sizeof(T), capBytes_ * 2);
         const size_t unit = bytes >= kHugePage / 2 ? kHugePage : 4096;
         bytes = (bytes + unit - 1) / unit * unit;
-        void* p = data_ ? ::mremap(data_, capBytes_, bytes, MREMAP_MAYMOVE)
-                        : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = data_ ? ::mremap(data_, capBytes_, bytes, MREMAP_MAYMOVE) : fresh(bytes, unit);
         if (p == MAP_FAILED) throw std::bad_alloc();
         if (unit == kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
         data_ = static_cast<T*>(p);
@@ -244,6 +243,22 @@ class PageVector {
     }
 
   private:
+    // New pages for `bytes` (a multiple of `unit`); in huge units, on a huge page boundary, so that
+    // every 2 MB of it can be a huge page (an unaligned mapping of 2 MB gets none).
+    static void* fresh(size_t bytes, size_t unit) {
+        if (unit != kHugePage)
+            return ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p =
+            ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return p;
+        const auto raw = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t aligned = (raw + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+        if (aligned > raw) ::munmap(p, aligned - raw);
+        if (const size_t tail = raw + kHugePage - aligned; tail > 0)
+            ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+        return reinterpret_cast<void*>(aligned);
+    }
+
     static_assert(std::is_trivially_copyable_v<T>);
     T* data_ = nullptr;
     size_t size_ = 0, capBytes_ = 0;

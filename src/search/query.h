@@ -46,6 +46,18 @@ class SearchQuery {
     // empty. Lets the run skip whole stretches of the item file that cannot hold a match.
     const std::string& requiredLiteral() const { return required_; }
     bool requiredLiteralFolded() const { return requiredFolded_; }
+    // How requiredLiteral() alone decides whether a name is accepted (by the one alternative), when the
+    // query is one term "*literal*" (Contains) or "*literal" (EndsWith) and nothing else.
+    enum class LiteralRule { None, Contains, EndsWith };
+    LiteralRule literalRule() const {
+        if (alts_.size() != 1 || mode == SearchMode::Fuzzy || alts_[0].terms.size() != 1 || required_.empty())
+            return LiteralRule::None;
+        const WildcardPattern& t = alts_[0].terms[0];
+        if (t.requiredLiteral() != required_) return LiteralRule::None;
+        if (t.containsLiteralOnly()) return LiteralRule::Contains;
+        if (t.endsWithLiteralOnly()) return LiteralRule::EndsWith;
+        return LiteralRule::None;
+    }
 
   private:
     friend SearchQuery compileQuery(std::string_view, SearchMode);

@@ -10,17 +10,6 @@
 
 namespace tolvik {
 
-std::string_view fileExtension(std::string_view name) {
-    if (name.empty()) return {};
-    const void* found = memrchr(name.data(), '.', name.size());
-    if (!found) return {};
-    const size_t dot = static_cast<size_t>(static_cast<const char*>(found) - name.data());
-    if (dot == 0 || name[dot - 1] == '\\') return {};
-    // A "\" after the dot: the last "\" has no "." after it.
-    if (std::memchr(name.data() + dot + 1, '\\', name.size() - dot - 1)) return {};
-    return name.substr(dot);
-}
-
 int compareFoldedText(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {

@@ -25,8 +25,18 @@ struct ResultEntry {
 };
 
 // Extension of a file name, dot included: from the last "."; none when no "." follows the last "\",
-// or when that "." starts the name or directly follows a "\".
-std::string_view fileExtension(std::string_view name);
+// or when that "." starts the name or directly follows a "\". Inline: loading a database asks it of
+// every name.
+inline std::string_view fileExtension(std::string_view name) {
+    // From the end, the first "." or "\" met decides: a "\" after the last "." leaves none. Names are
+    // short and so are extensions: a byte loop costs less than two library calls per name.
+    for (size_t i = name.size(); i-- > 0;) {
+        const char c = name[i];
+        if (c == '\\') return {};
+        if (c == '.') return i == 0 || name[i - 1] == '\\' ? std::string_view() : name.substr(i);
+    }
+    return {};
+}
 
 // Text order of the results list: A-Z compare as a-z, then byte order; a prefix sorts first.
 int compareFoldedText(std::string_view a, std::string_view b);

@@ -207,8 +207,8 @@ int64_t steadyUs() {
 
 // Entries tested between two looks at the stop token: a few tens of microseconds of work.
 constexpr size_t kStopEvery = 2048;
-// Below this many entries a search keeps to one thread.
-constexpr size_t kTwoThreadsFrom = 32768;
+// Earlier hits at least one in this many entries of their stretch of a block count as close together.
+constexpr size_t kDenseShare = 32;
 
 // The date and size options as the search run applies them (ranges in order; values of an option that
 // is off do not count).
@@ -288,6 +288,8 @@ class Scanner {
         : query_(query), filters_(filters), dbs_(dbs), stop_(stop) {
         if (!query_.requiredLiteral().empty())
             finder_ = LiteralFinder(query_.requiredLiteral(), query_.requiredLiteralFolded());
+        rule_ = query_.literalRule();
+        literalLength_ = static_cast<uint32_t>(query_.requiredLiteral().size());
     }
 
     // False when stopped.
@@ -296,7 +298,9 @@ class Scanner {
             const Block& b = dbs_[s.db].data->blocks()[s.block];
             const PathTable& paths = *dbs_[s.db].data->paths();
             bool ok;
-            if (s.ids)
+            if (rule_ == SearchQuery::LiteralRule::EndsWith)
+                ok = scanEnds(s, b, paths);
+            else if (s.ids)
                 ok = scanIds(s, b, paths);
             else if (!finder_.empty())
                 ok = scanLiteral(s, b, paths);
@@ -315,7 +319,11 @@ class Scanner {
     bool passes(const Block& b, size_t i, const PathTable& paths) {
         ++examined;
         const int alt = query_.acceptName(b.name(i));
-        if (alt == 0) return false;
+        return alt != 0 && passesOptions(b, i, paths, alt);
+    }
+
+    // The tests after the name's, for a name accepted by alternative `alt`.
+    bool passesOptions(const Block& b, size_t i, const PathTable& paths, int alt) {
         if (filters_.date) {
             const int64_t day = localDayNumber(b.timeOf(i));
             if (day < filters_.fromDay || day > filters_.toDay) return false;
@@ -332,6 +340,44 @@ class Scanner {
         return true;
     }
 
+    // passes() for entry e of whose record the query's literal was found at arena offset `at`: when
+    // the literal alone decides and lies within the name, the name's test is done.
+    bool passesAt(const Block& b, size_t e, uint32_t at, const PathTable& paths) {
+        if (rule_ == SearchQuery::LiteralRule::Contains) {
+            const uint32_t name = b.record[e] + static_cast<uint32_t>(ResultTable::kRecordHeader);
+            if (at >= name && at + literalLength_ <= name + b.nameLength(e)) {
+                ++examined;
+                return passesOptions(b, e, paths, 1);
+            }
+        }
+        return passes(b, e, paths);
+    }
+
+    // A query whose literal must end the name: each entry's (or earlier hit's) name end compared.
+    bool scanEnds(const Span& s, const Block& b, const PathTable& paths) {
+        const std::string& literal = query_.requiredLiteral();
+        const bool folded = query_.requiredLiteralFolded();
+        const size_t m = literal.size();
+        for (size_t k = s.lo; k < s.hi; ++k) {
+            if ((k - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
+            const size_t i = s.ids ? s.ids[k] : k;
+            const std::string_view name = b.name(i);
+            ++examined;
+            if (name.size() < m) continue;
+            const char* const tail = name.data() + name.size() - m;
+            bool same = true;
+            if (folded) {
+                for (size_t j = 0; j < m && same; ++j)
+                    same = kFoldAscii[static_cast<unsigned char>(tail[j])] ==
+                           static_cast<unsigned char>(literal[j]);
+            } else {
+                same = std::memcmp(tail, literal.data(), m) == 0;
+            }
+            if (same && passesOptions(b, i, paths, 1)) hits.add(s.db, s.block, static_cast<uint32_t>(i));
+        }
+        return true;
+    }
+
     bool scanAll(const Span& s, const Block& b, const PathTable& paths) {
         for (size_t i = s.lo; i < s.hi; ++i) {
             if ((i - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
@@ -340,13 +386,62 @@ class Scanner {
         return true;
     }
 
+    // The earlier hits s.ids[lo, hi), in stretches. With a literal in the query, only records holding it
+    // are tested: where the hits stand close together in the block, the arena is searched for it from
+    // one hit's record on (the records between hits are passed over), elsewhere each hit's record alone.
     bool scanIds(const Span& s, const Block& b, const PathTable& paths) {
-        for (size_t k = s.lo; k < s.hi; ++k) {
-            if ((k - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
-            const uint32_t i = s.ids[k];
-            if (passes(b, i, paths)) hits.add(s.db, s.block, i);
+        const uint32_t* const ids = s.ids;
+        for (size_t lo = s.lo; lo < s.hi;) {
+            if (stop_.stop_requested()) return false;
+            const size_t hi = std::min(s.hi, lo + kStopEvery);
+            const size_t spread = ids[hi - 1] + size_t(1) - ids[lo];
+            if (finder_.empty()) {
+                for (size_t k = lo; k < hi; ++k)
+                    if (passes(b, ids[k], paths)) hits.add(s.db, s.block, ids[k]);
+            } else if ((hi - lo) * kDenseShare >= spread) {
+                scanIdsLiteral(s, ids + lo, ids + hi, b, paths);
+            } else {
+                const char* const base = b.arena.data();
+                const uint32_t* const rec = b.record.data();
+                for (size_t k = lo; k < hi; ++k) {
+                    fetchAhead(ids + k, ids + hi, base, rec);
+                    const uint32_t e = ids[k];
+                    const char* hit = finder_.find(base + rec[e], rec[e + 1] - rec[e]);
+                    if (!hit) {
+                        ++examined;  // a record without the literal holds no name that passes
+                        continue;
+                    }
+                    if (passesAt(b, e, static_cast<uint32_t>(hit - base), paths)) hits.add(s.db, s.block, e);
+                }
+            }
+            lo = hi;
         }
         return true;
+    }
+
+    // The hits are scattered over the block: their record offsets and records are asked for ahead.
+    static void fetchAhead(const uint32_t* k, const uint32_t* kEnd, const char* base, const uint32_t* rec) {
+        constexpr ptrdiff_t kRecordsAhead = 8, kOffsetsAhead = 16;
+        if (kEnd - k > kOffsetsAhead) prefetchLine(rec + k[kOffsetsAhead]);
+        if (kEnd - k > kRecordsAhead) prefetchLine(base + rec[k[kRecordsAhead]]);
+    }
+
+    void scanIdsLiteral(const Span& s, const uint32_t* k, const uint32_t* const kEnd, const Block& b,
+                        const PathTable& paths) {
+        const char* const base = b.arena.data();
+        const uint32_t* const rec = b.record.data();
+        const char* const end = base + rec[kEnd[-1] + 1];
+        while (k < kEnd) {
+            fetchAhead(k, kEnd, base, rec);
+            const char* from = base + rec[*k];
+            const char* hit = finder_.find(from, static_cast<size_t>(end - from));
+            if (!hit) return;
+            const auto at = static_cast<uint32_t>(hit - base);
+            while (rec[*k + 1] <= at) ++k;  // hits whose records end before it; the last one's does not
+            if (rec[*k] > at) continue;     // it lies between two hits' records
+            if (passesAt(b, *k, at, paths)) hits.add(s.db, s.block, *k);
+            ++k;
+        }
     }
 
     // Only records that hold the query's literal can be accepted: the arena is searched for it and
@@ -367,7 +462,7 @@ class Scanner {
                 if (e + 64 < hi && rec[e + 64] <= at)
                     e = static_cast<size_t>(std::upper_bound(rec + e + 64, rec + hi, at) - rec) - 1;
                 while (rec[e + 1] <= at) ++e;
-                if (passes(b, e, paths)) hits.add(s.db, s.block, static_cast<uint32_t>(e));
+                if (passesAt(b, e, at, paths)) hits.add(s.db, s.block, static_cast<uint32_t>(e));
                 ++e;
                 p = base + rec[e];
             }
@@ -381,6 +476,8 @@ class Scanner {
     const std::vector<TypeaheadDatabase>& dbs_;
     const std::stop_token& stop_;
     LiteralFinder finder_;
+    SearchQuery::LiteralRule rule_ = SearchQuery::LiteralRule::None;
+    uint32_t literalLength_ = 0;
 };
 
 // Cuts the spans (of `total` entries together) into `parts` runs of nearly equal size, in order.
@@ -473,8 +570,10 @@ struct TypeaheadSearch::Ranks {
     }
 };
 
-TypeaheadSearch::TypeaheadSearch(int threads)
-    : threads_(threads > 0 ? threads : (severalProcessors() ? 2 : 1)), ranks_(std::make_unique<Ranks>()) {}
+TypeaheadSearch::TypeaheadSearch(int threads, size_t twoThreadsFrom)
+    : threads_(threads > 0 ? threads : (severalProcessors() ? 2 : 1)),
+      twoThreadsFrom_(std::max<size_t>(twoThreadsFrom, 1)),
+      ranks_(std::make_unique<Ranks>()) {}
 
 TypeaheadSearch::~TypeaheadSearch() = default;
 
@@ -501,14 +600,16 @@ bool forRuns(const Hits& hits, size_t from, size_t to, const std::stop_token& st
     return true;
 }
 
-// The hits as the results list's table, stable by extension-key rank: one pass in file order gives each
-// hit its rank and its folder reference (rows of one folder found one after the other share one, as in
-// the table's own filling) and counts the ranks of each half; then each half is placed by one thread.
+// The hits as the results list's table, stable by extension-key rank: a pass in file order over each half
+// (one thread each) gives each hit its rank and its folder reference (rows of one folder found one after
+// the other share one, as in the table's own filling) and counts the half's ranks; then each half is
+// placed by one thread.
 bool placeRows(ResultTable& table, const Hits& hits, const std::vector<TypeaheadDatabase>& dbs,
-               TypeaheadSearch::Ranks& ranks, int threads, const std::stop_token& stop) {
+               TypeaheadSearch::Ranks& ranks, int threads, size_t twoThreadsFrom,
+               const std::stop_token& stop) {
     const size_t n = hits.ids.size();
     if (n == 0) return true;
-    const size_t half = threads > 1 && n >= kTwoThreadsFrom ? n / 2 : n;
+    const size_t half = threads > 1 && n >= twoThreadsFrom ? n / 2 : n;
     const size_t ranksCount = ranks.count;
     std::vector<size_t> count(2 * ranksCount, 0);  // per half
     // Scratch kept from search to search: fresh pages would cost a fault and a clearing each time.
@@ -521,28 +622,60 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     for (const auto& d : dbs)
         sources.push_back(placer.source(d.data->paths(), d.title, d.data, d.data->realName()));
     const uint32_t* const ids = hits.ids.data();
-    bool unlisted = false;
-    bool going = forRuns(hits, 0, n, stop, [&](const HitRun& r, size_t lo, size_t hi) {
-        const Block& b = dbs[r.db].data->blocks()[r.block];
-        const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
-        const uint16_t* const keys = b.key.data();
-        const uint32_t* const folders = b.folder.data();
-        const uint32_t source = sources[r.db];
-        for (size_t k = lo; k < hi; ++k) {
-            const uint32_t i = ids[k];
-            const uint16_t key = keys[i];
-            uint32_t rk = 0;
-            if (key < LoadedDatabase::kUnlistedKey)
-                rk = rankOfKey[key];
-            else if (key == LoadedDatabase::kFolderKey)
-                rk = ranks.folderRank;
-            else
-                unlisted = true;
-            rank[k] = rk;
-            ++count[(k >= half ? ranksCount : 0) + rk];
-            folder[k] = placer.folder(source, folders[i]);
-        }
-    });
+    // Each hit's rank and folder reference, and the ranks counted, for hits [from, to): `folderOf` gives
+    // the reference of a (source, folder number).
+    auto rankAndFolder = [&](size_t from, size_t to, size_t* counts, bool& unlisted, auto&& folderOf) {
+        return forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+            const Block& b = dbs[r.db].data->blocks()[r.block];
+            const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
+            const uint16_t* const keys = b.key.data();
+            const uint32_t* const folders = b.folder.data();
+            const uint32_t source = sources[r.db];
+            for (size_t k = lo; k < hi; ++k) {
+                const uint32_t i = ids[k];
+                const uint16_t key = keys[i];
+                uint32_t rk = 0;
+                if (key < LoadedDatabase::kUnlistedKey)
+                    rk = rankOfKey[key];
+                else if (key == LoadedDatabase::kFolderKey)
+                    rk = ranks.folderRank;
+                else
+                    unlisted = true;
+                rank[k] = rk;
+                ++counts[rk];
+                folder[k] = folderOf(source, folders[i]);
+            }
+        });
+    };
+    bool unlisted = false, unlistedSecond = false, going = true, second = true;
+    // The second half's folder references, numbered from 0: they follow the first half's in the table.
+    std::vector<std::pair<uint32_t, uint32_t>> secondFolders;
+    {
+        std::jthread helper;
+        if (half < n)
+            helper = std::jthread([&] {
+                second = rankAndFolder(
+                    half, n, count.data() + ranksCount, unlistedSecond,
+                    [&](uint32_t source, uint32_t number) {
+                        if (secondFolders.empty() || secondFolders.back() != std::pair(source, number))
+                            secondFolders.emplace_back(source, number);
+                        return static_cast<uint32_t>(secondFolders.size() - 1);
+                    });
+            });
+        going = rankAndFolder(0, half, count.data(), unlisted, [&](uint32_t source, uint32_t number) {
+            return placer.folder(source, number);
+        });
+    }
+    going = going && second;
+    unlisted = unlisted || unlistedSecond;
+    if (going && !secondFolders.empty()) {
+        // The first of them may continue the first half's last folder: then it shares its reference.
+        const uint32_t shift = placer.folder(secondFolders[0].first, secondFolders[0].second);
+        for (size_t j = 1; j < secondFolders.size(); ++j)
+            placer.folder(secondFolders[j].first, secondFolders[j].second);
+        uint32_t* const f = folder.data();
+        for (size_t k = half; k < n; ++k) f[k] += shift;
+    }
     if (!going) return false;
     // Row k of the table, or the place of hit k in it, from the entry it stands for.
     auto setRows = [&](const HitRun& r, size_t lo, size_t hi, auto&& positionOf) {
@@ -588,7 +721,7 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
             setRows(r, lo, hi, [&](size_t k) { return starts[rank[k]]++; });
         });
     };
-    bool second = true;
+    second = true;
     {
         std::jthread helper;
         if (half < n) helper = std::jthread([&] { second = place(half, n, next.data() + ranksCount); });
@@ -642,7 +775,7 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
         }
     }
 
-    const int parts = threads_ > 1 && total >= kTwoThreadsFrom ? 2 : 1;
+    const int parts = threads_ > 1 && total >= twoThreadsFrom_ ? 2 : 1;
     const auto work = splitSpans(spans, total, parts);
     std::vector<std::unique_ptr<Scanner>> scanners;
     for (int k = 0; k < parts; ++k) {
@@ -676,7 +809,8 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
     out.table = std::make_unique<ResultTable>(captions);
     if (!ranks_->fits(databases, out.table->folderExtensionKey()))
         ranks_->build(databases, out.table->folderExtensionKey());
-    if (!placeRows(*out.table, kept->hits, databases, *ranks_, threads_, stop) || stop.stop_requested())
+    if (!placeRows(*out.table, kept->hits, databases, *ranks_, threads_, twoThreadsFrom_, stop) ||
+        stop.stop_requested())
         return finish(TypeaheadEnd::Stopped);
 
     kept->query = query;

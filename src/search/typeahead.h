@@ -86,7 +86,12 @@ struct TypeaheadOutcome {
 // window passes a copy).
 class TypeaheadSearch {
   public:
-    explicit TypeaheadSearch(int threads = 0);  // 0: two when the process may use two processors
+    // Below this many entries to look at (and rows to place) a search keeps to one thread.
+    static constexpr size_t kTwoThreadsFrom = 32768;
+
+    // threads 0: two when the process may use two processors. A smaller `twoThreadsFrom` lets tests
+    // take the two-thread path with a small catalogue.
+    explicit TypeaheadSearch(int threads = 0, size_t twoThreadsFrom = kTwoThreadsFrom);
     ~TypeaheadSearch();
 
     // An empty query finds nothing (an empty table). The stop token is looked at every few thousand
@@ -101,6 +106,7 @@ class TypeaheadSearch {
 
   private:
     int threads_;
+    size_t twoThreadsFrom_;
     std::mutex mutex_;
     std::unique_ptr<Kept> kept_;
     std::unique_ptr<Ranks> ranks_;

@@ -36,6 +36,20 @@ class WildcardPattern {
     // the pattern guarantees none (several pieces, or no literal run). Used to filter whole blocks
     // before the exact test.
     const std::string& requiredLiteral() const { return required_; }
+    // True when the pattern is one piece "*literal*": a text matches exactly when it contains
+    // requiredLiteral() (folded when not case-sensitive).
+    bool containsLiteralOnly() const {
+        if (pieces_.size() != 1 || pieces_[0].hasAny || required_.empty()) return false;
+        const auto& seg = pieces_[0].segments;
+        return seg.size() == 3 && seg[0].empty() && seg[2].empty() && seg[1] == required_;
+    }
+    // True when the pattern is one piece "*literal": a text matches exactly when it ends with
+    // requiredLiteral() (folded when not case-sensitive).
+    bool endsWithLiteralOnly() const {
+        if (pieces_.size() != 1 || pieces_[0].hasAny || required_.empty()) return false;
+        const auto& seg = pieces_[0].segments;
+        return seg.size() == 2 && seg[0].empty() && seg[1] == required_;
+    }
     bool caseSensitive() const { return caseSensitive_; }
 
     // Tokens of a piece: literal bytes 0-255, kAny for "?", kStar for a run of "*".
