@@ -20,7 +20,6 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kSepLen = kFieldSeparator.size();
 constexpr size_t kReadBytes = size_t(1) << 18;
 // Below this an item file is read by one thread: a second would cost more than it saves.
 constexpr int64_t kSplitFrom = int64_t(4) << 20;
