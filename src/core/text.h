@@ -12,6 +12,7 @@ namespace tolvik {
 inline constexpr std::string_view kDatabaseHeader = ";Databases - NOT EDIT - v.2020";
 // Joins the fields of database-file lines and the folders of a stored folder list (vSeparatorFields).
 inline constexpr std::string_view kFieldSeparator = "[///]";
+inline constexpr size_t kSepLen = kFieldSeparator.size();  // its length in bytes
 
 // `text` with every occurrence of `from` replaced by `to`, left to right, never searching replaced
 // text again. An empty `from` changes nothing.

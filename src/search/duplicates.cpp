@@ -19,6 +19,7 @@
 #include "core/run_guards.h"
 #include "core/text.h"
 #include "index/database_files.h"
+#include "search/folder_listing.h"
 #include "search/page_block.h"
 #include "search/path_table.h"
 #include "texts/caption_keys.h"
@@ -28,7 +29,6 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kSepLen = kFieldSeparator.size();
 constexpr uint64_t kStopEvery = 4096;  // lines between two looks at the stop token
 
 // What a sort orders: the entry's key (name, size and maybe time, hashed) and its place. Twelve bytes, so
@@ -121,25 +121,6 @@ class CompactNumbers {
     std::vector<std::pair<uint32_t, int64_t>> far_;  // (place, value), in place order
 };
 
-// The identity of a file as seen by stat, to tell that a file read twice is the same file.
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    bool operator==(const FileStamp& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
-bool stampOf(const std::string& path, FileStamp& out) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    return true;
-}
-
 // The folder texts of some lines of a path file.
 class FolderTexts {
   public:
@@ -176,7 +157,7 @@ class FolderTexts {
 Status scanPathFile(const std::string& path, std::vector<bool>* valid, const std::vector<uint32_t>* wanted,
                     FolderTexts* texts, std::optional<FileStamp>& stamp) {
     FileStamp before, after;
-    const bool statted = stampOf(path, before);
+    const bool statted = stampOfPath(path, before);
     if (statted && stamp && !(before == *stamp))
         return Status::error(path + ": changed while it was being read");
     LineReader reader;
@@ -195,7 +176,7 @@ Status scanPathFile(const std::string& path, std::vector<bool>* valid, const std
         texts->add(static_cast<uint32_t>(line), folder);
     }
     if (!reader.error()) return reader.error();
-    if (!statted || !stampOf(path, after) || !(after == before) || (stamp && !(after == *stamp)))
+    if (!statted || !stampOfPath(path, after) || !(after == before) || (stamp && !(after == *stamp)))
         return Status::error(path + ": changed while it was being read");
     stamp = after;
     return Status::success();

@@ -23,7 +23,6 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kSepLen = kFieldSeparator.size();
 constexpr size_t kReadBytes = size_t(1) << 18;
 
 bool isFolderKind(char kind) { return kind == 'f' || kind == 'F'; }

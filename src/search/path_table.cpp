@@ -14,7 +14,6 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kSepLen = kFieldSeparator.size();
 
 }  // namespace
 

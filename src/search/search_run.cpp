@@ -27,7 +27,6 @@ namespace tolvik {
 
 namespace {
 
-constexpr size_t kSepLen = kFieldSeparator.size();
 
 int64_t steadyMs() {
     using namespace std::chrono;

@@ -5,6 +5,10 @@
 
 namespace tolvik {
 
+// The main window's design size: its panels are laid out for this width and then follow the window.
+inline constexpr int kDesignWidth = 938;
+inline constexpr int kDesignHeight = 400;
+
 struct Span {
     int left = 0, width = 0;
 };

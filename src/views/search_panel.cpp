@@ -26,11 +26,6 @@
 #include "views/typeahead_controller.h"
 
 namespace tolvik {
-namespace {
-
-constexpr int kDesignWidth = 938;
-
-}  // namespace
 
 SearchPanel::SearchPanel(TolvikState& state, DatabaseListModel* selection, QWidget* parent)
     : QWidget(parent), state_(state) {

@@ -29,6 +29,7 @@
 #include "views/index_panel.h"
 #include "views/notices.h"
 #include "views/panel_helpers.h"
+#include "views/panel_layout.h"
 #include "views/results_model.h"
 #include "views/results_pane.h"
 #include "views/results_view.h"
@@ -43,9 +44,6 @@ static void initLogoResource() { Q_INIT_RESOURCE(logo); }
 
 namespace tolvik {
 namespace {
-
-constexpr int kDesignWidth = 938;
-constexpr int kDesignHeight = 400;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
