@@ -12,10 +12,7 @@
 
 namespace tolvik {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 PathTable::~PathTable() {
     if (fd_ >= 0) ::close(fd_);

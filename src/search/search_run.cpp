@@ -27,7 +27,6 @@ namespace tolvik {
 
 namespace {
 
-
 int64_t steadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
