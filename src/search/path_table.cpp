@@ -12,8 +12,6 @@
 
 namespace tolvik {
 
-namespace {}  // namespace
-
 PathTable::~PathTable() {
     if (fd_ >= 0) ::close(fd_);
 }
