@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         "self-keys") {  // the whole scans with huge results alone (Full "r", Classic "*"), for a profiler
         const Captions captions;
         LoadedCatalogue catalogue;
-        LoadedCatalogue::Acquired a = catalogue.acquire(dir, {{0, "share1m", "Share"}});
+        LoadedCatalogue::Acquired a = catalogue.acquire(dir, {{0, big ? "share10m" : "share1m", "Share"}});
         TypeaheadSearch typing;
         for (int i = 0; i < reps; ++i) {
             for (auto [query, mode] :

@@ -88,15 +88,18 @@ class PageArray {
     size_t size_;
 };
 
-// Blocks of one huge page that BlockLists gave back, kept (a few) for the next ones: a block used before
-// costs a clearing in place, a fresh one a fault and the kernel's clearing of new memory, which on a
-// virtual machine costs several times more. Any thread.
+// Blocks of one huge page that BlockLists gave back, kept for the next ones: a block used before costs
+// at most a clearing in place, a fresh one a fault and the kernel's clearing of new memory, which on a
+// virtual machine costs several times more (most of the time of a search with millions of rows). Up to
+// kKeep blocks are kept, enough for the rows of a ten-million-row table; the kernel may take back the
+// pages of a kept block whenever it needs memory (MADV_FREE), which then read as zeros. Any thread.
 class HugeBlockPool {
   public:
-    static constexpr size_t kKeep = 16;  // 32 MB: the rows of a million-row table
+    static constexpr size_t kKeep = 192;  // 384 MB
 
-    // A block of kHugePage bytes, zero-filled.
-    static PageBlock take() {
+    // A block of kHugePage bytes: zero-filled when `cleared`, else holding anything (for arrays whose
+    // every value is set before it is read).
+    static PageBlock take(bool cleared = true) {
         PageBlock b;
         {
             std::lock_guard lock(mutex());
@@ -107,13 +110,20 @@ class HugeBlockPool {
             }
         }
         if (!b.data()) return PageBlock(kHugePage);
-        std::memset(b.data(), 0, b.size());
+        if (cleared) std::memset(b.data(), 0, b.size());
         return b;
     }
     static void give(PageBlock&& b) {
         if (b.size() != kHugePage) return;
         std::lock_guard lock(mutex());
-        if (blocks().size() < kKeep) blocks().push_back(std::move(b));
+        if (blocks().size() >= kKeep) return;
+        ::madvise(b.data(), b.size(), MADV_FREE);
+        blocks().push_back(std::move(b));
+    }
+    // Blocks kept now.
+    static size_t kept() {
+        std::lock_guard lock(mutex());
+        return blocks().size();
     }
 
   private:
@@ -158,9 +168,10 @@ class BlockList {
         blocks_.clear();
         size_ = 0;
     }
-    // Grows to n values (n >= size()); the values added are zero, to be set in any order.
-    void grow(size_t n) {
-        while ((blocks_.size() << kBits) < n) blocks_.push_back(HugeBlockPool::take());
+    // Grows to n values (n >= size()), to be set in any order: the values added are zero when
+    // `cleared`, else anything (every one of them must be set before it is read).
+    void grow(size_t n, bool cleared = true) {
+        while ((blocks_.size() << kBits) < n) blocks_.push_back(HugeBlockPool::take(cleared));
         if (n > size_) size_ = n;
     }
     size_t bytes() const { return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(PageBlock); }

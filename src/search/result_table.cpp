@@ -177,7 +177,7 @@ std::string_view ResultTable::folderExtensionKey() const {
 
 ResultTable::Placer::Placer(ResultTable& table, size_t rows) : table_(table) {
     table_.clear();
-    table_.rows_.grow(rows);
+    table_.rows_.grow(rows, false);  // set() sets each row once
 }
 
 uint32_t ResultTable::Placer::source(std::shared_ptr<const PathTable> paths, std::string_view title,

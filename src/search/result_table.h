@@ -117,7 +117,8 @@ class ResultTable : public ResultSink {
     // straight at its final position. The table keeps every `owner` alive as long as it lives.
     class Placer {
       public:
-        // Gives the table `rows` rows, each to be set once by set().
+        // Gives the table `rows` rows, each to be set once by set() before the table is read (until then
+        // they hold anything).
         Placer(ResultTable& table, size_t rows);
         // A database the rows come from: its path table, its title, and what keeps the records alive.
         uint32_t source(std::shared_ptr<const PathTable> paths, std::string_view title,

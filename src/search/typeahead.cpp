@@ -611,7 +611,11 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     if (n == 0) return true;
     const size_t half = threads > 1 && n >= twoThreadsFrom ? n / 2 : n;
     const size_t ranksCount = ranks.count;
-    std::vector<size_t> count(2 * ranksCount, 0);  // per half
+    // Per half; the second half's counts start a few cache lines after the first's, so that the two
+    // threads counting never write to one line (sharing one made them wait on each other at every hit).
+    constexpr size_t kApart = 32;
+    const size_t secondAt = ranksCount + kApart;
+    std::vector<size_t> count(secondAt + ranksCount, 0);
     // Scratch kept from search to search: fresh pages would cost a fault and a clearing each time.
     PageVector<uint32_t>& rank = ranks.rankOfHit;
     PageVector<uint32_t>& folder = ranks.folderOfHit;
@@ -625,12 +629,20 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     // Each hit's rank and folder reference, and the ranks counted, for hits [from, to): `folderOf` gives
     // the reference of a (source, folder number).
     auto rankAndFolder = [&](size_t from, size_t to, size_t* counts, bool& unlisted, auto&& folderOf) {
-        return forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
+        uint32_t* const rankOut = rank.data();
+        uint32_t* const folderOut = folder.data();
+        const uint32_t folderRank = ranks.folderRank;
+        bool unlistedSeen = false;
+        const bool whole = forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
             const Block& b = dbs[r.db].data->blocks()[r.block];
             const uint32_t* const rankOfKey = ranks.ofKey[r.db][r.block].data();
             const uint16_t* const keys = b.key.data();
             const uint32_t* const folders = b.folder.data();
             const uint32_t source = sources[r.db];
+            // Hits of one folder come one after the other: its reference is asked for once per folder
+            // (folderOf gives the same reference for the same folder found again right after).
+            uint32_t number = folders[ids[lo]];
+            uint32_t ref = folderOf(source, number);
             for (size_t k = lo; k < hi; ++k) {
                 const uint32_t i = ids[k];
                 const uint16_t key = keys[i];
@@ -638,14 +650,20 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
                 if (key < LoadedDatabase::kUnlistedKey)
                     rk = rankOfKey[key];
                 else if (key == LoadedDatabase::kFolderKey)
-                    rk = ranks.folderRank;
+                    rk = folderRank;
                 else
-                    unlisted = true;
-                rank[k] = rk;
+                    unlistedSeen = true;
+                rankOut[k] = rk;
                 ++counts[rk];
-                folder[k] = folderOf(source, folders[i]);
+                if (const uint32_t f = folders[i]; f != number) {
+                    number = f;
+                    ref = folderOf(source, f);
+                }
+                folderOut[k] = ref;
             }
         });
+        if (unlistedSeen) unlisted = true;
+        return whole;
     };
     bool unlisted = false, unlistedSecond = false, going = true, second = true;
     // The second half's folder references, numbered from 0: they follow the first half's in the table.
@@ -655,8 +673,7 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
         if (half < n)
             helper = std::jthread([&] {
                 second = rankAndFolder(
-                    half, n, count.data() + ranksCount, unlistedSecond,
-                    [&](uint32_t source, uint32_t number) {
+                    half, n, count.data() + secondAt, unlistedSecond, [&](uint32_t source, uint32_t number) {
                         if (secondFolders.empty() || secondFolders.back() != std::pair(source, number))
                             secondFolders.emplace_back(source, number);
                         return static_cast<uint32_t>(secondFolders.size() - 1);
@@ -709,12 +726,12 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
         return going;
     }
     // Where each rank begins, for the first half and for the second.
-    std::vector<size_t> next(2 * ranksCount);
+    std::vector<size_t> next(secondAt + ranksCount);  // laid out as the counts
     size_t at = 0;
     for (size_t r = 0; r < ranksCount; ++r) {
         next[r] = at;
-        next[ranksCount + r] = at + count[r];
-        at += count[r] + count[ranksCount + r];
+        next[secondAt + r] = at + count[r];
+        at += count[r] + count[secondAt + r];
     }
     auto place = [&](size_t from, size_t to, size_t* starts) {
         return forRuns(hits, from, to, stop, [&](const HitRun& r, size_t lo, size_t hi) {
@@ -724,7 +741,7 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     second = true;
     {
         std::jthread helper;
-        if (half < n) helper = std::jthread([&] { second = place(half, n, next.data() + ranksCount); });
+        if (half < n) helper = std::jthread([&] { second = place(half, n, next.data() + secondAt); });
         going = place(0, half, next.data());
     }
     return going && second;
