@@ -226,5 +226,24 @@ TEST(ResultTable, FolderExtensionFollowsTheCaption) {
     }
 }
 
+// The blocks of a list are kept for the next lists when it ends: one asked to be cleared must come
+// zero-filled, even when the block held values before.
+TEST(BlockListTest, BlocksGivenBackComeAgainZeroFilledWhenAskedFor) {
+    constexpr size_t kValues = 3 * (size_t(2) << 20) / sizeof(uint64_t);  // three blocks
+    {
+        BlockList<uint64_t> used;
+        for (size_t i = 0; i < kValues; ++i) used.push_back(~uint64_t(i));
+    }  // its blocks go back to the pool here
+    BlockList<uint64_t> fresh;
+    fresh.grow(kValues);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < kValues; ++i) nonZero += fresh[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    BlockList<uint64_t> pushed;
+    for (size_t i = 0; i < 10; ++i) pushed.push_back(i + 1);
+    EXPECT_EQ(pushed[9], 10u);
+    EXPECT_EQ(pushed.size(), 10u);
+}
+
 }  // namespace
 }  // namespace tolvik
