@@ -14,11 +14,16 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/local_time.h"
@@ -249,6 +254,57 @@ TEST(ConnectionMarks, FollowTheCatalogueWithoutAMount) {
     form.includeText = there;
     ASSERT_TRUE(applyEdit(win.state, 0, form, {}).ok);
     EXPECT_TRUE(spinUntil([&] { return win.marks("gone").first.isEmpty(); }, 1000));
+}
+
+// A look stalled on its thread (a hung network mount) leaves the window's thread free; changes that come
+// meanwhile make one more look when it ends, whose answers are shown; a window closed during a stalled look
+// goes at once.
+TEST(ConnectionMarks, AStalledLookLeavesTheWindowFree) {
+    Fixture fx;
+    const std::string gone = fx.home / "gone";
+    makeDirs(gone);
+    fx.catalogue({{"gone", gone}}, true);
+    std::atomic<int> entered{0}, left{0};
+    std::atomic<bool> release{false};
+    auto stall = [&] {
+        ++entered;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++left;
+    };
+    {
+        auto win = std::make_unique<Window>(fx.home.path());
+        ConnectionMarks* marks = win->w.connectionMarks();
+        marks->setLookHook(stall);
+        std::filesystem::remove_all(gone);
+        marks->recheckSoon(true);
+        ASSERT_TRUE(spinUntil([&] { return entered == 1; }, 2000));
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        marks->recheckSoon(true);  // a second change while the look stalls
+        spinUntil([] { return false; }, 300);
+        EXPECT_GE(ticks, 10) << "the window's thread waited for the look";
+        EXPECT_EQ(entered, 1) << "a second look began while the first ran";
+        EXPECT_TRUE(marks->looking());
+        EXPECT_EQ(win->marks("gone").first, QString());
+        release = true;
+        EXPECT_TRUE(spinUntil([&] { return entered == 2 && !marks->looking(); }, 2000))
+            << "the change that came meanwhile made no look";
+        EXPECT_EQ(win->marks("gone").first, notConnected(gone));
+
+        release = false;
+        makeDirs(gone);
+        marks->recheckSoon(true);
+        ASSERT_TRUE(spinUntil([&] { return entered == 3; }, 2000));
+        QElapsedTimer t;
+        t.start();
+        win.reset();
+        EXPECT_LT(t.elapsed(), 1000) << "the close waited for the look";
+    }
+    release = true;
+    EXPECT_TRUE(spinUntil([&] { return left == 3; }, 2000));
+    spinUntil([] { return false; }, 50);  // the stalled look's thread hands nothing to the closed window
 }
 
 // The box of the new and edit dialogs is kept in the settings file, and shown again by the next edit.

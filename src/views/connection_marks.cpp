@@ -1,8 +1,12 @@
 #include "views/connection_marks.h"
 
 #include <QAbstractItemModel>
+#include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/mount_watcher.h"
@@ -21,8 +25,27 @@ constexpr int kSettleMs = 60;
 
 }  // namespace
 
+// Shared by the marks and their look threads. A thread hands its answers over while holding the lock and
+// only while the marks live; the marks' destructor clears `owner` under the same lock, and never waits for
+// a look (one stalled on a hung mount would hold the window's close).
+struct ConnectionMarks::Mailbox {
+    struct Look {
+        uint64_t look;
+        std::vector<IndexRow> rows;
+        std::vector<Connection> answers;
+    };
+    std::mutex lock;
+    ConnectionMarks* owner;
+    std::vector<Look> done;  // answers not taken yet
+};
+
 ConnectionMarks::ConnectionMarks(TolvikState& state, QObject* parent)
-    : QObject(parent), state_(state), watcher_(new MountWatcher(this)), settle_(new QTimer(this)) {
+    : QObject(parent),
+      state_(state),
+      watcher_(new MountWatcher(this)),
+      settle_(new QTimer(this)),
+      mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->owner = this;
     initConnectionResource();
     icon_ = QIcon::fromTheme(QStringLiteral("network-offline"),
                              QIcon(QStringLiteral(":/icons/disconnected.png")));
@@ -32,7 +55,10 @@ ConnectionMarks::ConnectionMarks(TolvikState& state, QObject* parent)
     connect(watcher_, &MountWatcher::mountsChanged, this, [this] { recheckSoon(true); });
 }
 
-ConnectionMarks::~ConnectionMarks() = default;
+ConnectionMarks::~ConnectionMarks() {
+    std::lock_guard lock(mailbox_->lock);
+    mailbox_->owner = nullptr;
+}
 
 bool ConnectionMarks::watching() const { return watcher_->isWatching(); }
 
@@ -54,7 +80,50 @@ void ConnectionMarks::recheckSoon(bool always) {
 void ConnectionMarks::settled() {
     const bool always = std::exchange(always_, false);
     if (!always && folderSignature() == signature_) return;  // a status, a tick, a count: no look
-    recheck();
+    startLook();
+}
+
+void ConnectionMarks::startLook() {
+    if (looking_) {
+        lookAgain_ = true;
+        return;
+    }
+    looking_ = true;
+    signature_ = folderSignature();
+    const uint64_t look = ++looks_;
+    try {
+        std::thread([mailbox = mailbox_, look, rows = state_.indexList, hook = lookHook_]() mutable {
+            if (hook) hook();
+            std::vector<Connection> answers = connectionOfDatabases(rows);
+            std::lock_guard lock(mailbox->lock);
+            if (ConnectionMarks* owner = mailbox->owner) {
+                mailbox->done.push_back({look, std::move(rows), std::move(answers)});
+                QMetaObject::invokeMethod(owner, "takeLooks", Qt::QueuedConnection);
+            }
+        }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: look here
+        looking_ = false;
+        recheck();
+    }
+}
+
+void ConnectionMarks::takeLooks() {
+    std::vector<Mailbox::Look> done;
+    {
+        std::lock_guard lock(mailbox_->lock);
+        done.swap(mailbox_->done);
+    }
+    for (const Mailbox::Look& d : done) lookDone(d.look, d.rows, d.answers);
+}
+
+void ConnectionMarks::lookDone(uint64_t look, const std::vector<IndexRow>& rows,
+                               const std::vector<Connection>& answers) {
+    looking_ = false;
+    if (look > applied_) {
+        applied_ = look;
+        apply(rows, answers);
+    }
+    if (std::exchange(lookAgain_, false)) startLook();
 }
 
 std::string ConnectionMarks::folderSignature() const {
@@ -70,15 +139,20 @@ std::string ConnectionMarks::folderSignature() const {
 void ConnectionMarks::recheck() {
     settle_->stop();
     always_ = false;
+    lookAgain_ = false;
     signature_ = folderSignature();
-    const std::vector<Connection> answers = connectionOfDatabases(state_.indexList);
+    applied_ = ++looks_;
+    apply(state_.indexList, connectionOfDatabases(state_.indexList));
+}
+
+void ConnectionMarks::apply(const std::vector<IndexRow>& rows, const std::vector<Connection>& answers) {
     std::map<std::string, Connection, std::less<>> down;
     for (size_t r = 0; r < answers.size(); ++r)
-        if (!answers[r].connected) down.emplace(state_.indexList[r].entry.RealName, answers[r]);
+        if (!answers[r].connected) down.emplace(rows[r].entry.RealName, answers[r]);
     QStringList connectedNow;
-    for (int r : tracker_.update(state_.indexList, answers))
+    for (int r : tracker_.update(rows, answers))
         if (answers[static_cast<size_t>(r)].connected)
-            connectedNow << QString::fromStdString(state_.indexList[static_cast<size_t>(r)].entry.RealName);
+            connectedNow << QString::fromStdString(rows[static_cast<size_t>(r)].entry.RealName);
     const bool changed =
         down.size() != down_.size() ||
         !std::equal(down.begin(), down.end(), down_.begin(), [](const auto& a, const auto& b) {
