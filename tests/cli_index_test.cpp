@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/semaphore.h"
@@ -226,6 +227,70 @@ TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatTheDatabaseHad) {
     size_t stem = ini.find("       RealName:");
     std::string realName = ini.substr(stem + 16, 13);
     EXPECT_FALSE(exists(h.db() + realName + ".dbt")) << "the walked part replaced nothing";
+}
+
+// The included folder is replaced while it is walked (as when its volume is unmounted and the mount point
+// left behind): the database ends as "Path not Found" with its previous files and counts, stderr says which
+// folder went away, and the exit status is 1.
+TEST(CliIndex, AFolderThatGoesAwayDuringTheWalkKeepsThePreviousFiles) {
+    Home h;
+    std::string big = h.tree("big", 8000, 1);
+    ASSERT_EQ(h.cli({"new", "--title", "Big", "--include", big}).status, 0);
+    const CliResult first = h.cli({"index"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string items = splitTabs(splitLines(first.out).at(0)).at(2);
+    EXPECT_EQ(items, "16000");  // the folders and their files
+    std::string ini = readFile(h.db() + "Databases.ini");
+    const size_t stem = ini.find("       RealName:");
+    ASSERT_NE(stem, std::string::npos);
+    const std::string dbt = h.db() + ini.substr(stem + 16, 13) + ".dbt";
+    const std::string before = readFile(dbt);
+    ASSERT_FALSE(before.empty());
+
+    TempDir io;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::string home = h.dir.path();
+        ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Once the walk holds a folder of the tree open, its start is behind it: swap the folder.
+    auto walking = [&] {
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+            std::error_code linkError;
+            const std::string target = std::filesystem::read_symlink(fd.path(), linkError).string();
+            if (!linkError && target.rfind(big + "/d", 0) == 0) return true;
+        }
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while (!(seen = walking()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    EXPECT_TRUE(seen) << "the walk was not seen under way";
+    std::filesystem::rename(big, big + "-gone");
+    makeDirs(big);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(io / "err");
+    auto lines = splitLines(readFile(io / "out"));
+    ASSERT_EQ(lines.size(), 1u);
+    auto f = splitTabs(lines[0]);
+    EXPECT_EQ(f[0], "Big");
+    EXPECT_EQ(f[1], "Error: Path not Found");
+    EXPECT_EQ(f[2], items);  // the counts of the previous run
+    const std::string err = readFile(io / "err");
+    EXPECT_NE(err.find("tolvik-cli: Big: "), std::string::npos) << err;
+    EXPECT_NE(err.find(big), std::string::npos) << err;
+    EXPECT_EQ(readFile(dbt), before) << "the partial walk replaced the item file";
 }
 
 }  // namespace

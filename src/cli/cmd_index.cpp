@@ -131,7 +131,10 @@ int IndexCommand::run(const Args& args) {
         // The same raw values as `list`: plain numbers, sizes in bytes, the duration in seconds.
         std::cout << plainCell(e.Name) << '\t' << plainCell(e.Status) << '\t' << plainCell(e.Items) << '\t'
                   << plainCell(e.SizeBytes) << '\t' << DurationToSeconds(e.TimeIndex) << '\n';
-        if (v.outcome == DatabaseOutcome::WriteError)
+        // A write error, or a disk that went away during the walk (a folder missing from the start says
+        // nothing more than its status).
+        if (v.outcome == DatabaseOutcome::WriteError ||
+            (v.outcome == DatabaseOutcome::PathNotFound && !v.message.empty()))
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }

@@ -48,7 +48,7 @@ struct VisitedDatabase {
     std::string realName;
     DatabaseOutcome outcome = DatabaseOutcome::Completed;
     bool stopped = false;  // the run was stopped while this database was walked
-    std::string message;   // why the files could not be written
+    std::string message;   // why the files could not be written, or which disk went away during the walk
     DatabaseEntry entry;   // the row as recorded (it may have been deleted meanwhile by another process)
 };
 
