@@ -34,6 +34,20 @@ struct Home {
         return root;
     }
     std::string db() const { return dir / "databases/"; }
+    // Starts `tolvik-cli index` in a process of its own, its stdout and stderr going to the files "out" and
+    // "err" of `io`; the caller waits for it.
+    pid_t startIndex(const TempDir& io) const {
+        const std::string out = io / "out", err = io / "err", home = dir.path();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    }
 };
 
 TEST(CliIndex, NewIndexListDelete) {
@@ -193,17 +207,7 @@ TEST(CliIndex, InterruptStopsTheRunAndKeepsWhatTheDatabaseHad) {
     ASSERT_EQ(h.cli({"new", "--title", "Big", "--include", big}).status, 0);
     ASSERT_EQ(h.cli({"new", "--title", "Small", "--include", big + "/d0"}).status, 0);
     TempDir io;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::string home = h.dir.path();
-        ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = h.startIndex(io);
     // Wait until the run is under way (its semaphore file exists), then press Ctrl-C.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!exists(h.db() + "semaphore") && std::chrono::steady_clock::now() < deadline)
@@ -248,17 +252,7 @@ TEST(CliIndex, AFolderThatGoesAwayDuringTheWalkKeepsThePreviousFiles) {
     ASSERT_FALSE(before.empty());
 
     TempDir io;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::string home = h.dir.path();
-        ::execl(TOLVIK_CLI_PATH, TOLVIK_CLI_PATH, "--home", home.c_str(), "index",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = h.startIndex(io);
     // Once the walk holds a folder of the tree open, its start is behind it: swap the folder.
     auto walking = [&] {
         const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
