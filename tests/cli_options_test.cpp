@@ -74,6 +74,9 @@ TEST(CliOptions, CommandLinesGiveTheirExitStatusAndText) {
          "no/such/home does not exist"},
         {{"--home", missing, "tick", "Docs"}, 2, "", "no/such/home does not exist"},
         {{"--home", h.dir / "databases/Databases.ini", "list"}, 2, "", "Databases.ini is not a folder"},
+        // An option word is never taken for the program folder (nothing named "--help" is made).
+        {{"--home", "--help", "new", "--title", "T", "--include", home}, 2, "", "not the option '--help'"},
+        {{"list", "--home", "-x"}, 2, "", "write ./-x"},
         // Searching an empty program folder names the folder it looked in.
         {{"--home", h.dir / "tree", "search", "a"}, 1, "", "tree/databases/"},
         // tick / untick need a database.

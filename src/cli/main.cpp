@@ -181,6 +181,11 @@ int main(int argc, char** argv) {
         return usageError(parseMessage(e));
     }
 
+    // "--home --help new ..." would make a program folder named "--help": an option word is never taken
+    // for the folder (a folder of such a name is still reachable as "./--help").
+    if (!args.home.empty() && args.home[0] == '-')
+        return usageError("--home needs a folder, not the option '" + args.home + "' (write ./" + args.home +
+                          " for a folder of that name)");
     for (auto& [sub, cmd] : commands)
         if (sub->parsed()) return cmd->run(args);
     std::cerr << topHelp(table);
