@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <string>
+#include <utility>
 
 #include "core/window_lock.h"
 #include "support/test_support.h"
@@ -58,6 +60,30 @@ TEST(WindowLock, SecondWindowOnTheFolderQuitsWithoutRuntimeFolder) {
     ASSERT_TRUE(second.waitForFinished(10000)) << "a second window on a held folder kept running";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(test::exists(folder / "databases")) << "the second window touched the folder";
+}
+
+// "tolvik --help" and "tolvik --version" answer on the terminal and start nothing, even without a display.
+TEST(WindowProgram, HelpAndVersionNeedNoDisplay) {
+    int argc = 1;
+    char name[] = "gui_window_lock_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    for (auto [option, expected] :
+         {std::pair{"--help", "Usage: tolvik"}, std::pair{"-h", "tolvik-cli --help"},
+          std::pair{"--version", "tolvik 20"}}) {
+        SCOPED_TRACE(option);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(v));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOLVIK_GUI_PATH), {QString::fromLatin1(option)});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const std::string out = p.readAllStandardOutput().toStdString();
+        EXPECT_NE(out.find(expected), std::string::npos) << out;
+    }
 }
 
 }  // namespace
