@@ -269,10 +269,16 @@ TEST(CliIndex, AFolderThatGoesAwayDuringTheWalkKeepsThePreviousFiles) {
     while (!(seen = walking()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     EXPECT_TRUE(seen) << "the walk was not seen under way";
+    // Held still while the folder is swapped, so that a busy machine cannot let the walk end first.
+    int status = 0;
+    ::kill(pid, SIGSTOP);
+    ::waitpid(pid, &status, WUNTRACED);
     std::filesystem::rename(big, big + "-gone");
     makeDirs(big);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (WIFSTOPPED(status)) {
+        ::kill(pid, SIGCONT);
+        ::waitpid(pid, &status, 0);
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(io / "err");
     auto lines = splitLines(readFile(io / "out"));
