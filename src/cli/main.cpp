@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <clocale>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -186,8 +187,18 @@ int main(int argc, char** argv) {
     if (!args.home.empty() && args.home[0] == '-')
         return usageError("--home needs a folder, not the option '" + args.home + "' (write ./" + args.home +
                           " for a folder of that name)");
-    for (auto& [sub, cmd] : commands)
-        if (sub->parsed()) return cmd->run(args);
+    for (auto& [sub, cmd] : commands) {
+        if (!sub->parsed()) continue;
+        // The edge of every command: a failed allocation anywhere in it ends it with a message, never
+        // with an abort.
+        try {
+            return cmd->run(args);
+        } catch (const std::bad_alloc&) {
+            std::cout.flush();
+            std::cerr << "tolvik-cli " << sub->get_name() << ": not enough memory; the command was ended\n";
+            return kExitFailure;
+        }
+    }
     std::cerr << topHelp(table);
     return kExitUsage;
 }

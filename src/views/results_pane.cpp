@@ -15,7 +15,7 @@
 
 namespace tolvik {
 
-ResultsPane::ResultsPane(TolvikState& state, QWidget* parent) : QWidget(parent) {
+ResultsPane::ResultsPane(TolvikState& state, QWidget* parent) : QWidget(parent), captions_(state.captions) {
     setObjectName(QStringLiteral("PanelListFiles"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +45,10 @@ void ResultsPane::showIdle(const Captions& c, bool withProgress) {
     selected_->setText(captionText(c, "vCap0610"));
     size_->setText(captionText(c, "vCap0620"));
     time_->setText(captionText(c, "vCap0630"));
-    if (withProgress) progress_->setText(captionText(c, "vCap0640"));
+    if (withProgress) {
+        contentShown_ = false;
+        progress_->setText(progressIdleText());
+    }
     layoutStatus();
 }
 
@@ -53,13 +56,47 @@ void ResultsPane::showFound(const Captions& c, int64_t found, int64_t elapsedMs)
     found_->setText(captionText(c, "vCap0600") + QString::fromStdString(FormatCount(found)));
     time_->setText(captionText(c, "vCap0630") + QString::fromStdString(FormatDuration(static_cast<int32_t>(
                                                     std::min<int64_t>(elapsedMs, INT32_MAX)))));
-    progress_->setText(captionText(c, "vCap0640"));
+    contentShown_ = false;
+    progress_->setText(progressIdleText());
     layoutStatus();
 }
 
 void ResultsPane::showContentFile(const QString& path) {
+    contentShown_ = true;
     const QFontMetrics fm(progress_->font());
     progress_->setText(fm.elidedText(path, Qt::ElideMiddle, std::max(40, progress_->width() - 10)));
+}
+
+QString ResultsPane::progressIdleText() const {
+    QStringList notes;
+    if (!unreadable_.isEmpty())
+        notes.push_back(captionText(captions_, "vCap0785") + QLatin1Char(' ') +
+                        unreadable_.join(QStringLiteral(", ")));
+    if (typeaheadOff_) notes.push_back(captionText(captions_, "vCap0775"));
+    if (notes.isEmpty()) return captionText(captions_, "vCap0640");
+    return QLatin1Char(' ') + notes.join(QStringLiteral(" \u2014 "));
+}
+
+void ResultsPane::showNotes() {
+    if (contentShown_) return;
+    progress_->setText(progressIdleText());
+    layoutStatus();
+}
+
+void ResultsPane::setUnreadable(const QStringList& titles) {
+    if (titles == unreadable_) return;
+    unreadable_ = titles;
+    showNotes();
+}
+
+void ResultsPane::setTypeaheadOff() {
+    typeaheadOff_ = true;
+    showNotes();
+}
+
+void ResultsPane::typeaheadShown() {
+    contentShown_ = false;
+    showNotes();
 }
 
 void ResultsPane::fillTypeaheadControls(TypeaheadControls& c) const {
