@@ -102,6 +102,11 @@ struct Fixture {
     ~Fixture() { setNoticeResponder(previous); }
 };
 
+// The whole text of a status label (a long one is shortened on screen, whole in its tool tip).
+QString wholeText(const QLabel* label) {
+    return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+}
+
 struct Window {
     TolvikState state;
     TTolvikMain w;
@@ -314,14 +319,14 @@ TEST(Typeahead, ALoadWithoutTheMemoryTurnsTypingOffAndEnterStillSearches) {
         EXPECT_TRUE(win.w.typeahead().offForMemory());
         EXPECT_EQ(win.w.typeahead().loadedDatabases(), 0u);
         const QString note = QString::fromStdString(win.state.captions.get("vCap0775"));
-        EXPECT_TRUE(win.child<QLabel>("PanelProgressFiles")->text().contains(note))
-            << win.child<QLabel>("PanelProgressFiles")->text().toStdString();
+        EXPECT_TRUE(wholeText(win.child<QLabel>("PanelProgressFiles")).contains(note))
+            << wholeText(win.child<QLabel>("PanelProgressFiles")).toStdString();
         win.type(QStringLiteral("report"));
         EXPECT_EQ(win.w.typeahead().shownSearches(), 0);
         EXPECT_EQ(win.w.typeahead().loadedDatabases(), 0u);
         win.enter();
         EXPECT_GT(win.w.resultsView()->results()->rowCount(), 0);
-        EXPECT_TRUE(win.child<QLabel>("PanelProgressFiles")->text().contains(note));
+        EXPECT_TRUE(wholeText(win.child<QLabel>("PanelProgressFiles")).contains(note));
         win.type(QStringLiteral("reports"));  // still off
         EXPECT_EQ(win.w.typeahead().shownSearches(), 0);
     }
@@ -347,8 +352,8 @@ TEST(Typeahead, ADatabaseThatCannotBeReadIsNamedForEnterAndTyping) {
         if (!typing) win.enter();
         const QString notReadable = QString::fromStdString(win.state.captions.get("vCap0785"));
         QLabel* progress = win.child<QLabel>("PanelProgressFiles");
-        EXPECT_TRUE(progress->text().contains(notReadable + QStringLiteral(" alpha")))
-            << progress->text().toStdString();
+        EXPECT_TRUE(wholeText(progress).contains(notReadable + QStringLiteral(" alpha")))
+            << wholeText(progress).toStdString();
         EXPECT_EQ(win.state.searchList[alpha].entry.TypeStatus, "06");
         EXPECT_EQ(win.state.searchList[alpha].entry.Status, win.state.captions.get("vCap4020"));
         EXPECT_GT(win.w.resultsView()->results()->rowCount(), 0);  // beta's rows
@@ -358,7 +363,7 @@ TEST(Typeahead, ADatabaseThatCannotBeReadIsNamedForEnterAndTyping) {
         ASSERT_EQ(::rename((dbt + ".away").c_str(), dbt.c_str()), 0);
         win.type(QStringLiteral("repor"));
         if (!typing) win.enter();
-        EXPECT_FALSE(progress->text().contains(notReadable)) << progress->text().toStdString();
+        EXPECT_FALSE(wholeText(progress).contains(notReadable)) << wholeText(progress).toStdString();
         EXPECT_NE(win.state.searchList[alpha].entry.TypeStatus, "06");
     }
 }

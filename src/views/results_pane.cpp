@@ -47,7 +47,7 @@ void ResultsPane::showIdle(const Captions& c, bool withProgress) {
     time_->setText(captionText(c, "vCap0630"));
     if (withProgress) {
         contentShown_ = false;
-        progress_->setText(progressIdleText());
+        progressIdle_ = progressIdleText();
     }
     layoutStatus();
 }
@@ -57,12 +57,13 @@ void ResultsPane::showFound(const Captions& c, int64_t found, int64_t elapsedMs)
     time_->setText(captionText(c, "vCap0630") + QString::fromStdString(FormatDuration(static_cast<int32_t>(
                                                     std::min<int64_t>(elapsedMs, INT32_MAX)))));
     contentShown_ = false;
-    progress_->setText(progressIdleText());
+    progressIdle_ = progressIdleText();
     layoutStatus();
 }
 
 void ResultsPane::showContentFile(const QString& path) {
     contentShown_ = true;
+    progress_->setToolTip(QString());
     const QFontMetrics fm(progress_->font());
     progress_->setText(fm.elidedText(path, Qt::ElideMiddle, std::max(40, progress_->width() - 10)));
 }
@@ -79,7 +80,7 @@ QString ResultsPane::progressIdleText() const {
 
 void ResultsPane::showNotes() {
     if (contentShown_) return;
-    progress_->setText(progressIdleText());
+    progressIdle_ = progressIdleText();
     layoutStatus();
 }
 
@@ -122,6 +123,13 @@ void ResultsPane::registerHoverHelp(HoverHelp& h) {
 void ResultsPane::layoutStatus() {
     QLabel* const labels[] = {found_, selected_, size_, time_, progress_};
     placeLabels(labels, resultStatusSpans(width()), status_->height(), status_->width());
+    if (contentShown_) return;
+    // The last label takes the width that is left: a note longer than that ends in "…", whole in its
+    // tool tip.
+    const QFontMetrics fm(progress_->font());
+    const QString shown = fm.elidedText(progressIdle_, Qt::ElideRight, std::max(40, progress_->width() - 10));
+    progress_->setText(shown);
+    progress_->setToolTip(shown == progressIdle_ ? QString() : progressIdle_);
 }
 
 bool ResultsPane::eventFilter(QObject* watched, QEvent* event) {

@@ -51,6 +51,7 @@ class ResultsPane : public QWidget {
     QStringList unreadable_;
     bool typeaheadOff_ = false;
     bool contentShown_ = false;  // the progress label shows a content file
+    QString progressIdle_;       // what it shows when it does not, before it is fitted to its width
     ResultsView* view_ = nullptr;
     QWidget* status_ = nullptr;
     QLabel* found_ = nullptr;
