@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "cli/command.h"
 #include "core/version.h"
@@ -196,6 +197,10 @@ int main(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             std::cout.flush();
             std::cerr << "tolvik-cli " << sub->get_name() << ": not enough memory; the command was ended\n";
+            return kExitFailure;
+        } catch (const std::system_error& e) {  // a thread that could not be started (its stack, a limit)
+            std::cout.flush();
+            std::cerr << "tolvik-cli " << sub->get_name() << ": " << e.what() << "; the command was ended\n";
             return kExitFailure;
         }
     }
