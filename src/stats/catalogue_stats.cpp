@@ -324,7 +324,10 @@ class PieceReader {
                 out_.error = errno;
                 return;
             }
-            if (progress_) progress_->done.fetch_add(n, std::memory_order_relaxed);
+            if (progress_) {  // only the bytes of this piece
+                const int64_t counted = std::min<int64_t>(pos + n, to) - std::max<int64_t>(pos, from);
+                if (counted > 0) progress_->done.fetch_add(counted, std::memory_order_relaxed);
+            }
             pos += n;
             have += static_cast<size_t>(n);
             const bool atEnd = n == 0;
@@ -351,7 +354,7 @@ class PieceReader {
             if (upto > begin) scanLines(buf.data() + begin, buf.data() + upto, limit);
             if (atEnd || bufStart + static_cast<int64_t>(upto) >= to) return;
             const size_t rest = have - upto;
-            if (rest >= kLong) {  // a line too long to hold: skipped to its LF
+            if (rest > kLong) {  // a line too long to be one: skipped to its LF
                 drop = dropCounts = true;
                 bufStart += static_cast<int64_t>(have);
                 have = 0;
@@ -411,6 +414,8 @@ class PieceReader {
         }
         if (*p != '\n') return nullptr;
         const char* const next = p + 1;
+        if (p - folderBegin > static_cast<ptrdiff_t>(kMaxDatabaseLineLength))
+            return nullptr;  // as every reader
 
         Sums one;
         switch (kind) {
