@@ -122,10 +122,12 @@ FileKind TreemapWidget::kindOf(const Node& n, bool files) const {
     for (size_t i = 0; i < t->childCount(n.folder); ++i)
         for (size_t k = 0; k < kFileKindCount; ++k) own[k] -= t->kindBytes[t->childrenOf(n.folder)[i]][k];
     size_t best = static_cast<size_t>(FileKind::Other);
+    int64_t most = 0;
     for (size_t k = 0; k < kFileKindCount; ++k)
-        if (own[k] > own[best] ||
-            (best == static_cast<size_t>(FileKind::Other) && own[k] > 0 && own[best] <= 0))
+        if (own[k] > most) {
+            most = own[k];
             best = k;
+        }
     return static_cast<FileKind>(best);
 }
 
@@ -255,18 +257,26 @@ void TreemapWidget::paintEvent(QPaintEvent*) {
         const QRect r(QPoint(int(std::lround(d.rect.left())), int(std::lround(d.rect.top()))),
                       QPoint(int(std::lround(d.rect.right())) - 1, int(std::lround(d.rect.bottom())) - 1));
         if (r.width() <= 0 || r.height() <= 0) continue;
-        QColor fill = kindColor(d.kind);
-        fill = fill.lighter(100 + 8 * d.depth);
-        if (d.files) fill = fill.lighter(115);
+        const QColor fill = kindColor(d.kind).lighter(100 + 6 * std::min(d.depth, 4));
         p.fillRect(r, fill);
+        if (d.files) p.fillRect(r, QBrush(fill.darker(115), Qt::BDiagPattern));  // a folder's own files
         p.setPen(fill.darker(150));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         if (r.width() > 36 && r.height() > fm.height() + 2) {
             p.setPen(Qt::black);  // the fills are light: dark text on every palette
-            const QString label = (d.files ? filesHere_ : nameOf(d.node)) + QStringLiteral("  ") +
-                                  sizeText(d.files ? ownBytes(d.node) : bytesOf(d.node));
-            p.drawText(r.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop,
-                       fm.elidedText(label, Qt::ElideMiddle, r.width() - 6));
+            // The size stays whole; the name gives way first.
+            const QString size = sizeText(d.files ? ownBytes(d.node) : bytesOf(d.node));
+            const QString name = d.files ? filesHere_ : nameOf(d.node);
+            const int room = r.width() - 6;
+            const int sizeWidth = fm.horizontalAdvance(size);
+            const int gap = fm.horizontalAdvance(QStringLiteral("  "));
+            QString label;
+            if (room >= sizeWidth + gap + fm.horizontalAdvance(QStringLiteral("ab…")))
+                label =
+                    fm.elidedText(name, Qt::ElideRight, room - sizeWidth - gap) + QStringLiteral("  ") + size;
+            else
+                label = fm.elidedText(name, Qt::ElideRight, room);
+            p.drawText(r.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop, label);
         }
     }
     auto outline = [&](int drawn, const QColor& color, int width) {
