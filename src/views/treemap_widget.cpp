@@ -251,6 +251,18 @@ void TreemapWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
     const QFontMetrics fm = fontMetrics();
+    // Widths from one table of the font's Latin-1 letters: measuring every label whole would shape its
+    // text twice per frame.
+    if (!advanceSet_ || advanceFont_ != font()) {
+        for (int c = 0; c < 256; ++c) advance_[static_cast<size_t>(c)] = fm.horizontalAdvance(QChar(c));
+        advanceFont_ = font();
+        advanceSet_ = true;
+    }
+    auto width = [&](const QString& text) {
+        int w = 0;
+        for (QChar c : text) w += c.unicode() < 256 ? advance_[c.unicode()] : fm.horizontalAdvance(c);
+        return w;
+    };
     for (size_t i = 0; i < drawn_.size(); ++i) {
         const Drawn& d = drawn_[i];
         // Whole pixels from the exact edges: neighbours share an edge, so nothing is left unpainted.
@@ -258,25 +270,41 @@ void TreemapWidget::paintEvent(QPaintEvent*) {
                       QPoint(int(std::lround(d.rect.right())) - 1, int(std::lround(d.rect.bottom())) - 1));
         if (r.width() <= 0 || r.height() <= 0) continue;
         const QColor fill = kindColor(d.kind).lighter(100 + 6 * std::min(d.depth, 4));
-        p.fillRect(r, fill);
+        if (d.inner.isEmpty()) {
+            p.fillRect(r, fill);
+        } else {  // only the frame: the sub-folders cover the inside
+            const QRect in(
+                QPoint(int(std::lround(d.inner.left())), int(std::lround(d.inner.top()))),
+                QPoint(int(std::lround(d.inner.right())) - 1, int(std::lround(d.inner.bottom())) - 1));
+            p.fillRect(QRect(r.left(), r.top(), r.width(), in.top() - r.top()), fill);
+            p.fillRect(QRect(r.left(), in.bottom() + 1, r.width(), r.bottom() - in.bottom()), fill);
+            p.fillRect(QRect(r.left(), in.top(), in.left() - r.left(), in.height()), fill);
+            p.fillRect(QRect(in.right() + 1, in.top(), r.right() - in.right(), in.height()), fill);
+        }
         if (d.files) p.fillRect(r, QBrush(fill.darker(115), Qt::BDiagPattern));  // a folder's own files
         p.setPen(fill.darker(150));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        if (r.width() > 36 && r.height() > fm.height() + 2) {
+        if (r.width() > 40 && r.height() > fm.height() + 2) {
             p.setPen(Qt::black);  // the fills are light: dark text on every palette
             // The size stays whole; the name gives way first.
             const QString size = sizeText(d.files ? ownBytes(d.node) : bytesOf(d.node));
             const QString name = d.files ? filesHere_ : nameOf(d.node);
             const int room = r.width() - 6;
-            const int sizeWidth = fm.horizontalAdvance(size);
-            const int gap = fm.horizontalAdvance(QStringLiteral("  "));
+            const int sizeWidth = width(size);
+            const int nameWidth = width(name);
+            const int gap = width(QStringLiteral("  "));
             QString label;
-            if (room >= sizeWidth + gap + fm.horizontalAdvance(QStringLiteral("ab…")))
+            if (nameWidth + gap + sizeWidth <= room)
+                label = name + QStringLiteral("  ") + size;
+            else if (room >= sizeWidth + gap + 3 * width(QStringLiteral("a")))
                 label =
                     fm.elidedText(name, Qt::ElideRight, room - sizeWidth - gap) + QStringLiteral("  ") + size;
             else
-                label = fm.elidedText(name, Qt::ElideRight, room);
-            p.drawText(r.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop, label);
+                label = nameWidth <= room ? name : fm.elidedText(name, Qt::ElideRight, room);
+            // One line at a point: the plain text path, far cheaper than laying text out in a box.
+            p.setClipRect(r);
+            p.drawText(QPoint(r.left() + 3, r.top() + 1 + fm.ascent()), label);
+            p.setClipping(false);
         }
     }
     auto outline = [&](int drawn, const QColor& color, int width) {

@@ -3,6 +3,7 @@
 // into a folder, Backspace goes up; Tab reaches it and the arrows move between the rectangles of the
 // folder shown.
 #pragma once
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -75,6 +76,7 @@ class TreemapWidget : public QWidget {
         bool files;  // the rectangle of the folder's own files
         int depth;
         FileKind kind;
+        QRectF inner;  // where its sub-folders are drawn; empty when they are not
     };
     const SizeTree* tree(const Node& n) const;
     std::vector<Node> childrenOf(const Node& n) const;
@@ -98,6 +100,9 @@ class TreemapWidget : public QWidget {
     bool laidOut_ = false;
     int selected_ = -1;
     int hover_ = -1;
+    std::array<int, 256> advance_{};  // widths of the font's Latin-1 letters, for fitting labels
+    QFont advanceFont_;
+    bool advanceSet_ = false;
 };
 
 }  // namespace tolvik
