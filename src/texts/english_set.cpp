@@ -278,6 +278,7 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap7734", "All databases"},
         {"vCap7735", "Click or Return goes into a folder, Backspace goes up, the arrows move between folders"},
         {"vCap7737", "Could not read:"},
+        {"vCap7738", "Type"},
         {"vHlp7700", "Where the space goes: the ticked databases, or the selected one, in pictures"},
     };
     return set;

@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
@@ -22,6 +23,9 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "search/file_icon_index.h"
+#include "search/result_entry.h"
+#include "views/file_icons.h"
 #include "views/file_launcher.h"
 #include "views/panel_helpers.h"
 #include "views/treemap_widget.h"
@@ -72,6 +76,7 @@ QChart* barChart(const QString& title, const QStringList& categories, const QLis
     chart->addSeries(series);
     auto* categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
+    if (!horizontal && categories.size() > 12) categoryAxis->setLabelsAngle(-90);  // many years: upright
     auto* valueAxis = new QValueAxis;
     valueAxis->setTitleText(axisTitle);
     valueAxis->setLabelFormat(QStringLiteral("%.0f"));
@@ -151,10 +156,13 @@ StatisticsWindow::StatisticsWindow(const Captions& captions, StatsRequest reques
     hoverLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     hoverLine_->setMinimumWidth(100);
     hoverLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hoverLine_->setWordWrap(true);
     hoverLine_->setText(text("vCap7735"));
     mapLayout->addWidget(hoverLine_);
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(10);
+    // The legend in two rows of four: it fits the window's smallest width in every language.
+    auto* legend = new QGridLayout;
+    legend->setHorizontalSpacing(6);
+    legend->setVerticalSpacing(2);
     const QStringList kinds = kindNames();
     for (size_t k = 0; k < kFileKindCount; ++k) {
         QPixmap swatch(12, 12);
@@ -162,31 +170,34 @@ StatisticsWindow::StatisticsWindow(const Captions& captions, StatsRequest reques
         auto* icon = new QLabel(mapPage);
         icon->setPixmap(swatch);
         auto* name = new QLabel(kinds[static_cast<int>(k)], mapPage);
-        legend->addWidget(icon);
-        legend->addWidget(name);
+        const int row = static_cast<int>(k) / 4, column = static_cast<int>(k) % 4 * 2;
+        legend->addWidget(icon, row, column);
+        legend->addWidget(name, row, column + 1);
+        legend->setColumnStretch(column + 1, 1);
     }
-    legend->addStretch(1);
     mapLayout->addLayout(legend);
     pages_->addTab(mapPage, text("vCap7702"));
 
     auto makeChartPage = [&](QChartView*& bytes, QChartView*& files, const char* bytesKey,
-                             const char* filesKey, const char* tab) {
+                             const char* filesKey, const char* tab, bool sideBySide) {
         auto* page = new QWidget(pages_);
-        auto* row = new QHBoxLayout(page);
+        QBoxLayout* row = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(page))
+                                     : static_cast<QBoxLayout*>(new QVBoxLayout(page));
         bytes = chartView(page, text(bytesKey));
         files = chartView(page, text(filesKey));
         row->addWidget(bytes, 1);
         row->addWidget(files, 1);
         pages_->addTab(page, text(tab));
     };
-    makeChartPage(kindBytes_, kindFiles_, "vCap7722", "vCap7723", "vCap7703");
-    makeChartPage(yearBytes_, yearFiles_, "vCap7724", "vCap7725", "vCap7704");
+    makeChartPage(kindBytes_, kindFiles_, "vCap7722", "vCap7723", "vCap7703", true);
+    // Years run along the width: one chart above the other, each as wide as the window.
+    makeChartPage(yearBytes_, yearFiles_, "vCap7724", "vCap7725", "vCap7704", false);
 
     largest_ = named(new QTreeWidget(pages_), "ListStatsLargest");
     largest_->setRootIsDecorated(false);
     largest_->setUniformRowHeights(true);
     largest_->setAllColumnsShowFocus(true);
-    largest_->setHeaderLabels({text("vCap7726"), text("vCap7720"), text("vCap7727"), text("vCap7728")});
+    largest_->setHeaderLabels({text("vCap7726"), text("vCap7720"), text("vCap7727"), text("vCap7738")});
     largest_->setAccessibleName(text("vCap7731"));
     largest_->header()->setStretchLastSection(false);
     largest_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -364,6 +375,11 @@ void StatisticsWindow::fillLargest() {
             item->setText(2, QString::fromStdString(request_.databases[e.database].title));
             item->setText(3, text(files ? "vCap7728" : "vCap7729"));
             item->setData(0, Qt::UserRole, files);
+            const std::string_view name(e.path);
+            const size_t slash = name.rfind('/', name.size() > 1 ? name.size() - 2 : 0);
+            item->setIcon(0, fileTypeIcon(files ? fileIconIndex('a', fileExtension(name.substr(slash + 1)),
+                                                                FileIconTable::ResultsList)
+                                                : kIconFolder));
         }
     }
     for (int c = 1; c < largest_->columnCount(); ++c) largest_->resizeColumnToContents(c);
