@@ -186,7 +186,7 @@ TEST(CatalogueStats, SumsEqualAPlainCount) {
         }
 
         ASSERT_EQ(r.trees.size(), 1u);
-        const FolderTree& t = r.trees[0];
+        const SizeTree& t = r.trees[0];
         ASSERT_EQ(t.roots, std::vector<uint32_t>{0});
         for (uint32_t k = 0; k < t.size(); ++k) {
             EXPECT_EQ(t.total[k], below[k]) << k;

@@ -24,7 +24,7 @@
 
 namespace tolvik {
 
-FileKind FolderTree::mainKind(uint32_t k) const {
+FileKind SizeTree::mainKind(uint32_t k) const {
     const auto& b = kindBytes[k];
     size_t best = static_cast<size_t>(FileKind::Other);
     int64_t most = 0;
@@ -229,7 +229,7 @@ class FolderIndex {
     explicit FolderIndex(size_t folders) {
         size_t n = 16;
         while (n < folders * 2) n *= 2;
-        slots_.assign(n, Slot{0, FolderTree::kNone});
+        slots_.assign(n, Slot{0, SizeTree::kNone});
         mask_ = n - 1;
         paths_.resize(folders);
     }
@@ -238,7 +238,7 @@ class FolderIndex {
         const uint64_t h = hash(path);
         for (size_t i = h & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (s.folder == FolderTree::kNone) {
+            if (s.folder == SizeTree::kNone) {
                 s = {h, k};
                 paths_[k] = path;
                 return k;
@@ -250,7 +250,7 @@ class FolderIndex {
         const uint64_t h = hash(path);
         for (size_t i = h & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
-            if (s.folder == FolderTree::kNone) return FolderTree::kNone;
+            if (s.folder == SizeTree::kNone) return SizeTree::kNone;
             if (s.hash == h && paths_[s.folder] == path) return s.folder;
         }
     }
@@ -433,7 +433,7 @@ class PieceReader {
             default:
                 return nullptr;
         }
-        uint32_t folder = FolderTree::kNone;
+        uint32_t folder = SizeTree::kNone;
         if (needFolder_) {
             int64_t f = 0;
             if (!readNumber(folderBegin, folderEnd, f)) return nullptr;
@@ -453,7 +453,7 @@ class PieceReader {
         } else {
             out_.folderEntries.add(one);
         }
-        if (folder != FolderTree::kNone) {
+        if (folder != SizeTree::kNone) {
             out_.direct[folder].add(one);
             if (kind == 'a' && opt_.folderTree)
                 out_.directKinds[folder][static_cast<size_t>(fileKind)] += size;
@@ -623,14 +623,14 @@ class Gatherer {
                 }
             path[k] = {};
         }
-        std::vector<uint32_t> parent(n, FolderTree::kNone);
+        std::vector<uint32_t> parent(n, SizeTree::kNone);
         for (size_t k = 0; k < n; ++k) {
             std::string_view p = path[k];
             if (p.size() < 2) continue;
             const size_t slash = p.rfind('/', p.size() - 2);
             if (slash == std::string_view::npos) continue;
             const uint32_t found = byPath.find(p.substr(0, slash + 1));
-            if (found != FolderTree::kNone && found != k) parent[k] = found;
+            if (found != SizeTree::kNone && found != k) parent[k] = found;
         }
         // Depths; a loop in the parents (two lines with one path) cannot happen, as byPath keeps one line
         // per path and a parent's path is shorter.
@@ -638,11 +638,11 @@ class Gatherer {
         std::vector<uint32_t> chain;
         for (size_t k = 0; k < n; ++k) {
             uint32_t c = static_cast<uint32_t>(k);
-            while (c != FolderTree::kNone && depth[c] < 0) {
+            while (c != SizeTree::kNone && depth[c] < 0) {
                 chain.push_back(c);
                 c = parent[c];
             }
-            int base = c == FolderTree::kNone ? -1 : depth[c];
+            int base = c == SizeTree::kNone ? -1 : depth[c];
             while (!chain.empty()) {
                 depth[chain.back()] = ++base;
                 chain.pop_back();
@@ -678,18 +678,18 @@ class Gatherer {
                     topFolders_.push_back({d, std::string(path[order[i]]), total[order[i]].bytes});
         }
         if (opt_.folderTree) {
-            FolderTree t;
+            SizeTree t;
             t.paths.reserve(n);
             for (size_t k = 0; k < n; ++k) t.paths.emplace_back(path[k]);
             std::vector<uint32_t> count(n + 1, 0);
             for (size_t k = 0; k < n; ++k)
-                if (parent[k] != FolderTree::kNone) ++count[parent[k]];
+                if (parent[k] != SizeTree::kNone) ++count[parent[k]];
             t.childBegin.assign(n + 1, 0);
             for (size_t k = 0; k < n; ++k) t.childBegin[k + 1] = t.childBegin[k] + count[k];
             t.children.assign(t.childBegin[n], 0);
             std::vector<uint32_t> fill(t.childBegin.begin(), t.childBegin.end() - 1);
             for (size_t k = 0; k < n; ++k) {
-                if (parent[k] != FolderTree::kNone)
+                if (parent[k] != SizeTree::kNone)
                     t.children[fill[parent[k]]++] = static_cast<uint32_t>(k);
                 else if (!path[k].empty())
                     t.roots.push_back(static_cast<uint32_t>(k));
@@ -710,10 +710,10 @@ class Gatherer {
         }
         // The largest files of this database get their paths while its path table is at hand.
         for (TopFile& f : topFiles_) {
-            if (f.database != d || f.folder == FolderTree::kNone) continue;
+            if (f.database != d || f.folder == SizeTree::kNone) continue;
             std::string_view folder;
             if (paths_->folder(f.folder, folder)) f.name.insert(0, folder);
-            f.folder = FolderTree::kNone;
+            f.folder = SizeTree::kNone;
         }
     }
 

@@ -69,7 +69,7 @@ struct LargeEntry {
 };
 
 // Every folder of one database with its sums, for drawing. Folder k is the path file's line k.
-struct FolderTree {
+struct SizeTree {
     static constexpr uint32_t kNone = UINT32_MAX;
     std::vector<std::string> paths;
     std::vector<uint32_t> parent;                                // kNone for an include folder
@@ -94,7 +94,7 @@ struct StatsResult {
     std::vector<YearSums> years;               // ascending; every entry by its modification time
     std::vector<FolderSums> folders;           // by database, then path
     std::vector<LargeEntry> largestFiles, largestFolders;  // most bytes first
-    std::vector<FolderTree> trees;                         // by database, when asked for
+    std::vector<SizeTree> trees;                           // by database, when asked for
     Sums total;
     int64_t skippedLines = 0;           // damaged lines, left out
     std::vector<std::string> problems;  // files that could not be read

@@ -19,7 +19,7 @@ constexpr int kMaxDepth = 8;      // nesting drawn below the folder shown
 constexpr double kNestFrom = 28;  // a rectangle shows its sub-folders when both sides are at least this
 constexpr double kPad = 2;        // between a folder's edge and its sub-folders
 
-QString sizeText(int64_t bytes) { return QString::fromStdString(FormatSize(bytes)).trimmed(); }
+QString treemapSize(int64_t bytes) { return QString::fromStdString(FormatSize(bytes)).trimmed(); }
 
 }  // namespace
 
@@ -287,7 +287,7 @@ void TreemapWidget::paintEvent(QPaintEvent*) {
         if (r.width() > 40 && r.height() > fm.height() + 2) {
             p.setPen(Qt::black);  // the fills are light: dark text on every palette
             // The size stays whole; the name gives way first.
-            const QString size = sizeText(d.files ? ownBytes(d.node) : bytesOf(d.node));
+            const QString size = treemapSize(d.files ? ownBytes(d.node) : bytesOf(d.node));
             const QString name = d.files ? filesHere_ : nameOf(d.node);
             const int room = r.width() - 6;
             const int sizeWidth = width(size);
@@ -339,7 +339,7 @@ QString TreemapWidget::describe(const Drawn& d) const {
         d.files ? pathOf(d.node) + QStringLiteral(" (") + filesHere_ + QLatin1Char(')') : pathOf(d.node);
     const int64_t bytes = d.files ? ownBytes(d.node) : bytesOf(d.node);
     const QString kind = kindNames_.value(static_cast<int>(d.kind));
-    return path + QStringLiteral("  —  ") + sizeText(bytes) +
+    return path + QStringLiteral("  —  ") + treemapSize(bytes) +
            (kind.isEmpty() ? QString() : QStringLiteral(", ") + kind);
 }
 
