@@ -79,6 +79,23 @@ inline const char* bracketOrLineEnd(const char* p, const char* end) {
     return p;
 }
 
+// The first byte at or after p that is no decimal digit; [p, end) ends with an LF.
+[[gnu::always_inline]] inline const char* skipDigits(const char* p, const char* end) {
+#ifdef __SSE2__
+    if (p + 16 <= end) {  // a time's ten digits in one step
+        const __m128i v =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+        // Digits are 0..9 after the subtraction: unsigned v <= 9 exactly when max(v, 9) == 9.
+        const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+        if (other) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (isDigit(*p)) ++p;
+    return p;
+}
+
 // [b, e) as a number as every reader reads the numbers of an item line; false when it does not read.
 inline bool readNumber(const char* b, const char* e, int64_t& out) {
     bool plain = false;
@@ -409,7 +426,7 @@ class PieceReader {
         } else {  // looked at, not read
             if (*p == '-') ++p;
             const char* const digits = p;
-            while (isDigit(*p)) ++p;
+            p = skipDigits(p, end);
             if (p == digits) return nullptr;
         }
         if (*p != '\n') return nullptr;
