@@ -49,7 +49,7 @@ class StatsCommand : public Command {
                        "--by folder: folders this many levels under the include folders (default 1)")
             ->type_name("N");
         top_ = app.add_option("--top", topText_, "List the N largest files and folders")->type_name("N");
-        app.add_option("--format,-f", format_, "tsv (default) or json");
+        app.add_option("--format,-f", format_, "tsv (default) or json")->type_name("FORMAT");
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
         app.footer(
             "Counts and bytes per group over the databases (by default every database with items).\n"
