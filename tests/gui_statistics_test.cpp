@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -162,6 +163,40 @@ TEST_F(StatisticsWindowTest, LargestOpenAsTheResultsListDoes) {
                                                                   {LaunchKind::ShowFolder, "/d/a/x/"},
                                                                   {LaunchKind::ShowFolder, "/d/"}};
     EXPECT_EQ(launched, expected);
+}
+
+// A large database: Stop ends the reading with nothing drawn, and closing the window while it reads
+// waits for the worker (ThreadSanitizer runs this too).
+TEST(StatisticsWindowStop, StopAndCloseWhileReading) {
+    app();
+    TempDir home;
+    TolvikState state(home.path(), true);
+    const std::string db = home.path() + "/databases/";
+    test::makeDirs(db);
+    std::string items = ";Databases - NOT EDIT - v.2020\n";
+    for (int i = 0; i < 400000; ++i) items += item(0, "file" + std::to_string(i) + ".jpg", 'a', i);
+    writeFile(db + "statsguibbbbb.prt", "0[///]/big/\n");
+    writeFile(db + "statsguibbbbb.dbt", items);
+    const StatsRequest request{db, {{"statsguibbbbb", "Big"}}, {}};
+
+    auto* window = new StatisticsWindow(state.captions, request);
+    bool finished = false;
+    QObject::connect(window, &StatisticsWindow::finished, [&] { finished = true; });
+    window->show();
+    window->start();
+    QPushButton* stop = window->findChild<QPushButton*>("BitBtnStatsStop");
+    ASSERT_NE(stop, nullptr);
+    stop->click();
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_NE(window->result(), nullptr);
+    if (window->result()->stopped) EXPECT_EQ(window->treemap()->cellCount(), 0);  // else it was done first
+    delete window;
+
+    window = new StatisticsWindow(state.captions, request);
+    window->show();
+    window->start();
+    EXPECT_TRUE(window->busy());
+    delete window;  // asks the worker to stop and waits for it
 }
 
 }  // namespace
