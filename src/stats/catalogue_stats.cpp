@@ -323,7 +323,7 @@ class PieceReader {
     }
 
     void read(int fd, int64_t from, int64_t to) {
-        constexpr size_t kRead = size_t(1) << 20;
+        constexpr size_t kRead = size_t(256) << 10;  // stays in the processor's cache between the read and the scan
         constexpr size_t kLong = kMaxDatabaseLineLength;
         std::vector<char> buf(kLong + kRead + 1);
         int64_t pos = from > 0 ? from - 1 : 0;  // from the byte before: is `from` a line's start?
