@@ -251,8 +251,8 @@ class FolderIndex {
         paths_.resize(folders);
     }
     // Adds folder k under `path` unless the path is there: the number the path has then.
-    uint32_t insert(std::string_view path, uint32_t k) {
-        const uint64_t h = hash(path);
+    uint32_t insert(std::string_view path, uint32_t k) { return insert(path, k, hash(path)); }
+    uint32_t insert(std::string_view path, uint32_t k, uint64_t h) {
         for (size_t i = h & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.folder == SizeTree::kNone) {
@@ -272,16 +272,29 @@ class FolderIndex {
         }
     }
 
+    // Asks the processor for the slot a hash starts at, ahead of its insert.
+    void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
+
+    static uint64_t hash(std::string_view s) {  // eight bytes a step, then mixed so the low bits spread
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, s.data() + i, s.size() - i);
+        h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 29);
+    }
+
   private:
     struct Slot {
         uint64_t hash;
         uint32_t folder;
     };
-    static uint64_t hash(std::string_view s) {  // FNV-1a, then mixed so the low bits spread
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
-        return h ^ (h >> 29);
-    }
     std::vector<Slot> slots_;
     size_t mask_;
     std::vector<std::string_view> paths_;
@@ -323,7 +336,8 @@ class PieceReader {
     }
 
     void read(int fd, int64_t from, int64_t to) {
-        constexpr size_t kRead = size_t(256) << 10;  // stays in the processor's cache between the read and the scan
+        constexpr size_t kRead = size_t(256)
+                                 << 10;  // stays in the processor's cache between the read and the scan
         constexpr size_t kLong = kMaxDatabaseLineLength;
         std::vector<char> buf(kLong + kRead + 1);
         int64_t pos = from > 0 ? from - 1 : 0;  // from the byte before: is `from` a line's start?
@@ -453,7 +467,8 @@ class PieceReader {
         uint32_t folder = SizeTree::kNone;
         if (needFolder_) {
             int64_t f = 0;
-            if (!readNumber(folderBegin, folderEnd, f)) return nullptr;
+            const char* q = folderBegin;
+            if (!takeNumber(q, f)) return nullptr;
             if (static_cast<uint64_t>(f) < folderCount_) folder = static_cast<uint32_t>(f);
         }
 
@@ -626,10 +641,17 @@ class Gatherer {
         const size_t n = folderCount_;
         FolderIndex byPath(n);
         std::vector<std::string_view> path(n);
+        std::vector<uint64_t> hashes(n);
         for (size_t k = 0; k < n; ++k) {
-            if (!paths_->folder(k, path[k]) || path[k].empty()) continue;
+            if (!paths_->folder(k, path[k])) path[k] = {};
+            hashes[k] = FolderIndex::hash(path[k]);
+        }
+        constexpr size_t kAhead = 8;  // slots asked for ahead: the table is larger than the cache
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) byPath.prefetch(hashes[k + kAhead]);
+            if (path[k].empty()) continue;
             // A path on two lines (the index run never writes one) counts once, at its first line.
-            const uint32_t first = byPath.insert(path[k], static_cast<uint32_t>(k));
+            const uint32_t first = byPath.insert(path[k], static_cast<uint32_t>(k), hashes[k]);
             if (first == k) continue;
             direct_[first].add(direct_[k]);
             direct_[k] = Sums{};
@@ -640,19 +662,25 @@ class Gatherer {
                 }
             path[k] = {};
         }
+        // The index run writes a folder after the folders that lead to it: the parent is most often the
+        // folder on top of the chain of the folders before, and the table is asked only when it is not.
         std::vector<uint32_t> parent(n, SizeTree::kNone);
+        std::vector<uint32_t> chain;  // the folders that lead to the last one
         for (size_t k = 0; k < n; ++k) {
             std::string_view p = path[k];
             if (p.size() < 2) continue;
             const size_t slash = p.rfind('/', p.size() - 2);
             if (slash == std::string_view::npos) continue;
-            const uint32_t found = byPath.find(p.substr(0, slash + 1));
+            const std::string_view up = p.substr(0, slash + 1);
+            while (!chain.empty() && !p.starts_with(path[chain.back()])) chain.pop_back();
+            uint32_t found = !chain.empty() && path[chain.back()] == up ? chain.back() : byPath.find(up);
             if (found != SizeTree::kNone && found != k) parent[k] = found;
+            chain.push_back(static_cast<uint32_t>(k));
         }
         // Depths; a loop in the parents (two lines with one path) cannot happen, as byPath keeps one line
         // per path and a parent's path is shorter.
         std::vector<int> depth(n, -1);
-        std::vector<uint32_t> chain;
+        chain.clear();
         for (size_t k = 0; k < n; ++k) {
             uint32_t c = static_cast<uint32_t>(k);
             while (c != SizeTree::kNone && depth[c] < 0) {
