@@ -138,6 +138,30 @@ class ExtensionTable {
         sums_.emplace_back();
     }
 
+    // slotOf for an extension inside an item line: eight bytes are readable at `ext` (the separator and
+    // the fields after the name follow it), so a short one is read and lower-cased as one word.
+    uint32_t slotOfInLine(const char* ext, size_t len) {
+        if (len == 0 || len > 8) return slotOf(ext, len);
+        uint64_t w;
+        std::memcpy(&w, ext, 8);
+        if (len < 8) w &= (uint64_t(1) << (8 * len)) - 1;
+        // A-Z to a-z in every byte at once: the high bit of `upper` marks the bytes from 'A' to 'Z'.
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        const uint64_t low7 = w & ~kHigh;
+        const uint64_t fromA = low7 + kOnes * (0x80 - 'A');
+        const uint64_t pastZ = low7 + kOnes * (0x80 - 'Z' - 1);
+        const uint64_t upper = fromA & ~pastZ & ~w & kHigh;
+        const uint64_t key = w | (upper >> 2);
+        for (size_t h = hash(key);; h = (h + 1) & mask_) {
+            if (keys_[h] == key) return index_[h];
+            if (keys_[h] == 0) {
+                char bytes[8];
+                std::memcpy(bytes, &key, 8);
+                return add(h, key, bytes, len);
+            }
+        }
+    }
+
     uint32_t slotOf(const char* ext, size_t len) {
         if (len == 0) return 0;
         if (len <= 8) {
@@ -478,7 +502,7 @@ class PieceReader {
         if (kind == 'a' || kind == 'A') {
             if (needExtension_) {
                 const char* const dot = extensionOf(nameBegin, nameEnd);
-                const uint32_t slot = out_.extensions.slotOf(dot, static_cast<size_t>(nameEnd - dot));
+                const uint32_t slot = out_.extensions.slotOfInLine(dot, static_cast<size_t>(nameEnd - dot));
                 out_.extensions.sums(slot).add(one);
                 fileKind = out_.extensions.kind(slot);
             }
