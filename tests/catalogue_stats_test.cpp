@@ -33,10 +33,10 @@ Catalogue generate(size_t entries, unsigned seed) {
     std::mt19937_64 rng(seed);
     Catalogue c;
     c.folders.push_back("/data/");
-    const char* const names[] = {"photo.jpg",  "IMG_1.JPG", "clip.MkV",    "notes",
-                                 ".bashrc",    "a.tar.gz",  "song.flac",   "main.cpp",
-                                 "setup.exe",  "x.",        "odd\\name",   "we.ird\\x",
-                                 "report.PDF", "Makefile",  "archive.ZIP", ".hidden.txt"};
+    const char* const names[] = {"photo.jpg",   "IMG_1.JPG", "clip.MkV",         "notes",     ".bashrc",
+                                 "a.tar.gz",    "song.flac", "main.cpp",         "setup.exe", "x.",
+                                 "odd\\name",   "we.ird\\x", "report.PDF",       "Makefile",  "archive.ZIP",
+                                 ".hidden.txt", "café.ÉXE",  "x.LongerExtension"};
     const int64_t times[] = {-86401, 0, 946684799, 946684800, 1700000000, 253402300799, 1609459199};
     std::vector<size_t> open = {0};
     for (size_t i = 0; i < entries; ++i) {
