@@ -440,7 +440,6 @@ class PieceReader {
     const char* takeLine(const char* p, const char* end) {
         const char* const folderBegin = p;
         while (isDigit(*p)) ++p;
-        const char* const folderEnd = p;
         if (p == folderBegin || !separatorAt(p)) return nullptr;
         const char* const nameBegin = p + kSepLen;
         const char* q = nameBegin;

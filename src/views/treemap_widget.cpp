@@ -235,14 +235,17 @@ void TreemapWidget::layoutNode(const Node& n, const QRectF& r, int depth) {
         const bool files = own > 0 && c.item == filesAt;
         const Node node = files ? n : children[c.item > filesAt && own > 0 ? c.item - 1 : c.item];
         const QRectF cr(QPointF(c.rect.x0, c.rect.y0), QPointF(c.rect.x1, c.rect.y1));
-        drawn_.push_back({cr, node, files, depth, kindOf(node, files)});
+        drawn_.push_back({cr, node, files, depth, kindOf(node, files), {}});
         if (files || depth >= kMaxDepth || cr.width() < kNestFrom || cr.height() < kNestFrom ||
             !hasChildren(node))
             continue;
         // Room for the folder's name at the top when it is tall enough.
         const double head = cr.height() >= 3.0 * fontHeight && cr.width() >= 60 ? fontHeight + 2 : kPad;
         const QRectF inner = cr.adjusted(kPad, head, -kPad, -kPad);
-        if (inner.width() > 4 && inner.height() > 4) layoutNode(node, inner, depth + 1);
+        if (inner.width() > 4 && inner.height() > 4) {
+            drawn_.back().inner = inner;
+            layoutNode(node, inner, depth + 1);
+        }
     }
 }
 
