@@ -61,6 +61,35 @@ TEST(FileIconIndex, ExamplesOfBothTables) {
     }
 }
 
+TEST(FileIconIndex, KindsComeFromTheSameTable) {
+    struct Case {
+        const char* extension;
+        FileKind kind;
+        int icon;  // the results list's picture of a file with it: rows that only name a kind keep "file"
+    };
+    const Case cases[] = {
+        {".JPG", FileKind::Pictures, kIconImage},      {".heic", FileKind::Pictures, kIconFile},
+        {".mkv", FileKind::Video, kIconVideo},         {".swf", FileKind::Video, kIconFlash},
+        {".FLAC", FileKind::Audio, kIconFile},         {".mp3", FileKind::Audio, kIconAudio},
+        {".docx", FileKind::Documents, kIconDocument}, {".xml", FileKind::Documents, kIconXml},
+        {".odt", FileKind::Documents, kIconFile},      {".iso", FileKind::Archives, kIconDiscImage},
+        {".tgz", FileKind::Archives, kIconFile},       {".jar", FileKind::Archives, kIconJavaArchive},
+        {".cpp", FileKind::Code, kIconFile},           {".pas", FileKind::Code, kIconSourceCode},
+        {".exe", FileKind::Programs, kIconProgram},    {".AppImage", FileKind::Programs, kIconFile},
+        {".ttf", FileKind::Other, kIconFont},          {".ini", FileKind::Other, kIconSettings},
+        {".lng", FileKind::Other, kIconFile},          {"", FileKind::Other, kIconFile},
+        {".tar.gz", FileKind::Other, kIconFile},       {"jpg", FileKind::Other, kIconFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        EXPECT_EQ(fileKindOf(c.extension), c.kind);
+        EXPECT_EQ(fileIconIndex('a', c.extension, FileIconTable::ResultsList), c.icon);
+    }
+    EXPECT_EQ(fileIconIndex('A', ".cpp", FileIconTable::TreePreview), kIconLink);
+    EXPECT_EQ(fileKindName(FileKind::Pictures), "pictures");
+    EXPECT_EQ(fileKindName(FileKind::Other), "other");
+}
+
 TEST(FileIconIndex, NamesOfEveryPicture) {
     for (int i = 0; i < kFileIconCount; ++i) EXPECT_NE(fileIconName(i), "none") << i;
     EXPECT_EQ(fileIconName(kNoFileIcon), "none");

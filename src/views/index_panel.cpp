@@ -80,6 +80,7 @@ QWidget* IndexPanel::buildButtons() {
         {import_, "BitBtnImportDB", "document-import", &IndexPanel::importPressed},
         {export_, "BitBtnExportDB", "document-export", &IndexPanel::exportPressed},
         {index_, "BitBtnIndexDB", "view-refresh", &IndexPanel::indexPressed},
+        {statistics_, "BitBtnStatisticsDB", "view-statistics", &IndexPanel::statisticsPressed},
     };
     QWidget* previous = nullptr;
     for (const Button& b : buttons) {
@@ -212,6 +213,7 @@ void IndexPanel::setCaptions(const Captions& c, bool indexing) {
     delete_->setText(captionText(c, "vCap1020"));
     import_->setText(captionText(c, "vCap1030"));
     export_->setText(captionText(c, "vCap1040"));
+    statistics_->setText(captionText(c, "vCap7700"));
     setIndexing(indexing, c);
     QStringList titles = {QStringLiteral("\u2713")};
     for (int column = static_cast<int>(IndexColumn::Status); column < kIndexColumnCount; ++column)
@@ -237,6 +239,7 @@ void IndexPanel::registerHoverHelp(HoverHelp& h) {
     h.add(import_, "vHlp1030");
     h.add(export_, "vHlp1040");
     h.add(index_, "vHlp1050");
+    h.add(statistics_, "vHlp7700");
     h.add(list_, "vHlp1100");
     h.add(indexed_, "vHlp1200");
     h.add(file_, "vHlp1210");

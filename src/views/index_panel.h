@@ -1,5 +1,5 @@
-// The Index Menu tab (IndexTabMain): the button row (New, Edit, Delete, Import, Export, Index) whose
-// presses leave as signals, the index list with its status row (Indexed, Item, Time, Database), and the
+// The Index Menu tab (IndexTabMain): the button row (New, Edit, Delete, Import, Export, Index, Statistics)
+// whose presses leave as signals, the index list with its status row (Indexed, Item, Time, Database), and the
 // tree preview's frame (its switch, title and indicator) under SplitterIndexHor.
 #pragma once
 #include <QWidget>
@@ -46,6 +46,7 @@ class IndexPanel : public QWidget {
     void importPressed();
     void exportPressed();
     void indexPressed();
+    void statisticsPressed();
     // A header click while the index run works: the list keeps its order.
     void sortRefused();
 
@@ -67,6 +68,7 @@ class IndexPanel : public QWidget {
     QPushButton* import_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* index_ = nullptr;
+    QPushButton* statistics_ = nullptr;
     QWidget* divide_ = nullptr;
     QSplitter* splitter_ = nullptr;
     DatabaseListView* list_ = nullptr;

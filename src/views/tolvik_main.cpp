@@ -35,6 +35,7 @@
 #include "views/results_view.h"
 #include "views/run_controller.h"
 #include "views/search_panel.h"
+#include "views/statistics_view.h"
 #include "views/status_row.h"
 #include "views/typeahead_controller.h"
 #include "views/window_settings.h"
@@ -172,6 +173,7 @@ void TTolvikMain::connectRuns() {
     });
     connect(indexPanel_, &IndexPanel::indexPressed, this, &TTolvikMain::pressIndex);
     connect(indexPanel_, &IndexPanel::sortRefused, this, &TTolvikMain::showStopIndexNotice);
+    connect(indexPanel_, &IndexPanel::statisticsPressed, this, &TTolvikMain::openStatistics);
     connect(searchPanel_, &SearchPanel::searchPressed, this, &TTolvikMain::pressSearch);
 }
 
@@ -355,6 +357,35 @@ void TTolvikMain::showWarning(const QString& text) {
 }
 
 void TTolvikMain::showStopIndexNotice() { showNotice(this, stopIndexNotice(state_.captions)); }
+
+// The ticked databases that have items, else the selected one; read only, so a search may run meanwhile,
+// but not while an index run replaces the files.
+void TTolvikMain::openStatistics() {
+    if (state_.vHiloIndexStart || indexRunActive(state_)) {
+        showStopIndexNotice();
+        return;
+    }
+    StatsRequest request;
+    request.folder = state_.vPathDB;
+    for (const IndexRow& row : state_.indexList)
+        if (row.ticked && row.entry.numbers.items > 0)
+            request.databases.push_back({row.entry.RealName, row.entry.Name});
+    const int focused = indexPanel_->list()->focusedSelectedRow();
+    if (request.databases.empty() && focused >= 0 && static_cast<size_t>(focused) < state_.indexList.size() &&
+        state_.indexList[static_cast<size_t>(focused)].entry.numbers.items > 0) {
+        const DatabaseEntry& e = state_.indexList[static_cast<size_t>(focused)].entry;
+        request.databases.push_back({e.RealName, e.Name});
+    }
+    if (request.databases.empty()) {
+        showWarning(captionText(state_.captions, "vCap7732"));
+        return;
+    }
+    if (statistics_) statistics_->close();
+    auto* window = new StatisticsWindow(state_.captions, std::move(request), this);
+    statistics_ = window;
+    window->show();
+    window->start();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Runs

@@ -3,6 +3,7 @@
 // in as signals, outcomes go out to the panels; every modal notice goes through views/notices.h.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -108,6 +109,7 @@ class TTolvikMain : public QMainWindow {
     void pressSearch();
     void searchRunFinished(const SearchSummary& summary);
     void showStopIndexNotice();
+    void openStatistics();
     void showWarning(const QString& text);
     void showTray();
     void FormClose();
@@ -128,6 +130,7 @@ class TTolvikMain : public QMainWindow {
     QToolButton* about_ = nullptr;
     SearchPanel* searchPanel_ = nullptr;
     IndexPanel* indexPanel_ = nullptr;
+    QPointer<QWidget> statistics_;  // the Statistics window, while open
     HelpTab* helpTab_ = nullptr;
     StatusRow* statusRow_ = nullptr;
     HoverHelp* hoverHelp_ = nullptr;
