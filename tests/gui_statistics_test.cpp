@@ -189,7 +189,9 @@ TEST(StatisticsWindowStop, StopAndCloseWhileReading) {
     stop->click();
     ASSERT_TRUE(waitFor([&] { return finished; }));
     ASSERT_NE(window->result(), nullptr);
-    if (window->result()->stopped) EXPECT_EQ(window->treemap()->cellCount(), 0);  // else it was done first
+    if (window->result()->stopped) {  // else it was done first
+        EXPECT_EQ(window->treemap()->cellCount(), 0);
+    }
     delete window;
 
     window = new StatisticsWindow(state.captions, request);
