@@ -1,9 +1,14 @@
 #include "search/typeahead.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "core/file_names.h"
@@ -34,40 +39,135 @@ bool typeaheadBlocked(const RunFlags& flags, const ProgramPaths& paths) {
     return flags.vHiloIndexStart || indexRunActive(paths);
 }
 
+namespace {
+
+// The file stem of a database file's name, empty for any other file.
+std::string_view stemOfDatabaseFile(std::string_view name) {
+    for (std::string_view ext : {std::string_view(".dbt"), std::string_view(".prt")})
+        if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext)
+            return name.substr(0, name.size() - ext.size());
+    return {};
+}
+
+// Reads the databases `stems` from `folder` into `out` (same order; `problems` gets the failures), on two
+// threads when the machine has two processors: a small database is read by one thread start to end, a
+// large one by both at once in pieces, after the small ones. Any exception of a reading thread reaches
+// the caller.
+void loadAll(const std::string& folder, const std::vector<std::string>& stems,
+             std::vector<std::shared_ptr<const LoadedDatabase>>& out, std::vector<Status>& problems,
+             const std::stop_token& stop) {
+    const size_t n = stems.size();
+    out.assign(n, nullptr);
+    problems.assign(n, Status::success());
+    const LoadSplit split;
+    const bool two = severalProcessors() && n > 1;
+    std::vector<size_t> small, large;
+    for (size_t i = 0; i < n; ++i) {
+        struct stat st {};
+        const bool big =
+            two && ::stat((folder + stems[i] + ".dbt").c_str(), &st) == 0 && st.st_size >= split.splitFrom;
+        (big ? large : small).push_back(i);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&](LoadSplit how) {
+        for (size_t k; !stop.stop_requested() && (k = next.fetch_add(1)) < small.size();) {
+            const size_t i = small[k];
+            problems[i] = LoadedDatabase::load(folder, stems[i], out[i], stop, how);
+        }
+    };
+    LoadSplit alone;
+    alone.threads = 1;
+    if (two && small.size() > 1) {
+        std::exception_ptr failure;
+        {
+            std::jthread helper([&] {
+                try {
+                    work(alone);
+                } catch (...) {
+                    failure = std::current_exception();
+                    next = small.size();
+                }
+            });
+            try {
+                work(alone);
+            } catch (...) {
+                next = small.size();
+                helper.join();
+                throw;
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        work(split);
+    }
+    for (size_t i : large) {
+        if (stop.stop_requested()) break;
+        problems[i] = LoadedDatabase::load(folder, stems[i], out[i], stop, split);
+    }
+}
+
+}  // namespace
+
 LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesFolder,
                                                    const std::vector<TypeaheadSource>& sources,
-                                                   std::stop_token stop) {
+                                                   std::stop_token stop, bool lookAtAll) {
     std::lock_guard lock(mutex_);
     Acquired a;
-    for (auto it = loaded_.begin(); it != loaded_.end();) {
-        const bool wanted = std::any_of(sources.begin(), sources.end(),
-                                        [&](const TypeaheadSource& s) { return s.realName == it->first; });
-        it = wanted ? std::next(it) : loaded_.erase(it);
+    if (databasesFolder != folder_) {  // the same stems elsewhere are other databases
+        loaded_.clear();
+        failed_.clear();
+        folder_ = databasesFolder;
     }
-    for (const TypeaheadSource& s : sources) {
+    std::vector<std::string> changed;
+    const bool noticed = changes_.take(databasesFolder, changed) && !lookAtAll;
+    std::unordered_set<std::string_view> wanted;
+    for (const TypeaheadSource& s : sources) wanted.insert(s.realName);
+    std::erase_if(loaded_, [&](const auto& e) { return !wanted.count(e.first); });
+    std::erase_if(failed_, [&](const auto& e) { return !wanted.count(e.first); });
+    if (noticed) {
+        for (const std::string& name : changed) {
+            const std::string key(stemOfDatabaseFile(name));
+            if (key.empty()) continue;
+            failed_.erase(key);
+            auto it = loaded_.find(key);
+            if (it != loaded_.end() && !it->second->current())
+                loaded_.erase(it);  // the old form goes as soon as no search holds it
+        }
+    } else {
+        failed_.clear();
+        std::erase_if(loaded_, [](const auto& e) { return !e.second->current(); });
+    }
+
+    std::vector<std::string> toLoad;
+    std::unordered_set<std::string_view> asked;
+    for (const TypeaheadSource& s : sources)
+        if (!loaded_.count(s.realName) && !failed_.count(s.realName) && asked.insert(s.realName).second)
+            toLoad.push_back(s.realName);
+    if (!toLoad.empty()) {
+        std::vector<std::shared_ptr<const LoadedDatabase>> read;
+        std::vector<Status> status;
+        loadAll(databasesFolder, toLoad, read, status, stop);
         if (stop.stop_requested()) {
             a.stopped = true;
+            for (size_t i = 0; i < toLoad.size(); ++i)  // what was read whole is kept for the next call
+                if (read[i]) loaded_[toLoad[i]] = std::move(read[i]);
             return a;
         }
-        std::shared_ptr<const LoadedDatabase>& slot = loaded_[s.realName];
-        if (!slot || !slot->current()) {
-            slot.reset();  // the old form goes as soon as no search holds it
-            std::shared_ptr<const LoadedDatabase> db;
-            Status st = LoadedDatabase::load(databasesFolder, s.realName, db, stop);
-            if (stop.stop_requested()) {
-                loaded_.erase(s.realName);
-                a.stopped = true;
-                return a;
-            }
-            if (!st) {
-                loaded_.erase(s.realName);
-                a.problems.push_back("database '" + s.title + "': " + st.message);
+        for (size_t i = 0; i < toLoad.size(); ++i) {
+            if (!status[i]) {
+                failed_[toLoad[i]] = status[i].message;
                 continue;
             }
-            slot = std::move(db);
+            loaded_[toLoad[i]] = std::move(read[i]);
             ++a.loads;
         }
-        a.databases.push_back({slot, s.title});
+    }
+    a.databases.reserve(sources.size());
+    for (const TypeaheadSource& s : sources) {
+        if (auto it = loaded_.find(s.realName); it != loaded_.end())
+            a.databases.push_back({it->second, s.title});
+        else if (auto f = failed_.find(s.realName); f != failed_.end())
+            a.problems.push_back("database '" + s.title + "': " + f->second);
     }
     return a;
 }

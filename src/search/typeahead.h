@@ -8,8 +8,10 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "search/folder_changes.h"
 #include "search/loaded_database.h"
 #include "search/query.h"
 #include "search/result_table.h"
@@ -39,7 +41,9 @@ struct TypeaheadDatabase {
 };
 
 // The loaded form of the databases that type-ahead searches, by file stem. Any thread; calls are
-// serialised (a load in one makes the others wait), so keep it off the window's thread.
+// serialised (a load in one makes the others wait), so keep it off the window's thread. What it does per
+// database at a call is done only for databases whose files changed: the kernel's change notices of the
+// databases folder name them (every database is looked at when notices cannot be had).
 class LoadedCatalogue {
   public:
     struct Acquired {
@@ -50,10 +54,12 @@ class LoadedCatalogue {
     };
 
     // Gives the loaded form of every source: a database loaded before is used while its files are
-    // unchanged (two stat calls) and read again when they changed; databases not among the sources are
-    // dropped (searches still running keep theirs until they end).
+    // unchanged and read again when they changed; databases not among the sources are dropped (searches
+    // still running keep theirs until they end). Databases to read are read on both processors.
+    // `lookAtAll`: compare every loaded database's files with those it was read from, whatever the
+    // notices say (a load asked for by the window, not a keystroke).
     Acquired acquire(const std::string& databasesFolder, const std::vector<TypeaheadSource>& sources,
-                     std::stop_token stop = {});
+                     std::stop_token stop = {}, bool lookAtAll = false);
     void clear();
     size_t databases() const;
     // Memory held: entries and path tables.
@@ -61,7 +67,10 @@ class LoadedCatalogue {
 
   private:
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const LoadedDatabase>> loaded_;
+    std::string folder_;  // of the databases held
+    std::unordered_map<std::string, std::shared_ptr<const LoadedDatabase>> loaded_;
+    std::unordered_map<std::string, std::string> failed_;  // file stem: why it could not be read
+    FolderChanges changes_;
 };
 
 enum class TypeaheadEnd {

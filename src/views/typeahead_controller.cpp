@@ -142,7 +142,9 @@ void TypeaheadController::windowStarted() {
 }
 
 void TypeaheadController::preload() {
-    queue({generation_, false, {}, typeaheadSources(state_, state_), state_.vPathDB, nullptr});
+    Job job{generation_, false, {}, typeaheadSources(state_, state_), state_.vPathDB, nullptr};
+    job.lookAtAll = true;
+    queue(std::move(job));
 }
 
 void TypeaheadController::selectionChanged() {
@@ -173,7 +175,9 @@ void TypeaheadController::queue(Job job) {
         std::lock_guard lock(mutex_);
         if (!job.search && pending_ && pending_->search) {
             pending_->sources = std::move(job.sources);  // the queued search loads them anyway
+            pending_->lookAtAll = pending_->lookAtAll || job.lookAtAll;
         } else {
+            job.lookAtAll = job.lookAtAll || (pending_ && pending_->lookAtAll);
             // A load in progress goes on (a search would have to read the same files again).
             if (job.search && running_ && runningSearch_) current_.request_stop();
             pending_ = std::move(job);
@@ -203,7 +207,8 @@ void TypeaheadController::work(std::stop_token stop) {
         }
         Done done;
         done.generation = job.generation;
-        LoadedCatalogue::Acquired acquired = catalogue_.acquire(job.folder, job.sources, token);
+        LoadedCatalogue::Acquired acquired =
+            catalogue_.acquire(job.folder, job.sources, token, job.lookAtAll);
         if (job.search && !acquired.stopped) {
             if (hook) hook(job.options, false, token);
             done.outcome = search_.run(job.options, acquired.databases, *job.captions, token);

@@ -95,6 +95,7 @@ class TypeaheadController : public QObject {
         std::vector<TypeaheadSource> sources;
         std::string folder;
         std::shared_ptr<const Captions> captions;
+        bool lookAtAll = false;  // compare every loaded database with its files, not only those noticed
     };
     struct Done {
         uint64_t generation = 0;
