@@ -275,5 +275,29 @@ TEST(PageVectorTest, GrowsForValuesThatDoNotDivideAPage) {
     for (uint32_t i = 0; i < 100000; i += 997) EXPECT_EQ(uint64_t{v[i].a}, i);
 }
 
+// Small arrays live on the heap, large ones in mapped pages: values survive every move between the two,
+// and room never written reads as zero either way.
+TEST(PageVectorTest, KeepsItsValuesAcrossTheHeapAndMappedPages) {
+    constexpr size_t kSmall = PageVector<uint32_t>::kMappedFrom / sizeof(uint32_t) / 4;
+    constexpr size_t kLarge = PageVector<uint32_t>::kMappedFrom / sizeof(uint32_t) * 3;
+    for (size_t first : {size_t(5), kSmall, kLarge}) {
+        for (size_t then : {size_t(3), kSmall, kLarge}) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(then));
+            PageVector<uint32_t> v;
+            for (uint32_t i = 0; i < first; ++i) v.push_back(i * 7 + 1);
+            v.shrinkToFit();
+            const size_t kept = std::min(first, then);
+            v.resize(kept);
+            v.shrinkToFit();
+            v.resize(then + 100);
+            for (size_t i = 0; i < kept; ++i) ASSERT_EQ(v[i], i * 7 + 1) << i;
+            for (size_t i = first; i < then + 100; ++i) ASSERT_EQ(v[i], 0u) << i;
+            PageVector<uint32_t> moved(std::move(v));
+            EXPECT_EQ(moved.size(), then + 100);
+            EXPECT_EQ(moved[0], kept ? 1u : 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvik
