@@ -63,7 +63,7 @@ bool TypeaheadController::enabled() const { return settings_.searchAsYouType; }
 
 bool TypeaheadController::busy() const {
     std::lock_guard lock(mutex_);
-    return pending_.has_value() || running_ || !done_.empty();
+    return pending_.has_value() || running_ || !done_.empty() || selectionCheckQueued_;
 }
 
 int64_t TypeaheadController::loads() const {
@@ -148,6 +148,20 @@ void TypeaheadController::preload() {
 }
 
 void TypeaheadController::selectionChanged() {
+    // A search reports each database's status as a changed row: thousands of them in a row are looked at
+    // once, after the window has taken them all in.
+    if (selectionCheckQueued_) return;
+    selectionCheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            selectionCheckQueued_ = false;
+            checkSelection();
+        },
+        Qt::QueuedConnection);
+}
+
+void TypeaheadController::checkSelection() {
     std::vector<std::string> names;
     for (const TypeaheadSource& s : typeaheadSources(state_, state_)) names.push_back(s.realName);
     if (names == sourcesSeen_) return;  // a status or another column changed

@@ -107,6 +107,7 @@ class TypeaheadController : public QObject {
     void queue(Job job);
     void preload();
     void selectionChanged();
+    void checkSelection();
     void enterSearchStarted();
     void enterSearchFinished();
     void work(std::stop_token stop);
@@ -126,6 +127,7 @@ class TypeaheadController : public QObject {
     int64_t shown_ = 0;
     int64_t longestHandOverUs_ = 0;
     bool mayHoldLoaded_ = false;  // a load was asked for since the last drop
+    bool selectionCheckQueued_ = false;  // the selection's changes are looked at when the window is idle
 
     LoadedCatalogue catalogue_;
     TypeaheadSearch search_;
