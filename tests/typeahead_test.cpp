@@ -585,6 +585,13 @@ TEST_F(TypeaheadTest, SourcesAreTheTickedRowsTheSearchRunReads) {
     EXPECT_EQ(sources[0].title, "A");
     EXPECT_EQ(sources[1].title, "E");
     EXPECT_EQ(sources[1].row, 4u);
+    using Names = std::vector<std::string>;
+    for (const auto& [names, same] : {std::pair{Names{"aaaaaaaaaaaaa", "ddddddddddddd"}, true},
+                                      {Names{"ddddddddddddd", "aaaaaaaaaaaaa"}, false},
+                                      {Names{"aaaaaaaaaaaaa"}, false},
+                                      {Names{"aaaaaaaaaaaaa", "ddddddddddddd", "ccccccccccccc"}, false},
+                                      {Names{}, false}})
+        EXPECT_EQ(typeaheadSourcesAre(state, state, names), same) << names.size();
     EXPECT_FALSE(typeaheadBlocked(state, state));
     state.vHiloIndexStart = true;
     EXPECT_TRUE(typeaheadBlocked(state, state));

@@ -23,16 +23,41 @@ namespace tolvik {
 // ---------------------------------------------------------------------------------------------------
 // Which databases, loaded
 
-std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor) {
-    std::vector<TypeaheadSource> out;
+namespace {
+
+// Calls fn(row, realName) for the rows typeaheadSources gives, in order; stops when fn gives false.
+template <typename Fn>
+void forEachSource(const CatalogueLists& state, const WalkCursor& cursor, Fn&& fn) {
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         const auto& row = state.searchList[i];
         if (!row.ticked) continue;
         const std::string& realName = row.entry.NameRealHide;
         if (realName == cursor.vNameIndexDBNow || !isPlainFileStem(realName)) continue;
-        out.push_back({i, realName, row.entry.Name});
+        if (!fn(i, realName)) return;
     }
+}
+
+}  // namespace
+
+std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor) {
+    std::vector<TypeaheadSource> out;
+    forEachSource(state, cursor, [&](size_t i, const std::string& realName) {
+        out.push_back({i, realName, state.searchList[i].entry.Name});
+        return true;
+    });
     return out;
+}
+
+bool typeaheadSourcesAre(const CatalogueLists& state, const WalkCursor& cursor,
+                         const std::vector<std::string>& names) {
+    size_t k = 0;
+    bool same = true;
+    forEachSource(state, cursor, [&](size_t, const std::string& realName) {
+        same = k < names.size() && names[k] == realName;
+        ++k;
+        return same;
+    });
+    return same && k == names.size();
 }
 
 bool typeaheadBlocked(const RunFlags& flags, const ProgramPaths& paths) {

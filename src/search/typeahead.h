@@ -30,6 +30,9 @@ struct TypeaheadSource {
 // The ticked rows of the search selection in list order, as the search run reads them: without the
 // database being indexed and without a row whose file stem is unusable. On the window's thread.
 std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor);
+// True when the file stems of typeaheadSources() are `names`, in order; nothing is copied.
+bool typeaheadSourcesAre(const CatalogueLists& state, const WalkCursor& cursor,
+                         const std::vector<std::string>& names);
 
 // True when a type-ahead search must not start: an index run is active or holds the semaphore file.
 // On the window's thread.

@@ -162,6 +162,7 @@ void TypeaheadController::selectionChanged() {
 }
 
 void TypeaheadController::checkSelection() {
+    if (typeaheadSourcesAre(state_, state_, sourcesSeen_)) return;  // a status or another column changed
     std::vector<std::string> names;
     for (const TypeaheadSource& s : typeaheadSources(state_, state_)) names.push_back(s.realName);
     if (names == sourcesSeen_) return;  // a status or another column changed
