@@ -223,7 +223,7 @@ class PageVector {
         data_[size_++] = v;
     }
     void clear() { size_ = 0; }  // keeps the memory
-    // n values; those beyond the old size hold whatever the memory held (zero when fresh).
+    // n values; those beyond the old size hold anything (every one must be set before it is read).
     void resize(size_t n) {
         reserve(n);
         size_ = n;
@@ -277,13 +277,12 @@ class PageVector {
     }
 
   private:
-    // To heap memory of `bytes` (below kMappedFrom) holding what fits of the values; the new room is zero.
+    // To heap memory of `bytes` (below kMappedFrom) holding what fits of the values.
     void moveTo(size_t bytes) {
         void* p;
         if (capBytes_ < kMappedFrom) {
             p = std::realloc(data_, bytes);
             if (!p) throw std::bad_alloc();
-            if (bytes > capBytes_) std::memset(static_cast<char*>(p) + capBytes_, 0, bytes - capBytes_);
         } else {
             p = std::malloc(bytes);
             if (!p) throw std::bad_alloc();

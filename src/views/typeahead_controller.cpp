@@ -150,6 +150,10 @@ void TypeaheadController::preload() {
 void TypeaheadController::selectionChanged() {
     // A search reports each database's status as a changed row: thousands of them in a row are looked at
     // once, after the window has taken them all in.
+    if (state_.vHiloSearchStart) {  // every database's status changes: looked at when the search ends
+        selectionAfterSearch_ = true;
+        return;
+    }
     if (selectionCheckQueued_) return;
     selectionCheckQueued_ = true;
     QMetaObject::invokeMethod(
@@ -179,6 +183,7 @@ void TypeaheadController::enterSearchStarted() {
 }
 
 void TypeaheadController::enterSearchFinished() {
+    if (std::exchange(selectionAfterSearch_, false)) selectionChanged();
     if (!deferred_) return;
     deferred_ = false;
     textChanged();

@@ -126,8 +126,9 @@ class TypeaheadController : public QObject {
     std::vector<std::string> sourcesSeen_;  // the ticked databases last loaded for
     int64_t shown_ = 0;
     int64_t longestHandOverUs_ = 0;
-    bool mayHoldLoaded_ = false;  // a load was asked for since the last drop
+    bool mayHoldLoaded_ = false;         // a load was asked for since the last drop
     bool selectionCheckQueued_ = false;  // the selection's changes are looked at when the window is idle
+    bool selectionAfterSearch_ = false;  // the selection changed while an Enter search ran
 
     LoadedCatalogue catalogue_;
     TypeaheadSearch search_;
