@@ -275,5 +275,30 @@ TEST(PageVectorTest, GrowsForValuesThatDoNotDivideAPage) {
     for (uint32_t i = 0; i < 100000; i += 997) EXPECT_EQ(uint64_t{v[i].a}, i);
 }
 
+// Small arrays live on the heap, large ones in mapped pages: values survive every move between the two.
+TEST(PageVectorTest, KeepsItsValuesAcrossTheHeapAndMappedPages) {
+    constexpr size_t kSmall = PageVector<uint32_t>::kMappedFrom / sizeof(uint32_t) / 4;
+    constexpr size_t kLarge = PageVector<uint32_t>::kMappedFrom / sizeof(uint32_t) * 3;
+    for (size_t first : {size_t(5), kSmall, kLarge}) {
+        for (size_t then : {size_t(3), kSmall, kLarge}) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(then));
+            PageVector<uint32_t> v;
+            for (uint32_t i = 0; i < first; ++i) v.push_back(i * 7 + 1);
+            v.shrinkToFit();
+            const size_t kept = std::min(first, then);
+            v.resize(kept);
+            v.shrinkToFit();
+            v.resize(then + 100);
+            for (size_t i = 0; i < kept; ++i) ASSERT_EQ(v[i], i * 7 + 1) << i;
+            for (size_t i = kept; i < then + 100; ++i) v[i] = static_cast<uint32_t>(i);  // all of it usable
+            v.shrinkToFit();
+            for (size_t i = 0; i < then + 100; ++i) ASSERT_EQ(v[i], i < kept ? i * 7 + 1 : i) << i;
+            PageVector<uint32_t> moved(std::move(v));
+            EXPECT_EQ(moved.size(), then + 100);
+            EXPECT_EQ(moved[then + 99], then + 99);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvik

@@ -414,6 +414,42 @@ TEST_F(SearchRunTest, RowsStatusesSkipsAndMissingFiles) {
     EXPECT_NE(s.problems[0].find("Gone"), std::string::npos);
 }
 
+// Many databases, small ones read ahead and large ones read by the run itself: each row comes from its
+// own database, in list order, whatever the query (a literal found late in a file, or none).
+TEST_F(SearchRunTest, ManySmallAndLargeDatabasesGiveEachTheirOwnRows) {
+    const std::vector<int> lines = {3, 1, 0, 7000, 2, 5, 9000, 1, 1, 4, 2, 6};  // 7000 lines: about 300 KB
+    std::vector<std::string> all;                                               // every name, in list order
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < lines[k]; ++i) {
+            const std::string name =
+                "db" + std::to_string(k) + "-" + std::to_string(i) + (i == 1 ? "-late" : "");
+            entries.push_back(item(0, name, 'a', i, k2023_05_10));
+            all.push_back(name);
+        }
+        addDatabase("many" + std::string(9 - std::to_string(k).size(), 'x') + std::to_string(k),
+                    "T" + std::to_string(k), {"/d" + std::to_string(k) + "/"}, entries);
+    }
+    for (const auto& [query, mode] : {std::pair{"db", SearchMode::Full}, std::pair{"late", SearchMode::Full},
+                                      std::pair{"*-1?", SearchMode::Classic}}) {
+        SCOPED_TRACE(query);
+        std::vector<std::string> want;
+        for (const auto& n : all) {
+            const bool hit = std::string(query) == "db" ? true
+                             : std::string(query) == "late"
+                                 ? n.find("late") != std::string::npos
+                                 : n.size() > 3 && n[n.size() - 3] == '-' && n[n.size() - 2] == '1';
+            if (hit) want.push_back(n);
+        }
+        const SearchSummary s = run(query, mode);
+        EXPECT_EQ(s.outcome, SearchOutcome::Finished);
+        EXPECT_EQ(s.databases, static_cast<int>(lines.size()));
+        ASSERT_EQ(names(), want);
+        for (const auto& r : rows)
+            EXPECT_EQ("db" + r.Database.substr(1) + "-", r.Name.substr(0, r.Database.size() + 2));
+    }
+}
+
 TEST_F(SearchRunTest, StopDuringTheRunKeepsWhatWasFound) {
     test::makeDirs(dir / "files");
     writeFile(dir / "files/a.txt", "hello");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "search/result_table.h"
@@ -466,26 +467,144 @@ TEST_F(TypeaheadTest, ALoadThatDoesNotFitInHalfTheMemoryReadsNothing) {
     auto roomOf = [](int64_t bytes) { return [bytes] { return MemoryRoom{bytes, -1, -1}; }; };
     state.searchList[1].ticked = false;
     LoadedCatalogue::Acquired a =
-        catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * photos - 1));
+        catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, false, roomOf(2 * photos - 1));
     EXPECT_TRUE(a.tooLarge);
     EXPECT_EQ(a.loads, 0);
     EXPECT_EQ(catalogue.databases(), 0u);
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * photos));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, false, roomOf(2 * photos));
     EXPECT_FALSE(a.tooLarge);
     EXPECT_EQ(a.loads, 1);
     // Photos is held: only Work is to be read, and it alone must fit.
     state.searchList[1].ticked = true;
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * work));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, false, roomOf(2 * work));
     EXPECT_FALSE(a.tooLarge);
     EXPECT_EQ(a.loads, 1);
     EXPECT_EQ(a.databases.size(), 2u);
     // A database whose item file went is named among the unreadable.
     ASSERT_EQ(::unlink((state.vPathDB + "bbbbbbbbbbbbb.dbt").c_str()), 0);
-    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * work));
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, false, roomOf(2 * work));
     EXPECT_FALSE(a.tooLarge);
     ASSERT_EQ(a.unreadable.size(), 1u);
     EXPECT_EQ(a.unreadable[0].title, "Work");
     EXPECT_EQ(a.databases.size(), 1u);
+}
+
+// Among hundreds of databases the change notices, not a look at every file, bring a rewrite, a removal
+// and a new database to the next call; only the database named by a notice is read again.
+TEST_F(TypeaheadTest, AChangeAmongManyDatabasesIsSeenAtTheNextCall) {
+    constexpr int kMany = 300;
+    auto stem = [](int k) {
+        std::string s = "mmmmmmmmmm000";
+        for (int i = 12; k > 0; --i, k /= 10) s[static_cast<size_t>(i)] = static_cast<char>('0' + k % 10);
+        return s;
+    };
+    for (int k = 0; k < kMany; ++k)
+        addDatabase(stem(k), "Disk " + std::to_string(k), {"/d" + std::to_string(k) + "/"},
+                    {item(0, "file" + std::to_string(k) + ".txt", 'a', k, k2023_05_10)});
+    LoadedCatalogue catalogue;
+    TypeaheadSearch typing;
+    SearchOptions o;
+    o.query = "file";
+    auto keystroke = [&](int loads) {
+        LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state));
+        EXPECT_EQ(a.loads, loads);
+        TypeaheadOutcome out = typing.run(o, a.databases, state.captions);
+        EXPECT_EQ(rowTexts(*out.table), enterRows(o));
+        return a;
+    };
+    EXPECT_EQ(keystroke(kMany).databases.size(), size_t(kMany));
+    keystroke(0);
+
+    // Rewritten with entries of the same length, size and time: only the new inode tells it apart.
+    writeDatabase(stem(7), {"/d7/"}, {item(0, "FILE7.txt", 'a', 7, k2023_05_10)});
+    keystroke(1);
+    // Its item file removed: a problem, the others go on.
+    ASSERT_EQ(::unlink((state.vPathDB + stem(11) + ".dbt").c_str()), 0);
+    LoadedCatalogue::Acquired a = keystroke(0);
+    EXPECT_EQ(a.databases.size(), size_t(kMany - 1));
+    ASSERT_EQ(a.problems.size(), 1u);
+    EXPECT_NE(a.problems[0].find("Disk 11"), std::string::npos);
+    // Written again, and a new database ticked before its files exist, then written.
+    writeDatabase(stem(11), {"/d11/"}, {item(0, "file11.txt", 'a', 11, k2023_05_10)});
+    addDatabase(stem(kMany), "New", {"/new/"}, {});
+    ASSERT_EQ(::unlink((state.vPathDB + stem(kMany) + ".prt").c_str()), 0);
+    a = keystroke(1);
+    EXPECT_EQ(a.problems.size(), 1u);
+    writeDatabase(stem(kMany), {"/new/"}, {item(0, "file-new.txt", 'a', 1, k2023_05_10)});
+    a = keystroke(1);
+    EXPECT_TRUE(a.problems.empty());
+    EXPECT_EQ(a.databases.size(), size_t(kMany + 1));
+    // A file changed in place (no notice covers a write through another name): a look at every file,
+    // as a load the window asks for makes, finds it.
+    const std::string link = dir.path() + "/outside.dbt";
+    ASSERT_EQ(::link((state.vPathDB + stem(3) + ".dbt").c_str(), link.c_str()), 0);
+    writeFile(link, std::string(kDatabaseHeader) + "\n" + item(0, "other3.txt", 'a', 3, k2023_05_10) + "\n");
+    EXPECT_EQ(catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, true).loads, 1);
+}
+
+// The same entries in one database or cut into many give the same rows, but for the Database column.
+TEST_F(TypeaheadTest, ManyDatabasesGiveTheRowsOfOneHoldingTheSameEntries) {
+    const char* exts[] = {".jpg", ".txt", "", ".JPG", ".tar.gz"};
+    std::vector<std::string> folders, lines;
+    constexpr int kEntries = 600;
+    for (int i = 0; i < kEntries; ++i) {
+        if (i % 4 == 0) folders.push_back("/share/" + std::to_string(i / 4) + (i % 8 ? "/report/" : "/"));
+        lines.push_back(item(static_cast<int>(folders.size()) - 1,
+                             (i % 3 ? "holiday " : "report ") + std::to_string(i) + exts[i % 5],
+                             i % 11 == 0 ? 'f' : 'a', i * 1000, k2023_05_10 + i * 3600));
+    }
+    auto withoutDatabase = [](std::vector<std::string> rows) {
+        for (auto& r : rows) {
+            size_t at = 0;
+            for (int f = 0; f < 5; ++f) at = r.find('|', at) + 1;
+            r.erase(at, r.find('|', at) - at);
+        }
+        return rows;
+    };
+    const char* queries[] = {"report", "*.jpg", "rep // *.txt", "1 <report>", "*"};
+    const SearchMode modes[] = {SearchMode::Full, SearchMode::Classic, SearchMode::Full, SearchMode::Full,
+                                SearchMode::Classic};
+    std::vector<std::vector<std::string>> one;  // per query
+    for (int per : {kEntries, 200, 10, 2}) {
+        SCOPED_TRACE(per);
+        state.searchList.clear();
+        // Database k holds entries [k * per, (k + 1) * per) with the folders they name, renumbered.
+        for (int k = 0; k * per < kEntries; ++k) {
+            std::vector<std::string> f, l;
+            std::map<int, int> renumbered;
+            for (int i = k * per; i < (k + 1) * per; ++i) {
+                const int folder = std::stoi(lines[static_cast<size_t>(i)]);
+                if (!renumbered.count(folder)) {
+                    renumbered[folder] = static_cast<int>(f.size());
+                    f.push_back(folders[static_cast<size_t>(folder)]);
+                }
+                l.push_back(std::to_string(renumbered[folder]) +
+                            lines[static_cast<size_t>(i)].substr(lines[static_cast<size_t>(i)].find('[')));
+            }
+            std::string name = "cut" + std::to_string(per) + "x" + std::to_string(k);
+            name += std::string(13 - name.size(), 'z');
+            addDatabase(name, "D" + std::to_string(k), f, l);
+        }
+        LoadedCatalogue catalogue;
+        const auto dbs = loaded(catalogue);
+        for (size_t q = 0; q < std::size(queries); ++q) {
+            SCOPED_TRACE(queries[q]);
+            SearchOptions o;
+            o.query = queries[q];
+            o.mode = modes[q];
+            const auto enter = withoutDatabase(enterRows(o));
+            if (per == kEntries) {
+                ASSERT_FALSE(enter.empty());
+                one.push_back(enter);
+            }
+            EXPECT_EQ(enter, one[q]);
+            for (int threads : {1, 2}) {
+                TypeaheadSearch search(threads, 1);
+                TypeaheadOutcome got = search.run(o, dbs, state.captions);
+                EXPECT_EQ(withoutDatabase(rowTexts(*got.table)), one[q]);
+            }
+        }
+    }
 }
 
 TEST_F(TypeaheadTest, SourcesAreTheTickedRowsTheSearchRunReads) {
@@ -500,6 +619,13 @@ TEST_F(TypeaheadTest, SourcesAreTheTickedRowsTheSearchRunReads) {
     EXPECT_EQ(sources[0].title, "A");
     EXPECT_EQ(sources[1].title, "E");
     EXPECT_EQ(sources[1].row, 4u);
+    using Names = std::vector<std::string>;
+    for (const auto& [names, same] : {std::pair{Names{"aaaaaaaaaaaaa", "ddddddddddddd"}, true},
+                                      {Names{"ddddddddddddd", "aaaaaaaaaaaaa"}, false},
+                                      {Names{"aaaaaaaaaaaaa"}, false},
+                                      {Names{"aaaaaaaaaaaaa", "ddddddddddddd", "ccccccccccccc"}, false},
+                                      {Names{}, false}})
+        EXPECT_EQ(typeaheadSourcesAre(state, state, names), same) << names.size();
     EXPECT_FALSE(typeaheadBlocked(state, state));
     state.vHiloIndexStart = true;
     EXPECT_TRUE(typeaheadBlocked(state, state));

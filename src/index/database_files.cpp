@@ -1,8 +1,10 @@
 #include "index/database_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -88,7 +90,12 @@ Status LineReader::open(const std::string& path) {
     Status opened = openRegularFile(path, fd_);
     if (!opened) return opened;
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    buf_.resize(blockSize_);
+    // No larger than the file needs: readers of thousands of small files would clear a whole block each.
+    struct stat st {};
+    size_t want = blockSize_;
+    if (::fstat(fd_, &st) == 0 && st.st_size >= 0)
+        want = std::min(want, std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 4096));
+    buf_.resize(want);
     begin_ = end_ = 0;
     eof_ = false;
     skipping_ = false;

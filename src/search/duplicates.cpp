@@ -594,6 +594,8 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
     CopyReadSummary summary;
     std::string scratch;
     const std::string wanted(copyNameKey(name, rule.ignoreCase, scratch));
+    LineReader reader;  // one buffer for every item file
+    reader.keepPlaceOfLongLines(true);
     for (size_t i = 0; i < sources.size() && !summary.stopped; ++i) {
         const CopySource& src = sources[i];
         auto problem = [&](const std::string& what, const std::string& message) {
@@ -613,8 +615,6 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
             continue;
         }
         const std::shared_ptr<const PathTable> paths = table;
-        LineReader reader;
-        reader.keepPlaceOfLongLines(true);
         if (Status st = reader.open(dbFolder + src.realName + ".dbt"); !st) {
             problem("item file not readable", st.message);
             continue;

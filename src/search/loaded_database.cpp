@@ -417,7 +417,9 @@ Status readRange(int fd, const std::string& path, int64_t begin, int64_t end, bo
                  const std::stop_token& stop) {
     constexpr size_t kRoom = kMaxDatabaseLineLength + 1;  // the unfinished line carried before a read
     constexpr size_t kSlack = 64;  // the line reader looks up to 16 bytes beyond the last LF
-    PageBlock buf(kRoom + kReadBytes + kSlack);
+    // One buffer per thread for all the files it reads: thousands of small databases would otherwise
+    // each pay for fresh pages.
+    thread_local PageBlock buf(kRoom + kReadBytes + kSlack);
     size_t carry = 0;
     bool skipping = false;
     bool first = header;

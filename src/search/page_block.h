@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -186,11 +187,15 @@ class BlockList {
     size_t size_ = 0;
 };
 
-// A growing array of trivially copyable values, like std::vector but straight from the kernel: it grows
-// by doubling with mremap (its pages move, nothing is copied), in huge pages once it reaches 1 MB.
+// A growing array of trivially copyable values, like std::vector but straight from the kernel once it is
+// large: from 128 KB it grows by doubling with mremap (its pages move, nothing is copied), in huge pages
+// once it reaches 1 MB. Below that it lives on the heap, so that the thousands of small arrays of many
+// small databases cost no system call and no mapping of their own each.
 template <typename T>
 class PageVector {
   public:
+    static constexpr size_t kMappedFrom = size_t(128) << 10;
+
     PageVector() = default;
     PageVector(const PageVector&) = delete;
     PageVector& operator=(const PageVector&) = delete;
@@ -204,9 +209,7 @@ class PageVector {
         std::swap(capBytes_, o.capBytes_);
         return *this;
     }
-    ~PageVector() {
-        if (data_) ::munmap(data_, capBytes_);
-    }
+    ~PageVector() { release(data_, capBytes_); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T* data() { return data_; }
@@ -220,7 +223,7 @@ class PageVector {
         data_[size_++] = v;
     }
     void clear() { size_ = 0; }  // keeps the memory
-    // n values; those beyond the old size hold whatever the memory held (zero when fresh).
+    // n values; those beyond the old size hold anything (every one must be set before it is read).
     void resize(size_t n) {
         reserve(n);
         size_ = n;
@@ -229,31 +232,73 @@ class PageVector {
     void reserve(size_t n) {
         if (n * sizeof(T) <= capBytes_) return;
         size_t bytes = std::max(n * sizeof(T), capBytes_ * 2);
+        if (bytes < kMappedFrom) {
+            bytes = (bytes + 63) / 64 * 64;
+            moveTo(bytes);
+            return;
+        }
         const size_t unit = bytes >= kHugePage / 2 ? kHugePage : 4096;
         bytes = (bytes + unit - 1) / unit * unit;
-        void* p = data_ ? ::mremap(data_, capBytes_, bytes, MREMAP_MAYMOVE) : fresh(bytes, unit);
+        void* p;
+        if (capBytes_ >= kMappedFrom) {
+            p = ::mremap(data_, capBytes_, bytes, MREMAP_MAYMOVE);
+        } else {
+            p = fresh(bytes, unit);
+            if (p != MAP_FAILED && data_) {
+                std::memcpy(p, data_, capBytes_);
+                std::free(data_);
+            }
+        }
         if (p == MAP_FAILED) throw std::bad_alloc();
         if (unit == kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
         data_ = static_cast<T*>(p);
         capBytes_ = bytes;
     }
     size_t capacityBytes() const { return capBytes_; }
-    // Gives back the room beyond the size, to the next 4 KB: for an array that is filled once and then
-    // kept (growing by doubling may leave nearly half of it unused).
+    // Gives back the room beyond the size (to the next 4 KB when mapped): for an array that is filled
+    // once and then kept (growing by doubling may leave nearly half of it unused).
     void shrinkToFit() {
         if (!data_) return;
-        const size_t bytes = (size_ * sizeof(T) + 4095) / 4096 * 4096;
-        if (bytes >= capBytes_) return;
-        if (bytes == 0) {
-            ::munmap(data_, capBytes_);
+        const size_t used = size_ * sizeof(T);
+        if (used == 0) {
+            release(data_, capBytes_);
             data_ = nullptr;
             capBytes_ = 0;
             return;
         }
+        if (used < kMappedFrom) {
+            const size_t bytes = (used + 63) / 64 * 64;
+            if (bytes < capBytes_) moveTo(bytes);
+            return;
+        }
+        const size_t bytes = (used + 4095) / 4096 * 4096;
+        if (bytes >= capBytes_) return;
         if (::mremap(data_, capBytes_, bytes, 0) != MAP_FAILED) capBytes_ = bytes;  // shrinks in place
     }
 
   private:
+    // To heap memory of `bytes` (below kMappedFrom) holding what fits of the values.
+    void moveTo(size_t bytes) {
+        void* p;
+        if (capBytes_ < kMappedFrom) {
+            p = std::realloc(data_, bytes);
+            if (!p) throw std::bad_alloc();
+        } else {
+            p = std::malloc(bytes);
+            if (!p) throw std::bad_alloc();
+            std::memcpy(p, data_, std::min(bytes, capBytes_));
+            ::munmap(data_, capBytes_);
+        }
+        data_ = static_cast<T*>(p);
+        capBytes_ = bytes;
+    }
+    static void release(T* data, size_t capBytes) {
+        if (!data) return;
+        if (capBytes < kMappedFrom)
+            std::free(data);
+        else
+            ::munmap(data, capBytes);
+    }
     // New pages for `bytes` (a multiple of `unit`); in huge units, on a huge page boundary, so that
     // every 2 MB of it can be a huge page (an unaligned mapping of 2 MB gets none).
     static void* fresh(size_t bytes, size_t unit) {

@@ -20,6 +20,7 @@
 #include "search/chunk_reader.h"
 #include "search/content_filter.h"
 #include "search/decimal_field.h"
+#include "search/file_ahead.h"
 #include "search/literal_finder.h"
 #include "texts/caption_keys.h"
 
@@ -51,6 +52,8 @@ class Runner {
     Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary)
         : state_(state), opt_(opt), sink_(sink), summary_(summary) {}
 
+    const LiteralFinder* literal() const { return finder_.empty() ? nullptr : &finder_; }
+
     void prepare() {
         query_ = compileQuery(trimQueryText(opt_.query), opt_.mode);
         if (!query_.requiredLiteral().empty())
@@ -61,7 +64,9 @@ class Runner {
                                                        opt_.wholeWords);
     }
 
-    ReadEnd readDatabase(size_t row, const std::string& realName, const std::string& title) {
+    // `ahead`: the item file as read ahead, when it was.
+    ReadEnd readDatabase(size_t row, const std::string& realName, const std::string& title,
+                         const FileAhead::File& ahead = {}) {
         row_ = row;
         realName_ = &realName;
         title_ = title;
@@ -76,6 +81,16 @@ class Runner {
             return ReadEnd::Failed;
         }
         const std::string itemPath = state_.vPathDB + realName + ".dbt";
+        if (ahead.data) {
+            ChunkReader::Chunk whole;
+            whole.data = ahead.data;
+            whole.size = ahead.size;
+            whole.last = true;
+            whole.searched = ahead.searched;
+            whole.firstHit = ahead.firstHit == FileAhead::kNoHit ? ChunkReader::kNoHit : ahead.firstHit;
+            ReadEnd end = streamItems(-1, itemPath, title, &whole);
+            return pathsFailed_ ? ReadEnd::Failed : end;
+        }
         int fd = -1;
         if (Status opened = openRegularFile(itemPath, fd); !opened) {
             summary_.problems.push_back("database '" + title +
@@ -94,15 +109,17 @@ class Runner {
     // the unfinished line at a chunk's end is copied in front of the next chunk. Memory stays bounded
     // whatever the file holds: a line of a chunk's length or more is a damaged line, skipped and counted
     // (the first line, the header, only passed over).
-    ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title) {
+    // `whole`: the file in one chunk, already read (fd is not used then).
+    ReadEnd streamItems(int fd, const std::string& itemPath, const std::string& title,
+                        const ChunkReader::Chunk* whole = nullptr) {
         constexpr size_t kLong = ChunkReader::kChunk;
-        reader_.start(fd, finder_.empty() ? nullptr : &finder_);
+        if (!whole) reader_.start(fd, finder_.empty() ? nullptr : &finder_);
         headerSkipped_ = false;
         bool skipLong = false;  // inside a line too long to hold: read on to its LF
         const char* carry = nullptr;
         size_t carryLen = 0;
         for (;;) {
-            const ChunkReader::Chunk c = reader_.next();
+            const ChunkReader::Chunk c = whole ? *whole : reader_.next();
             if (c.error != 0) {
                 summary_.problems.push_back("database '" + title + "': read error in " + itemPath + ": " +
                                             std::strerror(c.error));
@@ -385,7 +402,18 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
 
     summary.outcome = SearchOutcome::Finished;
     // The run owns `state` (a worker's copy in the window): its ticks are those of the start. A stop is
-    // noticed by the reading, at the next poll of the database being read.
+    // noticed by the reading, at the next poll of the database being read. The small item files of the
+    // databases it will read are read ahead on the second processor.
+    FileAhead ahead;
+    {
+        std::vector<std::string> itemFiles;
+        for (const auto& r : state.searchList)
+            if (r.ticked && r.entry.NameRealHide != state.vNameIndexDBNow &&
+                plainFileStem(r.entry.NameRealHide))
+                itemFiles.push_back(state.vPathDB + r.entry.NameRealHide + ".dbt");
+        ahead.start(std::move(itemFiles), runner.literal());
+    }
+    size_t nextAhead = 0;
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         if (!state.searchList[i].ticked) continue;
         const std::string realName = state.searchList[i].entry.NameRealHide;
@@ -399,7 +427,10 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
             continue;
         }
         setSearchRowStatus(state, sink, i, status::kSearching);
-        ReadEnd end = runner.readDatabase(i, realName, title);
+        const size_t k = nextAhead++;
+        ReadEnd end =
+            runner.readDatabase(i, realName, title, ahead.take(k, state.vPathDB + realName + ".dbt"));
+        ahead.done(k);
         if (end != ReadEnd::Failed) ++summary.databases;
         if (i >= state.searchList.size()) break;  // the list changed under the run
         if (end == ReadEnd::Stopped) {

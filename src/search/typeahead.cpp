@@ -1,11 +1,15 @@
 #include "search/typeahead.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "core/file_names.h"
@@ -20,16 +24,41 @@ namespace tolvik {
 // ---------------------------------------------------------------------------------------------------
 // Which databases, loaded
 
-std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor) {
-    std::vector<TypeaheadSource> out;
+namespace {
+
+// Calls fn(row, realName) for the rows typeaheadSources gives, in order; stops when fn gives false.
+template <typename Fn>
+void forEachSource(const CatalogueLists& state, const WalkCursor& cursor, Fn&& fn) {
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         const auto& row = state.searchList[i];
         if (!row.ticked) continue;
         const std::string& realName = row.entry.NameRealHide;
         if (realName == cursor.vNameIndexDBNow || !isPlainFileStem(realName)) continue;
-        out.push_back({i, realName, row.entry.Name});
+        if (!fn(i, realName)) return;
     }
+}
+
+}  // namespace
+
+std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor) {
+    std::vector<TypeaheadSource> out;
+    forEachSource(state, cursor, [&](size_t i, const std::string& realName) {
+        out.push_back({i, realName, state.searchList[i].entry.Name});
+        return true;
+    });
     return out;
+}
+
+bool typeaheadSourcesAre(const CatalogueLists& state, const WalkCursor& cursor,
+                         const std::vector<std::string>& names) {
+    size_t k = 0;
+    bool same = true;
+    forEachSource(state, cursor, [&](size_t, const std::string& realName) {
+        same = k < names.size() && names[k] == realName;
+        ++k;
+        return same;
+    });
+    return same && k == names.size();
 }
 
 bool typeaheadBlocked(const RunFlags& flags, const ProgramPaths& paths) {
@@ -45,61 +74,146 @@ int64_t LoadedCatalogue::loadEstimate(const std::string& databasesFolder, const 
     return bytes;
 }
 
+namespace {
+
+// The file stem of a database file's name, empty for any other file.
+std::string_view stemOfDatabaseFile(std::string_view name) {
+    for (std::string_view ext : {std::string_view(".dbt"), std::string_view(".prt")})
+        if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext)
+            return name.substr(0, name.size() - ext.size());
+    return {};
+}
+
+// Reads the databases `stems` from `folder` into `out` (same order; `problems` gets the failures), on two
+// threads when the machine has two processors: a small database is read by one thread start to end, a
+// large one by both at once in pieces, after the small ones. Any exception of a reading thread reaches
+// the caller.
+void loadAll(const std::string& folder, const std::vector<std::string>& stems,
+             std::vector<std::shared_ptr<const LoadedDatabase>>& out, std::vector<Status>& problems,
+             const std::stop_token& stop) {
+    const size_t n = stems.size();
+    out.assign(n, nullptr);
+    problems.assign(n, Status::success());
+    const LoadSplit split;
+    const bool two = severalProcessors() && n > 1;
+    std::vector<size_t> small, large;
+    for (size_t i = 0; i < n; ++i) {
+        struct stat st {};
+        const bool big =
+            two && ::stat((folder + stems[i] + ".dbt").c_str(), &st) == 0 && st.st_size >= split.splitFrom;
+        (big ? large : small).push_back(i);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&](LoadSplit how) {
+        for (size_t k; !stop.stop_requested() && (k = next.fetch_add(1)) < small.size();) {
+            const size_t i = small[k];
+            problems[i] = LoadedDatabase::load(folder, stems[i], out[i], stop, how);
+        }
+    };
+    LoadSplit alone;
+    alone.threads = 1;
+    if (two && small.size() > 1) {
+        std::exception_ptr failure;
+        {
+            std::jthread helper([&] {
+                try {
+                    work(alone);
+                } catch (...) {
+                    failure = std::current_exception();
+                    next = small.size();
+                }
+            });
+            try {
+                work(alone);
+            } catch (...) {
+                next = small.size();
+                helper.join();
+                throw;
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        work(split);
+    }
+    for (size_t i : large) {
+        if (stop.stop_requested()) break;
+        problems[i] = LoadedDatabase::load(folder, stems[i], out[i], stop, split);
+    }
+}
+
+}  // namespace
+
 LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesFolder,
                                                    const std::vector<TypeaheadSource>& sources,
-                                                   std::stop_token stop,
+                                                   std::stop_token stop, bool lookAtAll,
                                                    const std::function<MemoryRoom()>& room) {
     std::lock_guard lock(mutex_);
     Acquired a;
-    for (auto it = loaded_.begin(); it != loaded_.end();) {
-        const bool wanted = std::any_of(sources.begin(), sources.end(),
-                                        [&](const TypeaheadSource& s) { return s.realName == it->first; });
-        it = wanted ? std::next(it) : loaded_.erase(it);
+    if (databasesFolder != folder_) {  // the same stems elsewhere are other databases
+        loaded_.clear();
+        failed_.clear();
+        folder_ = databasesFolder;
     }
-    // The databases to read (new, or changed on disk); once, before any is read, they must fit.
-    std::vector<bool> toRead(sources.size());
+    std::vector<std::string> changed;
+    const bool noticed = changes_.take(databasesFolder, changed) && !lookAtAll;
+    std::unordered_set<std::string_view> wanted;
+    for (const TypeaheadSource& s : sources) wanted.insert(s.realName);
+    std::erase_if(loaded_, [&](const auto& e) { return !wanted.count(e.first); });
+    std::erase_if(failed_, [&](const auto& e) { return !wanted.count(e.first); });
+    if (noticed) {
+        for (const std::string& name : changed) {
+            const std::string key(stemOfDatabaseFile(name));
+            if (key.empty()) continue;
+            failed_.erase(key);
+            auto it = loaded_.find(key);
+            if (it != loaded_.end() && !it->second->current())
+                loaded_.erase(it);  // the old form goes as soon as no search holds it
+        }
+    } else {
+        failed_.clear();
+        std::erase_if(loaded_, [](const auto& e) { return !e.second->current(); });
+    }
+
+    std::vector<std::string> toLoad;
+    std::unordered_set<std::string_view> asked;
+    for (const TypeaheadSource& s : sources)
+        if (!loaded_.count(s.realName) && !failed_.count(s.realName) && asked.insert(s.realName).second)
+            toLoad.push_back(s.realName);
+    // Once, before any is read, what is to be read must fit.
     int64_t estimate = 0;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        auto it = loaded_.find(sources[i].realName);
-        toRead[i] = it == loaded_.end() || !it->second || !it->second->current();
-        if (toRead[i]) estimate += loadEstimate(databasesFolder, sources[i].realName);
-    }
+    for (const std::string& name : toLoad) estimate += loadEstimate(databasesFolder, name);
     if (estimate > 0 && !fitsInHalfOf(estimate, room())) {
         a.tooLarge = true;
         return a;
     }
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const TypeaheadSource& s = sources[i];
+    if (!toLoad.empty()) {
+        // A failed allocation (thrown by either reading thread) leaves what was loaded before as it was.
+        std::vector<std::shared_ptr<const LoadedDatabase>> read;
+        std::vector<Status> status;
+        loadAll(databasesFolder, toLoad, read, status, stop);
         if (stop.stop_requested()) {
             a.stopped = true;
+            for (size_t i = 0; i < toLoad.size(); ++i)  // what was read whole is kept for the next call
+                if (read[i]) loaded_[toLoad[i]] = std::move(read[i]);
             return a;
         }
-        std::shared_ptr<const LoadedDatabase>& slot = loaded_[s.realName];
-        if (toRead[i]) {
-            slot.reset();  // the old form goes as soon as no search holds it
-            std::shared_ptr<const LoadedDatabase> db;
-            Status st;
-            try {
-                st = LoadedDatabase::load(databasesFolder, s.realName, db, stop);
-            } catch (const std::bad_alloc&) {
-                loaded_.erase(s.realName);
-                throw;
-            }
-            if (stop.stop_requested()) {
-                loaded_.erase(s.realName);
-                a.stopped = true;
-                return a;
-            }
-            if (!st) {
-                loaded_.erase(s.realName);
-                a.problems.push_back("database '" + s.title + "': " + st.message);
-                a.unreadable.push_back(s);
+        for (size_t i = 0; i < toLoad.size(); ++i) {
+            if (!status[i]) {
+                failed_[toLoad[i]] = status[i].message;
                 continue;
             }
-            slot = std::move(db);
+            loaded_[toLoad[i]] = std::move(read[i]);
             ++a.loads;
         }
-        a.databases.push_back({slot, s.title});
+    }
+    a.databases.reserve(sources.size());
+    for (const TypeaheadSource& s : sources) {
+        if (auto it = loaded_.find(s.realName); it != loaded_.end())
+            a.databases.push_back({it->second, s.title});
+        else if (auto f = failed_.find(s.realName); f != failed_.end()) {
+            a.problems.push_back("database '" + s.title + "': " + f->second);
+            a.unreadable.push_back(s);
+        }
     }
     return a;
 }

@@ -9,9 +9,11 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/memory_room.h"
+#include "search/folder_changes.h"
 #include "search/loaded_database.h"
 #include "search/query.h"
 #include "search/result_table.h"
@@ -30,6 +32,9 @@ struct TypeaheadSource {
 // The ticked rows of the search selection in list order, as the search run reads them: without the
 // database being indexed and without a row whose file stem is unusable. On the window's thread.
 std::vector<TypeaheadSource> typeaheadSources(const CatalogueLists& state, const WalkCursor& cursor);
+// True when the file stems of typeaheadSources() are `names`, in order; nothing is copied.
+bool typeaheadSourcesAre(const CatalogueLists& state, const WalkCursor& cursor,
+                         const std::vector<std::string>& names);
 
 // True when a type-ahead search must not start: an index run is active or holds the semaphore file.
 // On the window's thread.
@@ -41,7 +46,9 @@ struct TypeaheadDatabase {
 };
 
 // The loaded form of the databases that type-ahead searches, by file stem. Any thread; calls are
-// serialised (a load in one makes the others wait), so keep it off the window's thread.
+// serialised (a load in one makes the others wait), so keep it off the window's thread. What it does per
+// database at a call is done only for databases whose files changed: the kernel's change notices of the
+// databases folder name them (every database is looked at when notices cannot be had).
 class LoadedCatalogue {
   public:
     struct Acquired {
@@ -54,12 +61,15 @@ class LoadedCatalogue {
     };
 
     // Gives the loaded form of every source: a database loaded before is used while its files are
-    // unchanged (two stat calls) and read again when they changed; databases not among the sources are
-    // dropped (searches still running keep theirs until they end). Before it reads any, the databases to
-    // read must fit in half of the memory `room` gives (loadEstimate); otherwise it reads none and says
+    // unchanged and read again when they changed; databases not among the sources are dropped (searches
+    // still running keep theirs until they end). Databases to read are read on both processors.
+    // `lookAtAll`: compare every loaded database's files with those it was read from, whatever the
+    // notices say (a load asked for by the window, not a keystroke). Before it reads any, the databases
+    // to read must fit in half of the memory `room` gives (loadEstimate); otherwise it reads none and says
     // tooLarge. A failed allocation throws std::bad_alloc (what was loaded before stays usable).
     Acquired acquire(const std::string& databasesFolder, const std::vector<TypeaheadSource>& sources,
-                     std::stop_token stop = {}, const std::function<MemoryRoom()>& room = memoryRoomNow);
+                     std::stop_token stop = {}, bool lookAtAll = false,
+                     const std::function<MemoryRoom()>& room = memoryRoomNow);
     // The memory the loaded form of a database takes, estimated from its files: an item line holds its
     // entry's name and about 40 bytes more, a little more than the 32 an entry costs beside its name; the
     // path table holds its file's text. Zero when the files cannot be looked at.
@@ -71,7 +81,10 @@ class LoadedCatalogue {
 
   private:
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const LoadedDatabase>> loaded_;
+    std::string folder_;  // of the databases held
+    std::unordered_map<std::string, std::shared_ptr<const LoadedDatabase>> loaded_;
+    std::unordered_map<std::string, std::string> failed_;  // file stem: why it could not be read
+    FolderChanges changes_;
 };
 
 enum class TypeaheadEnd {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/file_names.h"
@@ -91,17 +94,13 @@ template <typename Row, typename NameOf>
 std::string ticksInCatalogueOrder(const TolvikState& state, const std::vector<Row>& rows, bool onlyWithItems,
                                   NameOf nameOf) {
     if (state.catalogueOrder.empty()) return ticksOf(rows);
+    std::unordered_map<std::string_view, bool> ticked;  // by name, the first row's
+    for (const Row& r : rows) ticked.try_emplace(nameOf(r), r.ticked);
     std::string s;
     for (const auto& [name, items] : state.catalogueOrder) {
         if (onlyWithItems && !items) continue;
-        char c = 'f';
-        for (const Row& r : rows) {
-            if (nameOf(r) == name) {
-                c = r.ticked ? 't' : 'f';
-                break;
-            }
-        }
-        s += c;
+        const auto it = ticked.find(name);
+        s += it != ticked.end() && it->second ? 't' : 'f';
     }
     return s;
 }
@@ -112,19 +111,20 @@ std::string ticksInCatalogueOrder(const TolvikState& state, const std::vector<Ro
 // list's own order.
 void applyIndexTicks(TolvikState& state, std::string_view ticks) {
     if (state.catalogueOrder.empty()) return applyTicks(state.indexList, ticks);
-    std::vector<bool> used(state.indexList.size(), false);
+    // The rows of each name in list order, taken one after the other by the blocks of that name.
+    std::unordered_map<std::string_view, std::vector<size_t>> rowsOf;
+    for (size_t r = state.indexList.size(); r-- > 0;) rowsOf[state.indexList[r].entry.RealName].push_back(r);
     for (size_t k = 0; k < state.catalogueOrder.size() && k < ticks.size(); ++k) {
         const std::string& name = state.catalogueOrder[k].first;
         if (name.empty()) continue;
-        for (size_t r = 0; r < state.indexList.size(); ++r) {
-            if (used[r] || state.indexList[r].entry.RealName != name) continue;
-            used[r] = true;
-            if (ticks[k] == 't')
-                state.indexList[r].ticked = true;
-            else if (ticks[k] == 'f')
-                state.indexList[r].ticked = false;
-            break;
-        }
+        auto it = rowsOf.find(name);
+        if (it == rowsOf.end() || it->second.empty()) continue;
+        const size_t r = it->second.back();
+        it->second.pop_back();
+        if (ticks[k] == 't')
+            state.indexList[r].ticked = true;
+        else if (ticks[k] == 'f')
+            state.indexList[r].ticked = false;
     }
 }
 
@@ -132,11 +132,11 @@ void applyIndexTicks(TolvikState& state, std::string_view ticks) {
 // left out.
 std::vector<std::string> parseNameList(std::string_view value) {
     std::vector<std::string> names;
+    std::unordered_set<std::string_view> seen;  // views into `value`
     while (!value.empty()) {
         size_t end = value.find(kFieldSeparator);
         std::string_view name = value.substr(0, end);
-        if (isPlainFileStem(name) && std::find(names.begin(), names.end(), name) == names.end())
-            names.emplace_back(name);
+        if (isPlainFileStem(name) && seen.insert(name).second) names.emplace_back(name);
         if (end == std::string_view::npos) break;
         value.remove_prefix(end + kFieldSeparator.size());
     }

@@ -65,7 +65,7 @@ bool TypeaheadController::enabled() const { return settings_.searchAsYouType && 
 
 bool TypeaheadController::busy() const {
     std::lock_guard lock(mutex_);
-    return pending_.has_value() || running_ || !done_.empty();
+    return pending_.has_value() || running_ || !done_.empty() || selectionCheckQueued_;
 }
 
 int64_t TypeaheadController::loads() const {
@@ -154,10 +154,31 @@ void TypeaheadController::windowStarted() {
 }
 
 void TypeaheadController::preload() {
-    queue({generation_, false, {}, typeaheadSources(state_, state_), state_.vPathDB, nullptr});
+    Job job{generation_, false, {}, typeaheadSources(state_, state_), state_.vPathDB, nullptr};
+    job.lookAtAll = true;
+    queue(std::move(job));
 }
 
 void TypeaheadController::selectionChanged() {
+    // A search reports each database's status as a changed row: thousands of them in a row are looked at
+    // once, after the window has taken them all in.
+    if (state_.vHiloSearchStart) {  // every database's status changes: looked at when the search ends
+        selectionAfterSearch_ = true;
+        return;
+    }
+    if (selectionCheckQueued_) return;
+    selectionCheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            selectionCheckQueued_ = false;
+            checkSelection();
+        },
+        Qt::QueuedConnection);
+}
+
+void TypeaheadController::checkSelection() {
+    if (typeaheadSourcesAre(state_, state_, sourcesSeen_)) return;  // a status or another column changed
     std::vector<std::string> names;
     for (const TypeaheadSource& s : typeaheadSources(state_, state_)) names.push_back(s.realName);
     if (names == sourcesSeen_) return;  // a status or another column changed
@@ -174,6 +195,7 @@ void TypeaheadController::enterSearchStarted() {
 }
 
 void TypeaheadController::enterSearchFinished() {
+    if (std::exchange(selectionAfterSearch_, false)) selectionChanged();
     if (!deferred_) return;
     deferred_ = false;
     textChanged();
@@ -185,7 +207,9 @@ void TypeaheadController::queue(Job job) {
         std::lock_guard lock(mutex_);
         if (!job.search && pending_ && pending_->search) {
             pending_->sources = std::move(job.sources);  // the queued search loads them anyway
+            pending_->lookAtAll = pending_->lookAtAll || job.lookAtAll;
         } else {
+            job.lookAtAll = job.lookAtAll || (pending_ && pending_->lookAtAll);
             // A load in progress goes on (a search would have to read the same files again).
             if (job.search && running_ && runningSearch_) current_.request_stop();
             pending_ = std::move(job);
@@ -228,7 +252,8 @@ void TypeaheadController::work(std::stop_token stop) {
             bool outOfMemory = false;
             try {
                 if (loadHook) loadHook();
-                LoadedCatalogue::Acquired acquired = catalogue_.acquire(job.folder, job.sources, token, room);
+                LoadedCatalogue::Acquired acquired =
+                    catalogue_.acquire(job.folder, job.sources, token, job.lookAtAll, room);
                 loads = acquired.loads;
                 outOfMemory = acquired.tooLarge;
                 if (!outOfMemory) {

@@ -111,6 +111,7 @@ class TypeaheadController : public QObject {
         std::vector<TypeaheadSource> sources;
         std::string folder;
         std::shared_ptr<const Captions> captions;
+        bool lookAtAll = false;  // compare every loaded database with its files, not only those noticed
     };
     struct Done {
         uint64_t generation = 0;
@@ -126,6 +127,7 @@ class TypeaheadController : public QObject {
     void queue(Job job);
     void preload();
     void selectionChanged();
+    void checkSelection();
     void enterSearchStarted();
     void enterSearchFinished();
     void work(std::stop_token stop);
@@ -145,8 +147,10 @@ class TypeaheadController : public QObject {
     std::vector<std::string> sourcesSeen_;  // the ticked databases last loaded for
     int64_t shown_ = 0;
     int64_t longestHandOverUs_ = 0;
-    bool mayHoldLoaded_ = false;  // a load was asked for since the last drop
-    bool offShown_ = false;       // turned off for want of memory, and told
+    bool mayHoldLoaded_ = false;         // a load was asked for since the last drop
+    bool offShown_ = false;              // turned off for want of memory, and told
+    bool selectionCheckQueued_ = false;  // the selection's changes are looked at when the window is idle
+    bool selectionAfterSearch_ = false;  // the selection changed while an Enter search ran
 
     LoadedCatalogue catalogue_;
     TypeaheadSearch search_;
