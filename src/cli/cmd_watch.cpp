@@ -122,7 +122,7 @@ void Watch::look(bool dueTick) {
     TolvikState& state = *p.state;
     // Each database's disk, from one read of the mount table. A database seen for the first time (the
     // watch's start, or one made since) has nothing to compare with: only a change counts.
-    const std::vector<Connection> connections = connectionOfDatabases(state.indexList);
+    const std::vector<Connection> connections = connectionOfDatabases(state.indexList, state.vPathDB);
     for (int r : tracker_.update(state.indexList, connections)) {
         const DatabaseEntry& e = state.indexList[static_cast<size_t>(r)].entry;
         const Connection& c = connections[static_cast<size_t>(r)];

@@ -72,6 +72,8 @@ inline constexpr std::string_view kSelectDatabasesToExport = "vCap4460";
 inline constexpr std::string_view kFindCopies = "vCap0760";
 inline constexpr std::string_view kNotConnected = "vCap0770";
 inline constexpr std::string_view kIndexOnConnect = "vCap3035";
+// The question before a run started by hand empties a database whose folders hold nothing now.
+inline constexpr std::string_view kConfirmEmptyIndex = "vCap1057";
 }  // namespace caption
 
 }  // namespace tolvik

@@ -243,6 +243,9 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap0760", "Find Copies"},
         {"vCap0770", "Not connected:"},
         {"vCap3035", "Index when its disk is connected"},
+        {"vCap1057",
+         "The folders of this database hold nothing now (is its disk connected?). Replace its catalogue with "
+         "an empty one?"},
     };
     return set;
 }
