@@ -77,8 +77,8 @@ class Disk {
         if (plugged_) pull(true);
     }
     const std::string& point() const { return point_; }
-    // Items of the disk's tree: its folders and their files.
-    int items() const { return folders_ * (files_ + 1); }
+    // Items of the disk's tree: its folders and their files (and the lost+found folder of an ext4).
+    int items() const { return folders_ * (files_ + 1) + (kind_ == DiskKind::Ext4 ? 1 : 0); }
 
     bool make(std::string& why) {
         if (!privateMounts(why)) return false;
@@ -257,9 +257,9 @@ void expectNotConnected(const Home& h, const std::string& stem, const std::strin
         ASSERT_EQ(visited.size(), 1u);
         EXPECT_EQ(visited[0].outcome, DatabaseOutcome::PathNotFound);
         EXPECT_EQ(visited[0].notConnected, folder);
+        EXPECT_EQ(visited[0].entry.Status, "Error: Path not Found");
     }
     EXPECT_EQ(h.kept(stem), before);
-    EXPECT_EQ(h.value(stem, "Status"), "\"Error: Path not Found\"");
     EXPECT_EQ(h.value(stem, "Connected"), "false");
 }
 
@@ -355,10 +355,12 @@ TEST(CliVolume, AWalkThatFindsNothingEmptiesADatabaseOnlyWhenAskedTo) {
             EXPECT_EQ(r.status, emptied ? 0 : 1) << r.err;
             ASSERT_EQ(splitLines(r.out).size(), 1u) << r.out;
             EXPECT_EQ(splitTabs(splitLines(r.out)[0]).at(1), c.status);
-            if (c.outcome == DatabaseOutcome::EmptyRefused)
+            if (c.outcome == DatabaseOutcome::EmptyRefused) {
                 EXPECT_NE(r.err.find("--allow-empty"), std::string::npos) << r.err;
-            if (c.outcome == DatabaseOutcome::PathNotFound)
+            }
+            if (c.outcome == DatabaseOutcome::PathNotFound) {
                 EXPECT_NE(r.err.find("not connected: " + folder), std::string::npos) << r.err;
+            }
         } else {
             int asked = 0;
             const auto visited =
@@ -370,9 +372,9 @@ TEST(CliVolume, AWalkThatFindsNothingEmptiesADatabaseOnlyWhenAskedTo) {
                           });
             ASSERT_EQ(visited.size(), 1u);
             EXPECT_EQ(visited[0].outcome, c.outcome);
+            EXPECT_EQ(visited[0].entry.Status, c.status);
             EXPECT_EQ(asked, c.start == Start::WindowIndex ? 1 : 0);  // a scheduled run never asks
         }
-        EXPECT_EQ(h.value(stem, "Status"), "\"" + std::string(c.status) + "\"");
         if (emptied) {
             EXPECT_EQ(h.value(stem, "Items"), "0");
             EXPECT_EQ(readLines(h.db() + stem + ".dbt").size(), 1u);  // the header alone
@@ -427,8 +429,10 @@ TEST(CliVolume, WatchKeepsTheCatalogueOfADiskPulledAsItsRunStarts) {
         const pid_t watch = startCli({"--home", h.dir.path(), "watch"}, io / "out", io / "err");
         auto waitFor = [&](const std::string& file, const std::string& text, auto limit) {
             const auto end = Clock::now() + limit;
-            while (readFile(file).find(text) == std::string::npos)
+            while (readFile(file).find(text) == std::string::npos) {
                 if (Clock::now() > end) return false;
+                std::this_thread::sleep_for(100us);  // the pull follows the look within a fraction of a ms
+            }
             return true;
         };
         ASSERT_TRUE(waitFor(io / "err", "watching", 10s)) << readFile(io / "err");

@@ -25,7 +25,7 @@ TEST(VolumeRecord, WrittenAndReadBackByteForByte) {
 
 TEST(VolumeRecord, ADamagedFileIsNoRecord) {
     const std::string header = "Tolvik volumes 1\n";
-    for (const std::string text : {
+    for (const std::string& text : {
              std::string(), std::string("garbage\n"),
              header + "/a\tu\ts\tt\n",        // four fields
              header + "/a\tu\ts\tt\tm\tx\n",  // six

@@ -37,6 +37,7 @@ const Volume* volumeUnder(const std::string& folder, const VolumeList& volumes);
 struct FolderVolume {
     std::string folder;  // as the database stores it
     VolumeIdentity volume;
+    bool operator==(const FolderVolume&) const = default;
 };
 using VolumeRecord = std::vector<FolderVolume>;
 
