@@ -120,7 +120,7 @@ const VolumeIdentity* recordedVolume(const VolumeRecord& record, std::string_vie
 }
 
 std::string volumeRecordPath(const std::string& dbFolder, const std::string& realName) {
-    return dbFolder + realName + std::string(kVolumeRecordExtension);
+    return dbFolder + realName + std::string(kVolumeFileExtension);
 }
 
 std::string formatVolumeRecord(const VolumeRecord& record) {

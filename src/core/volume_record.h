@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/result.h"
 #include "core/volumes.h"
 
 namespace tolvik {
-
-// The side file: the database's RealName followed by this, in the databases folder.
-inline constexpr std::string_view kVolumeRecordExtension = ".dbv";
 
 // A volume as a database remembers it: its UUID where it has one; else (tmpfs, network shares, FUSE) its
 // mount source, file-system type and mount point, which are all the mount table knows of it.
@@ -47,7 +45,7 @@ VolumeRecord recordOfFolders(const std::vector<std::string>& folders, const Volu
 // The identity recorded for `folder` (compared byte for byte); null when the record has none.
 const VolumeIdentity* recordedVolume(const VolumeRecord& record, std::string_view folder);
 
-// The side file of a database: dbFolder (with its "/") + realName + ".dbv".
+// The side file of a database: dbFolder (with its "/") + realName + kVolumeFileExtension (".dbv").
 std::string volumeRecordPath(const std::string& dbFolder, const std::string& realName);
 
 // The file's text: a header line, then one line per folder, its five fields separated by TAB (a TAB, line
