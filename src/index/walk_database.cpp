@@ -161,8 +161,10 @@ Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, 
     report.emptyRefused = guard.emptyRefused;
     if (!guard.notConnected.empty()) report.notConnected = guard.notConnected;
     // The new pair is in place: the volumes it was read from are the database's from now on. A record that
-    // cannot be written costs only itself (the next index writes it again).
-    if (st && request.checkVolumes && !report.kept && !report.emptyRefused)
+    // cannot be written costs only itself (the next index writes it again); a stopped walk leaves it to the
+    // next whole one.
+    if (st && request.checkVolumes && !report.kept && !report.emptyRefused &&
+        !walkStopRequested(flags, request.walk))
         writeVolumeRecord(volumeRecordPath(request.folder, request.realName), start.volumes);
     return st;
 }
