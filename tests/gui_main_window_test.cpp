@@ -491,7 +491,7 @@ TEST(MainWindowIndexRun, AnIndexThatWouldEmptyADatabaseAsksFirst) {
         ASSERT_EQ(fx.count(NoticeKind::Question), 1u);
         EXPECT_TRUE(
             fx.notices.back().text.contains(QStringLiteral("Replace its catalogue with an empty one?")));
-        EXPECT_TRUE(fx.notices.back().text.endsWith(QStringLiteral("alpha")));
+        EXPECT_TRUE(fx.notices.back().text.startsWith(QStringLiteral("alpha\n")));
         const DatabaseEntry& e = win.state.indexList[0].entry;
         EXPECT_EQ(e.Status, yes ? "Completed" : "Stopped");
         EXPECT_EQ(e.Items, yes ? "0" : "9");

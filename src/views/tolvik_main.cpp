@@ -166,8 +166,8 @@ void TTolvikMain::connectRuns() {
     runs_->setEmptyQuestion([this](const QString& title) {
         if (closed_ || closePending_) return false;
         return showNotice(this, {NoticeKind::Question, windowTitle(),
-                                 captionText(state_.captions, caption::kConfirmEmptyIndex) +
-                                     QStringLiteral("\n\n") + title});
+                                 title + QStringLiteral("\n\n") +
+                                     captionText(state_.captions, caption::kConfirmEmptyIndex)});
     });
     // A close asked for while a run worked goes on when the last run has finished.
     connect(runs_, &RunController::idle, this, [this] {
