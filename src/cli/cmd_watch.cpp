@@ -209,8 +209,9 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
         line += '\t' + plainCell(e.Name) + '\t' + (connected ? "connected" : "due") + '\t' +
                 plainCell(e.Status) + '\t' + plainCell(e.Items) + '\t' + plainCell(e.SizeBytes) + '\t' +
                 std::to_string(DurationToSeconds(e.TimeIndex));
-        if (v.outcome == DatabaseOutcome::WriteError || (v.outcome == DatabaseOutcome::PathNotFound &&
-                                                         !v.message.empty()))  // not connected, or went away
+        // A write error, a disk not connected, or one that went away during the walk.
+        if (v.outcome == DatabaseOutcome::WriteError ||
+            (v.outcome == DatabaseOutcome::PathNotFound && !v.message.empty()))
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
     }
     if (!run.visited().empty()) {  // none when its databases were deleted meanwhile
