@@ -34,7 +34,7 @@ inline constexpr std::string_view kWorking = "vCap4050";
 inline constexpr std::string_view kScheduledWorking = "vCap4060";
 inline constexpr std::string_view kWriteError = "vCap4025";
 
-// "Yes" / "No" of the Scheduled column.
+// "Yes" / "No" of the Scheduled column (and the buttons of the window's questions).
 inline constexpr std::string_view kScheduledYes = "vCap4120";
 inline constexpr std::string_view kScheduledNo = "vCap4110";
 

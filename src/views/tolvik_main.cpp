@@ -165,9 +165,11 @@ void TTolvikMain::connectRuns() {
     // A run started by hand that found nothing in a database with entries empties it only when confirmed.
     runs_->setEmptyQuestion([this](const QString& title) {
         if (closed_ || closePending_) return false;
-        return showNotice(this, {NoticeKind::Question, windowTitle(),
-                                 title + QStringLiteral("\n\n") +
-                                     captionText(state_.captions, caption::kConfirmEmptyIndex)});
+        return showNotice(
+            this, {NoticeKind::Question, windowTitle(),
+                   title + QStringLiteral("\n\n") + captionText(state_.captions, caption::kConfirmEmptyIndex),
+                   captionText(state_.captions, caption::kScheduledYes),
+                   captionText(state_.captions, caption::kScheduledNo)});
     });
     // A close asked for while a run worked goes on when the last run has finished.
     connect(runs_, &RunController::idle, this, [this] {
