@@ -168,7 +168,7 @@ int IndexCommand::run(const Args& args) {
     return failed ? kExitFailure : kExitOk;
 }
 
-const CliCommand<IndexCommand> reg(40, "index", "index [DB ...] | index --due",
+const CliCommand<IndexCommand> reg(40, "index", "index [--allow-empty] [DB ...] | index --due",
                                    "Re-index databases (the ticked ones, named ones, or --due)");
 
 }  // namespace
