@@ -243,6 +243,8 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap0760", "Find Copies"},
         {"vCap0770", "Not connected:"},
         {"vCap3035", "Index when its disk is connected"},
+        {"vCap0775", "Search as you type is off: not enough memory"},
+        {"vCap0785", "Not readable:"},
         {"vCap1057",
          "The folders of this database hold nothing now (is its disk connected?). Replace its catalogue with "
          "an empty one?"},
