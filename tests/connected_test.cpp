@@ -83,6 +83,57 @@ TEST(Connection, EveryFolderThereAndOnItsRecordedVolume) {
     EXPECT_TRUE(connectionOf(entryOf({photos}, "<ROOT-UUID>"), {{"/", "ROOT-UUID"}}).connected);
 }
 
+// The volume recorded beside the database decides for the folders it names, before the DiskId: by UUID where
+// it had one, else by mount source, type and mount point (tmpfs, network shares, FUSE).
+TEST(Connection, AFolderMustLieOnTheVolumeRecordedForIt) {
+    TempDir disk;
+    test::makeDirs(disk / "photos");
+    const std::string photos = disk / "photos";
+    const std::string mount = disk.path().substr(0, disk.path().size() - 1);
+    const Volume root{"/", "ROOT-UUID", "/dev/sda1", "ext4"};
+    const Volume usb{mount, "<null>", "usb-share", "tmpfs"};
+    const VolumeIdentity usbId{"", "usb-share", "tmpfs", mount};
+    const VolumeIdentity diskId{"DISK-1", "/dev/sdb1", "ext4", mount};
+    struct Case {
+        const char* what;
+        VolumeList volumes;
+        VolumeRecord record;
+        std::string diskId;
+        bool connected;
+    } cases[] = {
+        {"no UUID: the same source, type and mount point", {root, usb}, {{photos, usbId}}, "<null>", true},
+        {"unmounted, its mount point folder left behind", {root}, {{photos, usbId}}, "<null>", false},
+        {"another share mounted there",
+         {root, {mount, "<null>", "other-share", "tmpfs"}},
+         {{photos, usbId}},
+         "<null>",
+         false},
+        {"another type mounted there",
+         {root, {mount, "<null>", "usb-share", "nfs4"}},
+         {{photos, usbId}},
+         "<null>",
+         false},
+        {"a UUID decides, wherever it is mounted from",
+         {root, {mount, "disk-1", "/dev/sdc1", "ext4"}},
+         {{photos, diskId}},
+         "<null>",
+         true},
+        {"a volume without a UUID for a recorded one", {root, usb}, {{photos, diskId}}, "<DISK-1>", false},
+        {"the record names another folder: the DiskId decides",
+         {root},
+         {{photos + "x", usbId}},
+         "<null>",
+         true},
+        {"the record comes before the DiskId", {root}, {{photos, usbId}}, "<ROOT-UUID>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection got = connectionOf(entryOf({photos}, c.diskId), c.volumes, c.record);
+        EXPECT_EQ(got.connected, c.connected);
+        EXPECT_EQ(got.folder, c.connected ? "" : photos);
+    }
+}
+
 TEST(Connection, OneAnswerPerRowFromThisMachinesMountTable) {
     TempDir here;
     test::makeDirs(here / "a");

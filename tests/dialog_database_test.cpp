@@ -16,6 +16,7 @@
 
 #include "core/local_time.h"
 #include "core/semaphore.h"
+#include "core/volume_record.h"
 #include "dialogs/database_dialog.h"
 #include "dialogs/delete_dialog.h"
 #include "dialogs/export_dialog.h"
@@ -117,6 +118,45 @@ TEST(DatabaseDialogs, NewThenEditThenDeleteKeepTheCatalogueOnDisk) {
     EXPECT_EQ(f.treeCleared, 1);
     EXPECT_EQ(f.resultsCleared, 1);
     EXPECT_FALSE(f.state->vEditDB);
+}
+
+// A database made before its disk's volume could be read gets it at the next OK of Edit while its disk is
+// there, the title alone changed; with another volume under its folder, Edit keeps the recorded one.
+TEST(DatabaseDialogs, EditRecordsTheVolumeAfreshWhileTheDiskIsConnected) {
+    HostFixture f;
+    TempDir data;
+    makeDirs(data / "photos");
+    const std::string photos = data / "photos";
+    TolvikDialogs dialogs(f.host);
+    VolumeList volumes;  // nothing known yet
+    dialogs.newDialog().volumes = [&] { return volumes; };
+    dialogs.editDialog().volumes = [&] { return volumes; };
+    onNextModal([&](QWidget* w) {
+        child<QLineEdit>(w, "EditDBTitle")->setText(QStringLiteral("Photos"));
+        child<QPlainTextEdit>(w, "MemoInclFolder")->setPlainText(QString::fromStdString(photos));
+        child<QPushButton>(w, "BitBtnOk")->click();
+    });
+    dialogs.BitBtnNewDBClick();
+    ASSERT_EQ(f.state->indexList.size(), 1u);
+    const std::string record = volumeRecordPath(f.state->vPathDB, f.state->indexList[0].entry.RealName);
+    EXPECT_NE(f.catalogue().find("             ID:<null>\n"), std::string::npos);
+    EXPECT_TRUE(readVolumeRecord(record).empty());
+
+    for (const char* uuid : {"ROOT-UUID", "OTHER-UUID"}) {
+        SCOPED_TRACE(uuid);
+        volumes = {{"/", uuid}};
+        f.focused = 0;
+        onNextModal([&](QWidget* w) {
+            child<QLineEdit>(w, "EditDBTitle")->setText(QString::fromLatin1(uuid));
+            child<QPushButton>(w, "BitBtnOk")->click();
+        });
+        dialogs.BitBtnEditDBClick();
+        EXPECT_NE(f.catalogue().find("             ID:<ROOT-UUID>\n"), std::string::npos) << f.catalogue();
+        const VolumeRecord got = readVolumeRecord(record);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].folder, photos);
+        EXPECT_EQ(got[0].volume.uuid, "ROOT-UUID");
+    }
 }
 
 TEST(DatabaseDialogs, EditAndDeleteNeedASelectedRow) {

@@ -465,6 +465,44 @@ TEST(MainWindowIndexRun, StopPressPartWayRecordsAndSaves) {
     EXPECT_EQ(reread.indexList[0].entry.Items, a.Items);
 }
 
+// Index pressed on a database whose folder holds nothing now (its disk's mount point left behind): the
+// window asks before the empty files replace the catalogue, and No keeps the files and counts.
+TEST(MainWindowIndexRun, AnIndexThatWouldEmptyADatabaseAsksFirst) {
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Fixture fx;
+        fx.catalogue({"alpha"}, true, true);
+        std::filesystem::remove_all(fx.home / "alpha");
+        makeDirs(fx.home / "alpha");
+        const std::string stem = [&] {
+            TolvikState s(fx.home.path());
+            ReadDataBases(s);
+            return s.indexList.at(0).entry.RealName;
+        }();
+        const std::string dbt = fx.home / ("databases/" + stem + ".dbt");
+        const std::string before = readFile(dbt);
+        setNoticeResponder([&fx, yes](const Notice& n) {
+            fx.notices.push_back(n);
+            return n.kind == NoticeKind::Question ? yes : true;
+        });
+        Window win(fx.home.path());
+        win.child<QPushButton>("BitBtnIndexDB")->click();
+        win.waitForRuns();
+        ASSERT_EQ(fx.count(NoticeKind::Question), 1u);
+        EXPECT_TRUE(
+            fx.notices.back().text.contains(QStringLiteral("Replace its catalogue with an empty one?")));
+        EXPECT_TRUE(fx.notices.back().text.startsWith(QStringLiteral("alpha\n")));
+        const DatabaseEntry& e = win.state.indexList[0].entry;
+        EXPECT_EQ(e.Status, yes ? "Completed" : "Stopped");
+        EXPECT_EQ(e.Items, yes ? "0" : "9");
+        if (yes) {
+            EXPECT_EQ(test::readLines(dbt).size(), 1u);
+        } else {
+            EXPECT_EQ(readFile(dbt), before);
+        }
+    }
+}
+
 // A search over a database of 2,000,000 entries (made here) is stopped by a second press within
 // kStopWithinMs; the button and indicator return to idle, the rows found so far are shown, and an
 // index press during a search is refused with the stop-search notice.

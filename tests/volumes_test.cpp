@@ -50,6 +50,12 @@ TEST(MountInfo, ReadsMountPointsSourcesAndDevices) {
     EXPECT_EQ(m[1].mountPoint, "/media/ana/My Disk");
     EXPECT_EQ(m[1].source, "/dev/sdb1");
     EXPECT_EQ(m[2].source, "tmpfs");
+    // The file-system type follows the "-" whatever number of optional fields comes before it.
+    EXPECT_EQ(m[0].fsType, "ext4");
+    EXPECT_EQ(m[1].fsType, "vfat");
+    EXPECT_EQ(m[2].fsType, "tmpfs");
+    EXPECT_EQ(m[0].mountId, 22);
+    EXPECT_EQ(m[1].mountId, 45);
 }
 
 TEST(MountPointOf, DeepestContainingMountPoint) {

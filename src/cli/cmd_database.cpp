@@ -8,12 +8,28 @@
 
 #include "cli/database_args.h"
 #include "cli/guards.h"
+#include "core/file_names.h"
 #include "core/local_time.h"
+#include "core/terminal_text.h"
+#include "core/volume_record.h"
 #include "core/volumes.h"
 #include "store/database_edit.h"
 
 namespace tolvik::cli {
 namespace {
+
+// Records the volumes the include folders lie on now beside the database; a failure costs only the record
+// (the next index writes it), so it is told and the command still succeeds.
+void recordVolumes(const TolvikState& state, const DatabaseEntry& e, const DatabaseForm& form,
+                   const VolumeList& volumes) {
+    if (!isPlainFileStem(e.RealName)) return;
+    Status st = writeVolumeRecord(volumeRecordPath(state.vPathDB, e.RealName),
+                                  recordOfFolders(formFolderLines(form.includeText), volumes));
+    if (!st)
+        std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr)
+                  << ": the volumes of its folders were not recorded: " << forTerminal(st.message, stderr)
+                  << "\n";
+}
 
 // The guards every catalogue change passes first; loads the program when they pass.
 std::optional<Program> openForChange(const Args& args) {
@@ -46,7 +62,8 @@ class NewCommand : public Command {
         auto p = openForChange(args);
         if (!p) return kExitFailure;
         int row = -1;
-        Status st = newDatabase(*p->state, form, queryVolumes(), nowLocalSeconds(), !noTick_, row);
+        const VolumeList volumes = queryVolumes();
+        Status st = newDatabase(*p->state, form, volumes, nowLocalSeconds(), !noTick_, row);
         if (!st) return usageError(st.message);
         form_.warn(*p->state, form, row);
         // Added again under the lock to the catalogue as it is then, so a database another command
@@ -62,6 +79,7 @@ class NewCommand : public Command {
             return Status::success();
         });
         if (!saved) return kExitFailure;
+        recordVolumes(*p->state, added.entry, form, volumes);
         std::cout << added.entry.RealName << "\n";
         return kExitOk;
     }
@@ -86,9 +104,11 @@ class EditCommand : public Command {
         app.footer(
             "Changes a database named by its title or file stem. Only the values given change; a list\n"
             "given replaces the whole list (--exclude '' empties it). Giving --every, --unit or --start\n"
-            "switches the schedule on unless --schedule off is given. Its volume identity is recomputed\n"
-            "only when a folder list changed; its files and counts are kept. --index-on-connect yes\n"
-            "indexes it whenever its disk goes from not connected to connected (kept in tolvik.ini).");
+            "switches the schedule on unless --schedule off is given. Its volume identity (the disk its\n"
+            "folders lie on) is recorded afresh when --include is given, the same folders too (do it while\n"
+            "the disk is connected), or the exclude list changed; its files and counts are kept.\n"
+            "--index-on-connect yes indexes it whenever its disk goes from not connected to connected\n"
+            "(kept in tolvik.ini).");
         app_ = &app;
     }
     int run(const Args& args) override {
@@ -111,39 +131,43 @@ class EditCommand : public Command {
             form.scheduled = schedule_ == "on";
         else if (scheduleGiven)
             form.scheduled = true;
-        // Only the values given change; the volume query runs as the dialog runs it.
-        Status st = applyEdit(state, row, form, queryVolumes());
+        // Only the values given change; the volume query runs as the dialog runs it. Include folders given
+        // (the same ones too) are given their volumes afresh: a database made before its disk's UUID could be
+        // read gets it this way.
+        const VolumeList volumes = queryVolumes();
+        bool volumesRecomputed = false;
+        Status st = applyEdit(state, row, form, volumes, form_.given("--include"), &volumesRecomputed);
         if (!st) return usageError(st.message);
         form_.warn(state, form, row);
         // Only what the edit changes is applied to the row as it is on disk now: counts written by an
         // index run meanwhile are kept.
         const DatabaseEntry edited = state.indexList[static_cast<size_t>(row)].entry;
         p->settingsChange = onConnectChange(edited.RealName);  // none without --index-on-connect
-        return saveCatalogue(*p,
-                             [&](TolvikState& s, CatalogueChange&) {
-                                 int r = findRowByRealName(s, edited.RealName);
-                                 if (r < 0)
-                                     return Status::error("database '" + edited.Name +
-                                                          "' was deleted meanwhile; nothing was changed");
-                                 IndexRow& target = s.indexList[static_cast<size_t>(r)];
-                                 DatabaseEntry& e = target.entry;
-                                 e.Name = edited.Name;
-                                 e.Include = edited.Include;
-                                 e.IncludeShown = edited.IncludeShown;
-                                 e.Exclude = edited.Exclude;
-                                 e.ExcludeShown = edited.ExcludeShown;
-                                 e.ScheduledShown = edited.ScheduledShown;
-                                 e.ScheduledCode = edited.ScheduledCode;
-                                 e.Every = edited.Every;
-                                 e.TimeEvery = edited.TimeEvery;
-                                 e.StartDate = edited.StartDate;
-                                 e.StartTime = edited.StartTime;
-                                 e.DiskId = edited.DiskId;
-                                 if (!tick_.empty()) target.ticked = tick_ == "on";
-                                 return Status::success();
-                             })
-                   ? kExitOk
-                   : kExitFailure;
+        const bool saved = saveCatalogue(*p, [&](TolvikState& s, CatalogueChange&) {
+            int r = findRowByRealName(s, edited.RealName);
+            if (r < 0)
+                return Status::error("database '" + edited.Name +
+                                     "' was deleted meanwhile; nothing was changed");
+            IndexRow& target = s.indexList[static_cast<size_t>(r)];
+            DatabaseEntry& e = target.entry;
+            e.Name = edited.Name;
+            e.Include = edited.Include;
+            e.IncludeShown = edited.IncludeShown;
+            e.Exclude = edited.Exclude;
+            e.ExcludeShown = edited.ExcludeShown;
+            e.ScheduledShown = edited.ScheduledShown;
+            e.ScheduledCode = edited.ScheduledCode;
+            e.Every = edited.Every;
+            e.TimeEvery = edited.TimeEvery;
+            e.StartDate = edited.StartDate;
+            e.StartTime = edited.StartTime;
+            e.DiskId = edited.DiskId;
+            if (!tick_.empty()) target.ticked = tick_ == "on";
+            return Status::success();
+        });
+        if (!saved) return kExitFailure;
+        if (volumesRecomputed) recordVolumes(state, edited, form, volumes);
+        return kExitOk;
     }
 
   private:

@@ -39,6 +39,9 @@ class IndexCommand : public Command {
     void define(CLI::App& app) override {
         app.add_option("DB", names_, "Databases to index (titles or file stems); default: the ticked ones");
         app.add_flag("--due", due_, "Index the scheduled databases whose start has passed (for cron)");
+        app.add_flag(
+            "--allow-empty", allowEmpty_,
+            "Let a database that has entries be replaced by an empty one when its folders hold nothing");
         app.footer(
             "Re-indexes the databases named, or the ticked ones when none is named. With --due, indexes\n"
             "once the scheduled databases whose start has passed, as the window program's schedule does,\n"
@@ -48,17 +51,27 @@ class IndexCommand : public Command {
             "SIGTERM stops the run and, unlike the window's Stop button, never shrinks a database:\n"
             "databases finished before stay recorded, the one in progress keeps its previous files and\n"
             "counts and reads \"Stopped\" (exit status 130 for SIGINT, 143 for SIGTERM). Exit status 1\n"
-            "when a database could not be indexed or nothing is ticked.");
+            "when a database could not be indexed or nothing is ticked.\n"
+            "A database is indexed only while each include folder lies on the volume recorded for it (its\n"
+            "disk is connected); otherwise it keeps its files and reads \"Error: Path not Found\", and "
+            "stderr\n"
+            "says \"not connected: FOLDER\". A walk that finds nothing never empties a database that has\n"
+            "entries unless --allow-empty is given (never with --due): without it the database keeps its\n"
+            "files and reads \"Stopped\", and the exit status is 1.");
     }
     int run(const Args& args) override;
 
   private:
     std::vector<std::string> names_;
     bool due_ = false;
+    bool allowEmpty_ = false;
 };
 
 int IndexCommand::run(const Args& args) {
     if (due_ && !names_.empty()) return usageError("index --due takes no database names");
+    if (due_ && allowEmpty_)
+        return usageError(
+            "index --due never empties a database; --allow-empty is for databases named or ticked");
     if (!requireProgramFolder(args)) return kExitUsage;
 
     Program p = loadProgram(args);
@@ -83,6 +96,9 @@ int IndexCommand::run(const Args& args) {
     // An interrupted run never shrinks a database: the one in progress keeps its previous files.
     run.setStopKeepsOldFiles(true);
     run.setTicksFromFiles(true);
+    // A database whose folders hold nothing now (a disk whose mount point folder stayed behind, most often)
+    // is emptied only when asked for.
+    if (allowEmpty_) run.setConfirmEmpty([](const std::string&, std::stop_token) { return true; });
 
     // The run goes on this thread; Ctrl-C and SIGTERM reach its stop token through the watcher, which
     // also prints the progress the walk publishes.
@@ -131,11 +147,15 @@ int IndexCommand::run(const Args& args) {
         // The same raw values as `list`: plain numbers, sizes in bytes, the duration in seconds.
         std::cout << plainCell(e.Name) << '\t' << plainCell(e.Status) << '\t' << plainCell(e.Items) << '\t'
                   << plainCell(e.SizeBytes) << '\t' << DurationToSeconds(e.TimeIndex) << '\n';
-        // A write error, or a disk that went away during the walk (a folder missing from the start says
-        // nothing more than its status).
+        // A write error, a folder missing or not on its volume ("not connected: FOLDER"), or a disk that
+        // went away during the walk.
         if (v.outcome == DatabaseOutcome::WriteError ||
             (v.outcome == DatabaseOutcome::PathNotFound && !v.message.empty()))
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
+        if (v.outcome == DatabaseOutcome::EmptyRefused)
+            std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr)
+                      << ": its folders hold nothing now; its previous files and counts are kept (give "
+                         "--allow-empty to replace them with an empty database)\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
     failed = !outputWritten() || failed;
@@ -148,7 +168,7 @@ int IndexCommand::run(const Args& args) {
     return failed ? kExitFailure : kExitOk;
 }
 
-const CliCommand<IndexCommand> reg(40, "index", "index [DB ...] | index --due",
+const CliCommand<IndexCommand> reg(40, "index", "index [--allow-empty] [DB ...] | index --due",
                                    "Re-index databases (the ticked ones, named ones, or --due)");
 
 }  // namespace

@@ -36,7 +36,8 @@ class ListCommand : public Command {
             out += "[";
             bool first = true;
             // Every database's disk from one read of the mount table.
-            const std::vector<Connection> connections = connectionOfDatabases(p.state->indexList);
+            const std::vector<Connection> connections =
+                connectionOfDatabases(p.state->indexList, p.state->vPathDB);
             for (size_t r = 0; r < p.state->indexList.size(); ++r) {
                 const IndexRow& row = p.state->indexList[r];
                 const DatabaseEntry& e = row.entry;

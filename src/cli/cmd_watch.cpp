@@ -122,7 +122,7 @@ void Watch::look(bool dueTick) {
     TolvikState& state = *p.state;
     // Each database's disk, from one read of the mount table. A database seen for the first time (the
     // watch's start, or one made since) has nothing to compare with: only a change counts.
-    const std::vector<Connection> connections = connectionOfDatabases(state.indexList);
+    const std::vector<Connection> connections = connectionOfDatabases(state.indexList, state.vPathDB);
     for (int r : tracker_.update(state.indexList, connections)) {
         const DatabaseEntry& e = state.indexList[static_cast<size_t>(r)].entry;
         const Connection& c = connections[static_cast<size_t>(r)];
@@ -209,8 +209,9 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
         line += '\t' + plainCell(e.Name) + '\t' + (connected ? "connected" : "due") + '\t' +
                 plainCell(e.Status) + '\t' + plainCell(e.Items) + '\t' + plainCell(e.SizeBytes) + '\t' +
                 std::to_string(DurationToSeconds(e.TimeIndex));
+        // A write error, a disk not connected, or one that went away during the walk.
         if (v.outcome == DatabaseOutcome::WriteError ||
-            (v.outcome == DatabaseOutcome::PathNotFound && !v.message.empty()))  // its disk went away
+            (v.outcome == DatabaseOutcome::PathNotFound && !v.message.empty()))
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + v.message, stderr) << "\n";
     }
     if (!run.visited().empty()) {  // none when its databases were deleted meanwhile

@@ -78,9 +78,11 @@ std::vector<MountInfoLine> parseMountInfo(std::string_view text) {
             static_cast<unsigned>(std::strtoul(std::string(f[2].substr(0, colon)).c_str(), nullptr, 10));
         m.minor =
             static_cast<unsigned>(std::strtoul(std::string(f[2].substr(colon + 1)).c_str(), nullptr, 10));
+        m.mountId = static_cast<int>(std::strtol(std::string(f[0]).c_str(), nullptr, 10));
         m.mountPoint = unescapeOctal(f[4]);
         size_t dash = 6;
         while (dash < f.size() && f[dash] != "-") ++dash;
+        if (dash + 1 < f.size()) m.fsType = unescapeOctal(f[dash + 1]);
         if (dash + 2 < f.size()) m.source = unescapeOctal(f[dash + 2]);
         if (m.mountPoint.empty() || m.mountPoint[0] != '/') continue;
         out.push_back(std::move(m));
@@ -118,14 +120,15 @@ VolumeList queryVolumes() {
         }
         if (uuid.empty()) uuid = std::string(kNullVolume);
         // A later mount on the same point hides the earlier one.
+        Volume volume{m.mountPoint, uuid, m.source, m.fsType, m.mountId};
         bool replaced = false;
         for (auto& v : volumes) {
             if (v.mountPoint == m.mountPoint) {
-                v.uuid = uuid;
+                v = volume;
                 replaced = true;
             }
         }
-        if (!replaced) volumes.push_back({m.mountPoint, uuid});
+        if (!replaced) volumes.push_back(std::move(volume));
     }
     return volumes;
 }

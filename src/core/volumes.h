@@ -11,6 +11,9 @@ namespace tolvik {
 struct Volume {
     std::string mountPoint;
     std::string uuid;
+    std::string source{};  // the mount table's source: "/dev/sdb1", "tmpfs", "server:/share" …
+    std::string fsType{};  // "ext4", "tmpfs", "nfs4" …
+    int mountId = -1;      // the mount table's number of this mount; a new mount gets a new one
 };
 using VolumeList = std::vector<Volume>;
 
@@ -26,7 +29,9 @@ VolumeList queryVolumes();
 struct MountInfoLine {
     std::string mountPoint;
     std::string source;
+    std::string fsType;
     unsigned major = 0, minor = 0;
+    int mountId = -1;
 };
 std::vector<MountInfoLine> parseMountInfo(std::string_view mountinfo);
 

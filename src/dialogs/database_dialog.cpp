@@ -18,7 +18,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/connected.h"
+#include "core/file_names.h"
 #include "core/local_time.h"
+#include "core/volume_record.h"
 #include "dialogs/dialog_texts.h"
 #include "views/notices.h"
 
@@ -281,6 +284,15 @@ void TDatabaseDialog::folderClick(bool includeList) {
     memo->setFocus();
 }
 
+void TDatabaseDialog::recordVolumes(int row, const VolumeList& now) {
+    if (!volumes || row < 0 || row >= static_cast<int>(s_.indexList.size())) return;  // no volume query
+    const DatabaseEntry& e = s_.indexList[static_cast<size_t>(row)].entry;
+    if (!isPlainFileStem(e.RealName)) return;
+    // A record that cannot be written costs only itself: the next index writes it.
+    writeVolumeRecord(volumeRecordPath(s_.vPathDB, e.RealName),
+                      recordOfFolders(formFolderLines(form().includeText), now));
+}
+
 void TDatabaseDialog::SpeedButtonIncFolderClick() { folderClick(true); }
 void TDatabaseDialog::SpeedButtonExcFolderClick() { folderClick(false); }
 
@@ -300,9 +312,11 @@ void TNewDBMain::BitBtnOkClick() {
     if (formRefusedSilently(raw)) return;  // stays open, says nothing (blank folders too)
     trimFolderLines();
     int row = -1;
-    Status st = newDatabase(s_, form(), volumes ? volumes() : VolumeList{}, nowLocalSeconds(), true, row);
+    const VolumeList now = volumes ? volumes() : VolumeList{};
+    Status st = newDatabase(s_, form(), now, nowLocalSeconds(), true, row);
     if (!st) return showRefusal(st);
     addedRow_ = row;
+    recordVolumes(row, now);
     if (row >= 0 && row < static_cast<int>(s_.indexList.size()))
         keepIndexOnConnectChoice(s_.indexList[static_cast<size_t>(row)].entry.RealName);
     accept();
@@ -324,8 +338,22 @@ void TEditDBMain::BitBtnOkClick() {
     const DatabaseForm raw = form();
     if (formRefusedSilently(raw)) return;
     trimFolderLines();
-    Status st = applyEdit(s_, row_, form(), volumes ? volumes() : VolumeList{});
+    const VolumeList now = volumes ? volumes() : VolumeList{};
+    // The volumes under the folders are recorded afresh when they changed, or when the database's disk is
+    // connected now (an identity an older version could not read is taken then); an edit while the disk
+    // is out keeps the volume it was recorded on.
+    bool afresh = false;
+    if (row_ >= 0 && row_ < static_cast<int>(s_.indexList.size())) {
+        const DatabaseEntry& e = s_.indexList[static_cast<size_t>(row_)].entry;
+        const VolumeRecord record = isPlainFileStem(e.RealName)
+                                        ? readVolumeRecord(volumeRecordPath(s_.vPathDB, e.RealName))
+                                        : VolumeRecord{};
+        afresh = connectionOf(e, now, record).connected;
+    }
+    bool recomputed = false;
+    Status st = applyEdit(s_, row_, form(), now, afresh, &recomputed);
     if (!st) return showRefusal(st);
+    if (recomputed) recordVolumes(row_, now);
     if (row_ >= 0 && row_ < static_cast<int>(s_.indexList.size()))
         keepIndexOnConnectChoice(s_.indexList[static_cast<size_t>(row_)].entry.RealName);
     accept();

@@ -46,6 +46,8 @@ class TDatabaseDialog : public QDialog {
     void BitBtnCancelClick() { reject(); }
 
   protected:
+    // Writes the volumes the form's include folders lie on as the record of the database in `row`.
+    void recordVolumes(int row, const VolumeList& now);
     TDatabaseDialog(TolvikState& state, bool editing, QWidget* parent);
     void setForm(const DatabaseForm& form);
     // The index-on-connect box: ticked from indexesOnConnect(realName) (unticked for ""), kept by OK.

@@ -11,6 +11,7 @@
 #include "core/local_time.h"
 #include "core/path_helpers.h"
 #include "core/run_guards.h"
+#include "core/volume_record.h"
 #include "index/schedule.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
@@ -133,11 +134,13 @@ void IndexRun::advance() {
         const int row = findRowByRealName(s_, name);
         if (row < 0 || !rowChosen(row)) continue;
         WalkRequest request;
-        if (!prepareOne(row, request)) {
+        if (std::string missing = prepareOne(row, request); !missing.empty()) {
             VisitedDatabase v;
             v.row = row;
             v.realName = name;
             v.outcome = DatabaseOutcome::PathNotFound;
+            v.message = "not connected: " + missing;
+            v.notConnected = missing;
             recordOne(std::move(v));
             continue;
         }
@@ -145,8 +148,8 @@ void IndexRun::advance() {
     }
 }
 
-// The row's folders and file stem, the counters and panels reset; false when an include folder is missing.
-bool IndexRun::prepareOne(int row, WalkRequest& request) {
+// The row's folders and file stem, the counters and panels reset; the first include folder that is missing.
+std::string IndexRun::prepareOne(int row, WalkRequest& request) {
     resetWalkCounters(s_);
     s_.vNameFileIndex.clear();
     s_.vTimeIndexComienzo = s_.vTimeIndexFinal = nowMillis();
@@ -159,10 +162,20 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.excludeFolders = folderEntries(s_, e.Exclude);
     request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
     request.walk = walkOptions_;
+    // The walk itself asks whether each folder is on the database's volume (off this thread: a hung
+    // mount must not hold the window), and again at its end.
+    request.checkVolumes = true;
+    request.diskId = e.DiskId;
+    // A run nobody started by hand never empties a database; one started by hand does when confirmed.
+    request.emptyWalk = s_.vScheduled ? EmptyWalk::NotConnected : EmptyWalk::Ask;
+    if (!s_.vScheduled && confirmEmpty_)
+        request.confirmEmpty = [confirm = confirmEmpty_, title = e.Name, stop = stop_.get_token()] {
+            return confirm(title, stop);
+        };
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
-        if (!isFolder(withSlash(inc))) return false;
-    return true;
+        if (!isFolder(withSlash(inc))) return inc;
+    return {};
 }
 
 // The walk goes to the launcher with a cursor and flags of its own: nothing of the owner's state is
@@ -186,7 +199,12 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
         cursor.walkProgress = progress;
         // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
         removeStaleTemporaries(request.folder, request.realName);
-        out.status = walkDatabase(cursor, flags, request, &out.kept, &out.diskLeft);
+        WalkReport report;
+        out.status = walkDatabase(cursor, flags, request, report);
+        out.kept = report.kept;
+        out.diskLeft = report.diskLeft;
+        out.emptyRefused = report.emptyRefused;
+        out.notConnected = report.notConnected;
         out.stopped = stop.stop_requested() || outside.stop_requested();
         out.items = cursor.vContIndex;
         return out;
@@ -215,11 +233,14 @@ void IndexRun::walkDone(const std::string& realName, int row, WalkOutcome outcom
         // stay.
         v.outcome = DatabaseOutcome::PathNotFound;
         v.message = outcome.status.message;
+        v.notConnected = outcome.notConnected;
     } else if (!outcome.status) {
         v.outcome = DatabaseOutcome::WriteError;
         v.message = outcome.status.message;
     } else if (outcome.kept) {
         v.outcome = DatabaseOutcome::Stopped;
+    } else if (outcome.emptyRefused) {
+        v.outcome = DatabaseOutcome::EmptyRefused;
     }
     recordOne(std::move(v));
     if (!launching_) advance();  // a walk that ran on a worker: the run goes on from here
@@ -235,6 +256,7 @@ void IndexRun::recordOne(VisitedDatabase v) {
         if (v.outcome == DatabaseOutcome::Completed) {
             ::unlink((s_.vPathDB + v.realName + ".dbt").c_str());
             ::unlink((s_.vPathDB + v.realName + ".prt").c_str());
+            ::unlink(volumeRecordPath(s_.vPathDB, v.realName).c_str());
         }
         return;
     }
@@ -248,6 +270,7 @@ void IndexRun::recordOne(VisitedDatabase v) {
             setIndexRowStatus(s_, e, status::kWriteError);
             break;
         case DatabaseOutcome::Stopped:
+        case DatabaseOutcome::EmptyRefused:
             setIndexRowStatus(s_, e, status::kStopped);
             break;
         case DatabaseOutcome::Completed: {
@@ -271,7 +294,8 @@ void IndexRun::recordOne(VisitedDatabase v) {
         }
     }
     // A stopped database keeps its schedule too: nothing was done for it, so a due run comes again.
-    if (v.outcome != DatabaseOutcome::Stopped) advanceStartTimeAfterRun(e, nowLocalMillis());
+    if (v.outcome != DatabaseOutcome::Stopped && v.outcome != DatabaseOutcome::EmptyRefused)
+        advanceStartTimeAfterRun(e, nowLocalMillis());
     v.entry = e;
     const bool filesReplaced = v.outcome == DatabaseOutcome::Completed;
     const auto changedRow = v.row;
@@ -306,6 +330,7 @@ void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) 
                 if (filesReplaced) {
                     ::unlink((s.vPathDB + recorded->RealName + ".dbt").c_str());
                     ::unlink((s.vPathDB + recorded->RealName + ".prt").c_str());
+                    ::unlink(volumeRecordPath(s.vPathDB, recorded->RealName).c_str());
                 }
                 problems_.push_back("database \"" + recorded->Name +
                                     "\" was deleted while it was indexed; its new files were removed");

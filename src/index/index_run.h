@@ -41,15 +41,19 @@ enum class IndexPress {
 // How one visited database ended.
 // Stopped: the run was stopped during this database's walk and the run keeps old files on a stop
 // (setStopKeepsOldFiles): its previous files, counts and schedule are kept, its status is "Stopped".
-enum class DatabaseOutcome { Completed, PathNotFound, WriteError, Stopped };
+// EmptyRefused: a run started by hand found nothing in a database that had entries, and emptying it was not
+// confirmed (setConfirmEmpty): kept as a stopped one is. PathNotFound: an include folder is missing or not
+// on the database's volume (the message then says "not connected: FOLDER"), or its disk went away.
+enum class DatabaseOutcome { Completed, PathNotFound, WriteError, Stopped, EmptyRefused };
 
 struct VisitedDatabase {
     int row = -1;
     std::string realName;
     DatabaseOutcome outcome = DatabaseOutcome::Completed;
-    bool stopped = false;  // the run was stopped while this database was walked
-    std::string message;   // why the files could not be written, or which disk went away during the walk
-    DatabaseEntry entry;   // the row as recorded (it may have been deleted meanwhile by another process)
+    bool stopped = false;      // the run was stopped while this database was walked
+    std::string message;       // why the files could not be written, or which disk went away during the walk
+    std::string notConnected;  // PathNotFound: the include folder missing or not on the database's volume
+    DatabaseEntry entry;       // the row as recorded (it may have been deleted meanwhile by another process)
 };
 
 // The texts of the four status panels of the Index tab (the item path is shown shortened by the caller).
@@ -60,9 +64,11 @@ struct IndexPanels {
 // What one database's walk reports back to the run's owner.
 struct WalkOutcome {
     Status status;
-    bool kept = false;      // a stopped walk kept the previous files
-    bool stopped = false;   // the run was stopped while this database was walked
-    bool diskLeft = false;  // the disk went away during the walk: the previous files were kept
+    bool kept = false;          // a stopped walk kept the previous files
+    bool stopped = false;       // the run was stopped while this database was walked
+    bool diskLeft = false;      // the disk went away during the walk: the previous files were kept
+    bool emptyRefused = false;  // the walk found nothing and emptying the database was not confirmed
+    std::string notConnected;   // the include folder not on its volume (diskLeft is set too)
     int64_t items = 0;
 };
 
@@ -110,6 +116,14 @@ class IndexRun {
     // the run flag.
     void setWalkOptions(WalkOptions options) { walkOptions_ = std::move(options); }
 
+    // Asked, on the walk's thread, when a run started by hand found nothing in a database (named by its
+    // title) whose files have entries: true lets the empty files replace them. None: never (the database
+    // keeps its files, DatabaseOutcome::EmptyRefused). A scheduled or on-connect run never asks: such a
+    // database counts as not connected. The function must be safe to call from another thread.
+    // `stop` is the run's: a stop asked for while the question waits ends the wait (answer: no).
+    using ConfirmEmpty = std::function<bool(const std::string& title, std::stop_token stop)>;
+    void setConfirmEmpty(ConfirmEmpty confirm) { confirmEmpty_ = std::move(confirm); }
+
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
     // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
@@ -135,7 +149,7 @@ class IndexRun {
   private:
     bool rowChosen(int row) const;
     void advance();  // visits the next chosen rows until a walk is launched or the run ends
-    bool prepareOne(int row, WalkRequest& request);
+    std::string prepareOne(int row, WalkRequest& request);  // the include folder missing, if any
     void launchWalk(int row, WalkRequest request);
     void walkDone(const std::string& realName, int row, WalkOutcome outcome);
     void recordOne(VisitedDatabase v);
@@ -149,6 +163,7 @@ class IndexRun {
     bool stopKeepsOldFiles_ = false;
     bool ticksFromFiles_ = false;
     WalkOptions walkOptions_;
+    ConfirmEmpty confirmEmpty_;
     IndexSemaphore semaphore_;
     Launcher launcher_;
     std::function<void()> finished_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/connected.h"
 #include "index/database_files.h"
 #include "index/walk_listing.h"
 #include "index/walker.h"
@@ -23,7 +24,8 @@ Status targetIsReplaceable(const std::string& path) {
 
 Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
-                          bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft) {
+                          bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft,
+                          ReplaceGuard* guard) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
     flags.vCloseFiles = false;
@@ -67,6 +69,35 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         if (kept) *kept = true;
         return Status::success();
     }
+    if (guard) {
+        auto keepOldFiles = [&] {
+            s.vFInfoFiles.abort();
+            s.vFInfoPath.abort();
+            flags.vCloseFiles = true;
+        };
+        // What the walk read is another volume's (or a bare mount point's): it never replaces the catalogue.
+        std::string moved = guard->folderMoved ? guard->folderMoved() : std::string();
+        if (moved.empty() && s.vContIndex == 0 && guard->emptyWalk != EmptyWalk::Replace &&
+            itemFileHasEntries(folder + realName + ".dbt")) {
+            const bool stoppedNow = stopped || walkStopRequested(flags, options);
+            if (guard->emptyWalk == EmptyWalk::NotConnected && !stoppedNow) {
+                moved = guard->firstFolder;
+            } else if (stoppedNow || !guard->confirmEmpty || !guard->confirmEmpty()) {
+                keepOldFiles();
+                if (!stoppedNow)
+                    guard->emptyRefused = true;
+                else if (kept)
+                    *kept = true;
+                return Status::success();
+            }
+        }
+        if (!moved.empty()) {
+            keepOldFiles();
+            guard->notConnected = moved;
+            if (diskLeft) *diskLeft = true;
+            return Status::error("not connected: " + moved);
+        }
+    }
     Status a = s.vFInfoFiles.finish();
     Status b = s.vFInfoPath.finish();
     // The two renames are not one step: refuse up front what would make only the second fail (a
@@ -95,15 +126,56 @@ void resetWalkCounters(WalkCursor& s) {
 }
 
 Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, bool* kept, bool* diskLeft) {
+    WalkReport report;
+    Status st = walkDatabase(s, flags, request, report);
+    if (kept) *kept = report.kept;
+    if (diskLeft) *diskLeft = report.diskLeft;
+    return st;
+}
+
+Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, WalkReport& report) {
+    report = {};
     resetWalkCounters(s);
+    WalkStartCheck start;
+    ReplaceGuard guard;
+    if (request.checkVolumes) {
+        start = checkBeforeWalk(request.includeFolders, request.diskId, request.folder, request.realName);
+        if (!start.connection.connected) {
+            report.diskLeft = true;
+            report.notConnected = start.connection.folder;
+            return Status::error("not connected: " + start.connection.folder);
+        }
+        guard.folderMoved = [&start] { return folderMovedSince(start.places); };
+    }
+    guard.emptyWalk = request.emptyWalk;
+    guard.confirmEmpty = request.confirmEmpty;
+    if (!request.includeFolders.empty()) guard.firstFolder = request.includeFolders.front();
     for (const std::string& ex : request.excludeFolders) {
         // A folder given with its trailing "/" is not given a second one: it must still match.
         s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
     }
     Status st = writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
-                                   request.stoppedKeepsOldFiles, kept, request.walk, diskLeft);
+                                   request.stoppedKeepsOldFiles, &report.kept, request.walk, &report.diskLeft,
+                                   &guard);
     s.vPathExclDB.clear();
+    report.emptyRefused = guard.emptyRefused;
+    if (!guard.notConnected.empty()) report.notConnected = guard.notConnected;
+    // The new pair is in place: the volumes it was read from are the database's from now on. A record that
+    // cannot be written costs only itself (the next index writes it again); a stopped walk leaves it to the
+    // next whole one.
+    if (st && request.checkVolumes && !report.kept && !report.emptyRefused &&
+        !walkStopRequested(flags, request.walk))
+        writeVolumeRecord(volumeRecordPath(request.folder, request.realName), start.volumes);
     return st;
+}
+
+bool itemFileHasEntries(const std::string& path) {
+    bool found = false;
+    forEachItemLine(path, [&found](std::string_view line) {
+        found = !line.empty();
+        return !found;
+    });
+    return found;
 }
 
 bool isDatabaseTemporaryName(const std::string& name) {

@@ -1,6 +1,7 @@
 // Writes one database's item and path files: the header, then for each include folder its path line
 // and its walk. Both files appear under their names only when the walk ends (finished or stopped).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,11 @@
 #include "index/walker.h"
 
 namespace tolvik {
+
+// What replaces a database that had entries by an empty one: Replace does it; NotConnected keeps the
+// previous files and reports the first include folder not connected (a run nobody asked for by hand);
+// Ask keeps them unless WalkRequest::confirmEmpty says yes.
+enum class EmptyWalk { Replace, NotConnected, Ask };
 
 // What one walk of a database needs: where its two files go, their stem, and the folders to walk and to
 // leave out (byte for byte; a trailing "/" is added to each when missing).
@@ -21,6 +27,24 @@ struct WalkRequest {
     bool stoppedKeepsOldFiles = false;
     // How the walk reads folders and learns of a stop (threads, stop check; see index/walker.h).
     WalkOptions walk;
+    // A database's index: the walk starts only when every include folder lies on the volume the database
+    // recorded for it (`diskId` and its volume record in `folder`, core/connected.h), its files replace the
+    // previous ones only when every folder is still on the device and mount it was on at the start, and the
+    // volumes under the folders are recorded once they have. Off for a plain walk (`tolvik-cli walk`).
+    bool checkVolumes = false;
+    std::string diskId;
+    // What a walk that finds nothing does to a database whose item file has entries.
+    EmptyWalk emptyWalk = EmptyWalk::Replace;
+    // Asked (on the walk's thread) with EmptyWalk::Ask; true lets the empty files replace the previous ones.
+    std::function<bool()> confirmEmpty;
+};
+
+// How one database's walk ended, beyond its status.
+struct WalkReport {
+    bool kept = false;          // a stopped walk kept the previous files (stoppedKeepsOldFiles)
+    bool diskLeft = false;      // the folder's volume went away or is not the recorded one: files kept
+    bool emptyRefused = false;  // it found nothing, and emptying the database was not confirmed: files kept
+    std::string notConnected;   // the include folder not on its volume (then diskLeft is set too)
 };
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
@@ -32,6 +56,21 @@ struct WalkRequest {
 // is an error saying which folder, and `diskLeft` (when given) is set.
 Status walkDatabase(WalkCursor& state, RunFlags& flags, const WalkRequest& request, bool* kept = nullptr,
                     bool* diskLeft = nullptr);
+// The same with the request's volume checks and empty-walk rule: a folder not on its recorded volume at the
+// start, or not on the same device and mount at the end, ends it as a disk that left, with the message
+// "not connected: FOLDER".
+Status walkDatabase(WalkCursor& state, RunFlags& flags, const WalkRequest& request, WalkReport& report);
+
+// What writeDatabaseFiles asks once the walk has ended, before its files replace the previous ones.
+struct ReplaceGuard {
+    // The end check: the include folder that no longer lies where it lay at the start (empty: none).
+    std::function<std::string()> folderMoved;
+    EmptyWalk emptyWalk = EmptyWalk::Replace;
+    std::function<bool()> confirmEmpty;
+    std::string firstFolder;    // the folder reported when an empty walk counts as not connected
+    bool emptyRefused = false;  // set when an empty walk was refused as not confirmed
+    std::string notConnected;   // set to the folder when the walk's files were dropped as not connected
+};
 
 // The walk's counters back to their start: vContIndex, CONT_FOLDER, STARTDIR_TEMP and vPathExclDB.
 // walkDatabase calls it first; the index run also before it checks the include folders, so its panels never
@@ -47,7 +86,11 @@ void resetWalkCounters(WalkCursor& state);
 Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
-                          const WalkOptions& options = {}, bool* diskLeft = nullptr);
+                          const WalkOptions& options = {}, bool* diskLeft = nullptr,
+                          ReplaceGuard* guard = nullptr);
+
+// Whether an item file holds at least one entry line after its header (false when it cannot be read).
+bool itemFileHasEntries(const std::string& path);
 
 // Removes temporary files of `realName`'s item and path files ("NAME.dbt.XXXXXX", "NAME.prt.XXXXXX")
 // that a run which died left in `folder`. Call only while holding the index semaphore. Returns how

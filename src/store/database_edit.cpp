@@ -189,16 +189,20 @@ Status newDatabase(TolvikState& s, const DatabaseForm& form, const VolumeList& v
     return Status::success();
 }
 
-Status applyEdit(TolvikState& s, int row, const DatabaseForm& form, const VolumeList& volumes) {
+Status applyEdit(TolvikState& s, int row, const DatabaseForm& form, const VolumeList& volumes,
+                 bool volumesAfresh, bool* recomputed) {
     s.vWriteDatabaseIni = false;
+    if (recomputed) *recomputed = false;
     if (row < 0 || row >= static_cast<int>(s.indexList.size())) return Status::error("no such database");
     if (Status st = checkForm(s, form); !st) return st;
     DatabaseEntry& e = s.indexList[static_cast<size_t>(row)].entry;
     storeForm(s, e, form);
     std::string diskId = composeDiskId(formFolderLines(form.includeText), volumes);
-    if (!sameIgnoringCase(e.Include, s.vEditIncludeFolder) ||
-        !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder))
+    if (volumesAfresh || !sameIgnoringCase(e.Include, s.vEditIncludeFolder) ||
+        !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder)) {
         e.DiskId = diskId;
+        if (recomputed) *recomputed = true;
+    }
     notifyRowChanged(s.listListener, ListId::Index, row);
     s.vWriteDatabaseIni = true;
     return Status::success();

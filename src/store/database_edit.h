@@ -55,10 +55,13 @@ Status newDatabase(TolvikState& state, const DatabaseForm& form, const VolumeLis
 // message worth showing.
 bool formRefusedSilently(const DatabaseForm& form);
 
-// Stores the form in the row; counts, status, RealName and files stay. DiskId is recomputed only when
-// a folder list differs from the one loadEditForm remembered, ignoring letter case. Same refusals
-// as newDatabase. Sets vWriteDatabaseIni.
-Status applyEdit(TolvikState& state, int row, const DatabaseForm& form, const VolumeList& volumes);
+// Stores the form in the row; counts, status, RealName and files stay. DiskId is recomputed when a
+// folder list differs from the one loadEditForm remembered, ignoring letter case, and always with
+// `volumesAfresh` (the include folders given again); `recomputed` (when given) tells whether it was, and so
+// whether the caller records the volumes under the folders anew (core/volume_record.h). Same refusals as
+// newDatabase. Sets vWriteDatabaseIni.
+Status applyEdit(TolvikState& state, int row, const DatabaseForm& form, const VolumeList& volumes,
+                 bool volumesAfresh = false, bool* recomputed = nullptr);
 
 // Removes the row and renumbers the rows; no file is touched yet (saveDeletion does that, catalogue
 // first). With the last row gone, empties the search list (catalogueRemoved); otherwise sets

@@ -34,7 +34,7 @@ inline constexpr std::string_view kWorking = "vCap4050";
 inline constexpr std::string_view kScheduledWorking = "vCap4060";
 inline constexpr std::string_view kWriteError = "vCap4025";
 
-// "Yes" / "No" of the Scheduled column.
+// "Yes" / "No" of the Scheduled column (and the buttons of the window's questions).
 inline constexpr std::string_view kScheduledYes = "vCap4120";
 inline constexpr std::string_view kScheduledNo = "vCap4110";
 
@@ -72,6 +72,8 @@ inline constexpr std::string_view kSelectDatabasesToExport = "vCap4460";
 inline constexpr std::string_view kFindCopies = "vCap0760";
 inline constexpr std::string_view kNotConnected = "vCap0770";
 inline constexpr std::string_view kIndexOnConnect = "vCap3035";
+// The question before a run started by hand empties a database whose folders hold nothing now.
+inline constexpr std::string_view kConfirmEmptyIndex = "vCap1057";
 }  // namespace caption
 
 }  // namespace tolvik

@@ -283,6 +283,9 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap7737", "Could not read:"},
         {"vCap7738", "Type"},
         {"vHlp7700", "Where the space goes: the ticked databases, or the selected one, in pictures"},
+        {"vCap1057",
+         "The folders of this database hold nothing now (is its disk connected?). Replace its catalogue with "
+         "an empty one?"},
     };
     return set;
 }

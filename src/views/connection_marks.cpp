@@ -92,9 +92,10 @@ void ConnectionMarks::startLook() {
     signature_ = folderSignature();
     const uint64_t look = ++looks_;
     try {
-        std::thread([mailbox = mailbox_, look, rows = state_.indexList, hook = lookHook_]() mutable {
+        std::thread([mailbox = mailbox_, look, rows = state_.indexList, dbFolder = state_.vPathDB,
+                     hook = lookHook_]() mutable {
             if (hook) hook();
-            std::vector<Connection> answers = connectionOfDatabases(rows);
+            std::vector<Connection> answers = connectionOfDatabases(rows, dbFolder);
             std::lock_guard lock(mailbox->lock);
             if (ConnectionMarks* owner = mailbox->owner) {
                 mailbox->done.push_back({look, std::move(rows), std::move(answers)});
@@ -131,6 +132,8 @@ std::string ConnectionMarks::folderSignature() const {
     for (const IndexRow& row : state_.indexList) {
         const DatabaseEntry& e = row.entry;
         s.append(e.RealName).append(1, '\x1f').append(e.Include).append(1, '\x1f').append(e.DiskId);
+        // A completed index records the volumes under the folders anew (the database's volume record).
+        s.append(1, '\x1f').append(e.LastUpdate);
         s.append(1, '\x1e');
     }
     return s;
@@ -142,7 +145,7 @@ void ConnectionMarks::recheck() {
     lookAgain_ = false;
     signature_ = folderSignature();
     applied_ = ++looks_;
-    apply(state_.indexList, connectionOfDatabases(state_.indexList));
+    apply(state_.indexList, connectionOfDatabases(state_.indexList, state_.vPathDB));
 }
 
 void ConnectionMarks::apply(const std::vector<IndexRow>& rows, const std::vector<Connection>& answers) {

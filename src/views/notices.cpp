@@ -1,5 +1,6 @@
 #include "views/notices.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <map>
 #include <utility>
@@ -47,10 +48,14 @@ bool showNotice(QWidget* parent, const Notice& notice) {
     if (it != presenters().end() && it->second) return it->second(parent, notice);
     switch (notice.kind) {
         case NoticeKind::Question:
-        case NoticeKind::OpenMany:
-            return QMessageBox::question(parent, notice.title, notice.text,
-                                         QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No) == QMessageBox::Yes;
+        case NoticeKind::OpenMany: {
+            QMessageBox box(QMessageBox::Question, notice.title, notice.text,
+                            QMessageBox::Yes | QMessageBox::No, parent);
+            box.setDefaultButton(QMessageBox::No);
+            if (!notice.yes.isEmpty()) box.button(QMessageBox::Yes)->setText(QLatin1Char('&') + notice.yes);
+            if (!notice.no.isEmpty()) box.button(QMessageBox::No)->setText(QLatin1Char('&') + notice.no);
+            return box.exec() == QMessageBox::Yes;
+        }
         case NoticeKind::Warning:
         case NoticeKind::StopIndex:
         case NoticeKind::StopSearch:

@@ -24,6 +24,9 @@ struct Notice {
     NoticeKind kind = NoticeKind::Information;
     QString title;
     QString text;
+    // The buttons of a Question in the current language; empty: the toolkit's own words.
+    QString yes{};
+    QString no{};
 };
 
 using NoticeResponder = std::function<bool(const Notice&)>;

@@ -2,6 +2,9 @@
 
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "core/local_time.h"
 #include "search/result_table.h"
@@ -82,10 +85,41 @@ RunController::RunController(TolvikState& state, IndexRun& run, QObject* parent)
         Q_EMIT indexFinished();
         if (!busy()) Q_EMIT idle();
     });
+    run_.setConfirmEmpty([this](const std::string& title, std::stop_token stop) {
+        return confirmEmptyFromWorker(title, stop);
+    });
+}
+
+bool RunController::confirmEmptyFromWorker(const std::string& title, std::stop_token stop) {
+    // The question goes to the window's thread through the worker's own hand-over; the walk waits for the
+    // answer or for a stop, whichever comes first. An answer that comes after a stop counts for nothing.
+    struct Question {
+        std::mutex lock;
+        std::condition_variable_any answered;
+        std::optional<bool> answer;
+    };
+    auto q = std::make_shared<Question>();
+    indexWorker_->post([this, q, title = QString::fromStdString(title)] {
+        {
+            std::lock_guard lock(q->lock);
+            if (q->answer) return;  // the walk stopped waiting
+        }
+        const bool yes = emptyQuestion_ && emptyQuestion_(title);
+        {
+            std::lock_guard lock(q->lock);
+            if (!q->answer) q->answer = yes;
+        }
+        q->answered.notify_all();
+    });
+    std::unique_lock lock(q->lock);
+    q->answered.wait(lock, stop, [&q] { return q->answer.has_value(); });
+    if (!q->answer) q->answer = false;
+    return *q->answer;
 }
 
 RunController::~RunController() {
     run_.setFinishedHandler({});
+    run_.setConfirmEmpty({});
     run_.setLauncher({});
     stopAll();
     delete indexWorker_;  // waits for the walk, which uses the run's progress

@@ -52,6 +52,11 @@ class RunController : public QObject {
     void setScheduledFirst(ScheduledFirst first) { scheduledFirst_ = std::move(first); }
     // Switches TimerScheduled (the database dialog's schedule changes).
     void setScheduleTimer(bool on);
+    // Asked on the window's thread when a run started by hand found nothing in a database (its title) that
+    // has entries; true lets its files be emptied. The walk waits for the answer; a stop ends the wait
+    // (no). None: never emptied.
+    using EmptyQuestion = std::function<bool(const QString& title)>;
+    void setEmptyQuestion(EmptyQuestion ask) { emptyQuestion_ = std::move(ask); }
     // One tick of TimerIndex (the run's figures and indicator; then indexTicked) and of TimerScheduled
     // (starts the due databases' run; a start goes out as scheduledPress).
     void indexTimerTick();
@@ -75,6 +80,8 @@ class RunController : public QObject {
   private:
     using SearchJob = std::function<SearchSummary(TolvikState& copy, ResultSink& sink, std::stop_token stop)>;
     void startSearchJob(SearchJob job, ResultsModel& results);
+    // The index run's ConfirmEmpty: runs on the walk's thread, asks on the window's.
+    bool confirmEmptyFromWorker(const std::string& title, std::stop_token stop);
 
     TolvikState& state_;
     IndexRun& run_;
@@ -83,6 +90,7 @@ class RunController : public QObject {
     QTimer* indexTimer_ = nullptr;
     QTimer* scheduledTimer_ = nullptr;
     ScheduledFirst scheduledFirst_;
+    EmptyQuestion emptyQuestion_;
 };
 
 }  // namespace tolvik

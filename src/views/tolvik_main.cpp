@@ -167,6 +167,15 @@ void TTolvikMain::connectRuns() {
         statusRow_->setIndexLit(indexRun_->indicatorLit());
     });
     connect(runs_, &RunController::scheduledPress, this, &TTolvikMain::handleIndexPress);
+    // A run started by hand that found nothing in a database with entries empties it only when confirmed.
+    runs_->setEmptyQuestion([this](const QString& title) {
+        if (closed_ || closePending_) return false;
+        return showNotice(
+            this, {NoticeKind::Question, windowTitle(),
+                   title + QStringLiteral("\n\n") + captionText(state_.captions, caption::kConfirmEmptyIndex),
+                   captionText(state_.captions, caption::kScheduledYes),
+                   captionText(state_.captions, caption::kScheduledNo)});
+    });
     // A close asked for while a run worked goes on when the last run has finished.
     connect(runs_, &RunController::idle, this, [this] {
         if (closePending_) close();
@@ -436,8 +445,16 @@ void TTolvikMain::indexRunFinished() {
     syncRunControls();
     showIndexPanels();
     QString text;
-    for (const VisitedDatabase& v : indexRun_->visited())
+    QStringList notConnected;
+    for (const VisitedDatabase& v : indexRun_->visited()) {
         if (v.outcome == DatabaseOutcome::WriteError) text += qs(v.message) + QLatin1Char('\n');
+        if (v.outcome == DatabaseOutcome::PathNotFound && !v.notConnected.empty())
+            notConnected << qs(v.entry.Name) + QStringLiteral(": ") +
+                                captionText(state_.captions, caption::kNotConnected) + QLatin1Char(' ') +
+                                qs(v.notConnected);
+    }
+    // Why a database kept its files, in the status row's line (its row reads "Error: Path not Found").
+    if (!notConnected.isEmpty()) statusRow_->helpLine()->setText(notConnected.join(QStringLiteral("; ")));
     for (const std::string& p : indexRun_->problems()) text += qs(p) + QLatin1Char('\n');
     if (!text.isEmpty() && !closed_ && !closePending_) showWarning(text.trimmed());
 }
