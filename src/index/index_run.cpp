@@ -159,6 +159,8 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.excludeFolders = folderEntries(s_, e.Exclude);
     request.stoppedKeepsOldFiles = stopKeepsOldFiles_;
     request.walk = walkOptions_;
+    request.history.record = true;
+    request.history.maxBytes = historyBytes_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
         if (!isFolder(withSlash(inc))) return false;

@@ -110,6 +110,9 @@ class IndexRun {
     // the run flag.
     void setWalkOptions(WalkOptions options) { walkOptions_ = std::move(options); }
 
+    // The bound of each database's history of runs in bytes (the settings' value); <= 0 keeps none.
+    void setHistoryBytes(int64_t bytes) { historyBytes_ = bytes; }
+
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
     // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
@@ -149,6 +152,7 @@ class IndexRun {
     bool stopKeepsOldFiles_ = false;
     bool ticksFromFiles_ = false;
     WalkOptions walkOptions_;
+    int64_t historyBytes_ = kDefaultHistoryBytes;
     IndexSemaphore semaphore_;
     Launcher launcher_;
     std::function<void()> finished_;

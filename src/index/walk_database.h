@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "history/run_history.h"
 #include "index/walker.h"
 
 namespace tolvik {
@@ -21,6 +22,8 @@ struct WalkRequest {
     bool stoppedKeepsOldFiles = false;
     // How the walk reads folders and learns of a stop (threads, stop check; see index/walker.h).
     WalkOptions walk;
+    // Whether a walk that replaces the files records what changed in the database's history.
+    HistoryOptions history;
 };
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
@@ -43,11 +46,15 @@ void resetWalkCounters(WalkCursor& state);
 // open and vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
 // stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
 // temporaries are dropped and `kept` is set, so the database keeps its previous files. A disk that left
-// during the walk drops the temporaries too, sets `diskLeft` and returns an error.
+// during the walk drops the temporaries too, sets `diskLeft` and returns an error. With `history`
+// recording, a walk that finished compares the old pair with the new one before the new replaces it and
+// appends the record once both are in place; a stopped walk, a lost disk or a failed write records
+// nothing, and a history that cannot be written never fails the walk.
 Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
-                          const WalkOptions& options = {}, bool* diskLeft = nullptr);
+                          const WalkOptions& options = {}, bool* diskLeft = nullptr,
+                          const HistoryOptions& history = {});
 
 // Removes temporary files of `realName`'s item and path files ("NAME.dbt.XXXXXX", "NAME.prt.XXXXXX")
 // that a run which died left in `folder`. Call only while holding the index semaphore. Returns how
