@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iostream>
 
@@ -18,25 +19,58 @@
 namespace tolvik::cli {
 namespace {
 
-// Local seconds as "YYYY-MM-DD HH:MM:SS" (the stored wall-clock time, no zone conversion).
-void putLocalTime(Output& out, int64_t localSeconds) {
-    int64_t z = localDayNumber(localSeconds) + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    const int64_t sod = localSecondOfDay(localSeconds);
-    char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
-                                static_cast<long long>(year), static_cast<long long>(month),
-                                static_cast<long long>(day), static_cast<long long>(sod / 3600),
-                                static_cast<long long>(sod / 60 % 60), static_cast<long long>(sod % 60));
-    out.put(std::string_view(buf, static_cast<size_t>(n)));
-}
+// Local seconds as "YYYY-MM-DD HH:MM:SS" (the stored wall-clock time, no zone conversion), digits put by
+// hand and the date of the day before kept: the changes of a large run print two times per line.
+class TimeWriter {
+  public:
+    void put(Output& out, int64_t localSeconds) {
+        const int64_t dayNumber = localDayNumber(localSeconds);
+        if (dayNumber != day_ && !setDay(dayNumber)) {
+            putDecimal(out, localSeconds);  // far outside any file's time: as a plain number
+            return;
+        }
+        const int64_t sod = localSecondOfDay(localSeconds);
+        char* p = out.room(19);
+        std::memcpy(p, date_, 11);
+        p += 11;
+        two(p, sod / 3600);
+        *p++ = ':';
+        two(p, sod / 60 % 60);
+        *p++ = ':';
+        two(p, sod % 60);
+        out.commit(p);
+    }
+
+  private:
+    static void two(char*& p, int64_t v) {
+        *p++ = static_cast<char>('0' + v / 10);
+        *p++ = static_cast<char>('0' + v % 10);
+    }
+    bool setDay(int64_t dayNumber) {
+        const int64_t z = dayNumber + 719468;
+        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        const int64_t doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+        const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+        const int64_t year = yoe + era * 400 + (month <= 2);
+        if (year < 0 || year > 9999) return false;
+        char* p = date_;
+        two(p, year / 100);
+        two(p, year % 100);
+        *p++ = '-';
+        two(p, month);
+        *p++ = '-';
+        two(p, d);
+        *p++ = ' ';
+        day_ = dayNumber;
+        return true;
+    }
+    int64_t day_ = INT64_MIN;
+    char date_[11] = {};
+};
 
 // The database named on the command line as a history request; false (after saying why) when unknown.
 bool requestFor(const Args& args, const std::string& db, HistoryRequest& request) {
@@ -110,7 +144,7 @@ class RunsSink : public HistorySink {
         } else {
             putDecimal(out_, r.number);
             out_.put('\t');
-            putLocalTime(out_, r.time);
+            times_.put(out_, r.time);
             out_.put(r.first ? "\tfirst" : "\tchanges");
             for (int64_t v :
                  {r.entries, r.added, r.removed, r.modified, r.moved, r.bytesGained, r.bytesLost}) {
@@ -126,16 +160,18 @@ class RunsSink : public HistorySink {
   private:
     Output& out_;
     bool json_;
+    TimeWriter times_;
 };
 
 class ChangesSink : public HistorySink {
   public:
-    ChangesSink(Output& out, const std::string& format) : out_(out), format_(format) {}
+    ChangesSink(Output& out, const std::string& format)
+        : out_(out), paths_(format == "paths"), json_(format == "json") {}
     void change(const RunSummary& r, const ChangeView& c) override {
-        if (format_ == "paths") {
+        if (paths_) {
             out_.put(c.path);
             out_.put('\n');
-        } else if (format_ == "json") {
+        } else if (json_) {
             out_.put(first_ ? "\n{" : ",\n{");
             first_ = false;
             putJsonNumber(out_, "Run", r.number, true);
@@ -163,14 +199,14 @@ class ChangesSink : public HistorySink {
             out_.put('\t');
             putDecimal(out_, c.size);
             out_.put('\t');
-            putLocalTime(out_, c.time);
+            times_.put(out_, c.time);
             out_.put('\t');
             putTsvCell(out_, c.path);
             out_.put('\t');
             if (c.change == Change::Modified) {
                 putDecimal(out_, c.oldSize);
                 out_.put('\t');
-                putLocalTime(out_, c.oldTime);
+                times_.put(out_, c.oldTime);
             } else {
                 out_.put('\t');
             }
@@ -184,8 +220,9 @@ class ChangesSink : public HistorySink {
 
   private:
     Output& out_;
-    const std::string& format_;
+    bool paths_, json_;
     std::string scratch_;
+    TimeWriter times_;
 };
 
 class HistoryCommand : public Command {
@@ -269,26 +306,19 @@ class ChangesCommand : public Command {
         if (run_ < 0) return usageError("--run takes a run number (tolvik-cli history lists them)");
         request.run = run_;
         if (!requestFor(args, db_, request)) return kExitUsage;
-        // A run that does not exist is bad input: said before anything is printed.
-        if (!request.since) {
-            struct Probe : HistorySink {
-            } probe;
-            HistoryRequest only = request;
-            only.kinds = 1u << 30;  // no change passes: only the run is looked for
-            if (Status st = listChanges(only, probe); !st) {
-                std::cerr << "tolvik-cli: " << forTerminal(st.message, stderr) << "\n";
-                return kExitUsage;
-            }
-        }
-        return writeOut([&](Output& out) {
+        bool noSuchRun = false;
+        const int status = writeOut([&](Output& out) {
             ChangesSink sink(out, format_);
+            // A run that does not exist is bad input: the run is looked for before anything is printed.
             if (format_ == "json") out.put('[');
             if (format_ == "tsv" && header_)
                 out.put("Run\tChange\tKind\tSize\tTime\tPath\tOldSize\tOldTime\tOldPath\n");
-            Status st = listChanges(request, sink);
-            if (format_ == "json") out.put(sink.first_ ? "]\n" : "\n]\n");
+            Status st = listChanges(request, sink, {}, &noSuchRun);
+            if (noSuchRun) out.clear();
+            if (format_ == "json" && !noSuchRun) out.put(sink.first_ ? "]\n" : "\n]\n");
             return st;
         });
+        return noSuchRun ? kExitUsage : status;
     }
 
   private:

@@ -1,6 +1,7 @@
 #include "history/history_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,25 +169,47 @@ bool parseChangeLine(std::string_view line, ChangeView& c) {
     return true;
 }
 
+HistoryFile::~HistoryFile() { unmap(); }
+
+void HistoryFile::unmap() {
+    if (map_) ::munmap(map_, mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
+    text_ = {};
+}
+
 Status HistoryFile::read(const std::string& path) {
+    unmap();
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
-        parse({});
+        parse();
         return Status::success();
     }
     int fd = -1;
     Status opened = openRegularFile(path, fd);
     if (!opened) return opened;
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return Status::error("Cannot read " + path + ": " + std::strerror(e));
+    }
+    if (st.st_size > 0) {
+        mapSize_ = static_cast<size_t>(st.st_size);
+        map_ = ::mmap(nullptr, mapSize_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map_ == MAP_FAILED) {
+            const int e = errno;
+            map_ = nullptr;
+            ::close(fd);
+            return Status::error("Cannot read " + path + ": " + std::strerror(e));
+        }
+        text_ = std::string_view(static_cast<const char*>(map_), mapSize_);
+    }
     ::close(fd);
-    std::string text;
-    Status s = readWholeFile(path, text);
-    if (!s) return s;
-    parse(std::move(text));
-    return s;
+    parse();
+    return Status::success();
 }
 
-void HistoryFile::parse(std::string text) {
-    text_ = std::move(text);
+void HistoryFile::parse() {
     records_.clear();
     spans_.clear();
     damaged_ = 0;
@@ -293,7 +316,7 @@ Status appendHistoryRecord(const std::string& path, RunSummary& run, std::string
     std::string text;
     for (size_t i = keepFrom; i < history.spans().size(); ++i) {
         const auto& span = history.spans()[i];
-        text.append(history.text(), span.first, span.second - span.first);
+        text.append(history.text().substr(span.first, span.second - span.first));
     }
     text += record;
     return writeFileAtomic(path, text);

@@ -75,20 +75,27 @@ struct HistoryRecord {
 // The whole file in memory, split into its good records.
 class HistoryFile {
   public:
-    // A missing file is an empty history. Damaged records are counted, not returned.
+    HistoryFile() = default;
+    ~HistoryFile();
+    HistoryFile(const HistoryFile&) = delete;
+    HistoryFile& operator=(const HistoryFile&) = delete;
+    // A missing file is an empty history. Damaged records are counted, not returned. The file is
+    // mapped, not copied: records are views into it.
     Status read(const std::string& path);
-    // The same from bytes already read.
-    void parse(std::string text);
     const std::vector<HistoryRecord>& records() const { return records_; }
     int64_t damaged() const { return damaged_; }
     // True when the good records cover the whole file (nothing damaged, no cut record at its end).
     bool clean() const { return clean_; }
     // Where each good record's frame starts and ends in the file.
     const std::vector<std::pair<size_t, size_t>>& spans() const { return spans_; }
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
 
   private:
-    std::string text_;
+    void parse();
+    void unmap();
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    std::string_view text_;
     std::vector<HistoryRecord> records_;
     std::vector<std::pair<size_t, size_t>> spans_;
     int64_t damaged_ = 0;

@@ -184,7 +184,8 @@ Status listRuns(const HistoryRequest& request, HistorySink& sink, std::stop_toke
     return st;
 }
 
-Status listChanges(const HistoryRequest& request, HistorySink& sink, std::stop_token stop) {
+Status listChanges(const HistoryRequest& request, HistorySink& sink, std::stop_token stop, bool* noSuchRun) {
+    if (noSuchRun) *noSuchRun = false;
     HistoryFile file;
     Status st = file.read(historyPath(request.folder, request.realName));
     if (!st) return st;
@@ -194,11 +195,15 @@ Status listChanges(const HistoryRequest& request, HistorySink& sink, std::stop_t
         for (const HistoryRecord& r : records)
             if (r.summary.time >= *request.since) chosen.push_back(&r);
     } else if (request.run == 0) {
-        if (records.empty()) return Status::error("\"" + request.title + "\" has no recorded index run");
+        if (records.empty()) {
+            if (noSuchRun) *noSuchRun = true;
+            return Status::error("\"" + request.title + "\" has no recorded index run");
+        }
         chosen.push_back(&records.back());
     } else {
         for (const HistoryRecord& r : records)
             if (r.summary.number == request.run) chosen.push_back(&r);
+        if (chosen.empty() && noSuchRun) *noSuchRun = true;
         if (chosen.empty())
             return Status::error("\"" + request.title + "\" has no recorded run " +
                                  std::to_string(request.run));

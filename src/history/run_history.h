@@ -65,7 +65,9 @@ unsigned changeBit(Change change);
 Status listRuns(const HistoryRequest& request, HistorySink& sink, std::stop_token stop = {},
                 int64_t* damaged = nullptr);
 
-// Hands the changes the request names to the sink, run by run. Fails when the run does not exist.
-Status listChanges(const HistoryRequest& request, HistorySink& sink, std::stop_token stop = {});
+// Hands the changes the request names to the sink, run by run. Fails when the run does not exist (then
+// `noSuchRun`, when given, is set, and the sink has been handed nothing).
+Status listChanges(const HistoryRequest& request, HistorySink& sink, std::stop_token stop = {},
+                   bool* noSuchRun = nullptr);
 
 }  // namespace tolvik
