@@ -414,12 +414,16 @@ TEST(HistoryFile, BoundDropsWholeRecordsAndDamageCostsOnlyTheDamagedRecord) {
     ::unlink(path.c_str());
     for (int i = 0; i < 4; ++i) append(kDefaultHistoryBytes, line);
     std::string text = test::readFile(path);
+    RunSummary last;
+    ASSERT_TRUE(readLastRun(path, last));
+    EXPECT_EQ(last.number, 4);
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(text.size() - 30)), 0);
     EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_FALSE(readLastRun(path, last)) << "a cut summary line read as the last run";
     append(kDefaultHistoryBytes, line);  // the next run still appends, numbered after the good records
     EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 2, 3, 4}));
     text = test::readFile(path);
-    text[text.find("/disk/", text.find("run\t2\t")) + 8] ^= 1;
+    text[text.find("/disk/", text.find("@R1 ", 1)) + 8] ^= 1;  // inside the second record
     writeFile(path, text);
     EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 3, 4}));
     append(kDefaultHistoryBytes, line);

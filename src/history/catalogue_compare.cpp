@@ -152,13 +152,15 @@ uint64_t hashName(std::string_view name) { return XXH3_64bits(name.data(), name.
 struct OldSide {
     PathList paths;
     PageVector<char> names;
-    PageVector<uint64_t> nameStart;  // one more than entries: the end of the last name
+    PageVector<uint32_t> nameStart;  // one more than entries: the end of the last name (names < 4 GB)
     PageVector<int64_t> size, time;
     PageVector<char> kind;
-    PageVector<uint8_t> matched;
+    std::vector<uint64_t> matchedBits;  // one bit per entry
     std::vector<uint64_t> folderBegin;  // entries of folder f: [folderBegin[f], folderBegin[f + 1])
 
     size_t count() const { return size.size(); }
+    bool matched(uint64_t i) const { return (matchedBits[i >> 6] >> (i & 63)) & 1; }
+    void setMatched(uint64_t i) { matchedBits[i >> 6] |= uint64_t(1) << (i & 63); }
     std::string_view name(size_t i) const {
         return {names.data() + nameStart[i], static_cast<size_t>(nameStart[i + 1] - nameStart[i])};
     }
@@ -193,9 +195,10 @@ Status loadOld(const CatalogueFiles& files, OldSide& old, int64_t& skipped, cons
         }
         while (current < folder) old.folderBegin[++current] = n;
         const size_t at = old.names.size();
+        if (at + e.name.size() > UINT32_MAX) return Status::error("The catalogue is too large to compare");
         old.names.resize(at + e.name.size());
         if (!e.name.empty()) std::memcpy(old.names.data() + at, e.name.data(), e.name.size());
-        old.nameStart.push_back(at + e.name.size());
+        old.nameStart.push_back(static_cast<uint32_t>(at + e.name.size()));
         old.size.push_back(e.size);
         old.time.push_back(e.time);
         old.kind.push_back(e.kind);
@@ -203,8 +206,7 @@ Status loadOld(const CatalogueFiles& files, OldSide& old, int64_t& skipped, cons
         if ((n & 0xFFFF) == 0 && stop.stop_requested()) return Status::error("Stopped");
     }
     while (current < old.paths.folders.size()) old.folderBegin[++current] = n;
-    old.matched.resize(n);
-    if (n) std::memset(old.matched.data(), 0, n);
+    old.matchedBits.assign(n / 64 + 1, 0);
     skipped += lines.longLines;
     return lines.error;
 }
@@ -229,13 +231,13 @@ class FolderMatcher {
     // The old entry matching (name, kind), marked matched; -1 when there is none.
     int64_t find(std::string_view name, char kind) {
         const uint64_t at = begin_ + place_++;
-        if (at < end_ && !old_.matched[at] && old_.kind[at] == kind && old_.name(at) == name) return take(at);
+        if (at < end_ && !old_.matched(at) && old_.kind[at] == kind && old_.name(at) == name) return take(at);
         if (begin_ == end_) return -1;
         if (!tableBuilt_) build();
         const size_t mask = table_.size() - 1;
         for (size_t slot = hashName(name) & mask; table_[slot]; slot = (slot + 1) & mask) {
             const uint64_t i = begin_ + table_[slot] - 1;
-            if (!old_.matched[i] && old_.kind[i] == kind && old_.name(i) == name) return take(i);
+            if (!old_.matched(i) && old_.kind[i] == kind && old_.name(i) == name) return take(i);
         }
         return -1;
     }
@@ -243,7 +245,7 @@ class FolderMatcher {
 
   private:
     int64_t take(uint64_t i) {
-        old_.matched[i] = 1;
+        old_.setMatched(i);
         return static_cast<int64_t>(i);
     }
     void build() {
@@ -355,7 +357,7 @@ Status compareCatalogues(const CatalogueFiles& oldFiles, const CatalogueFiles& n
 
     for (size_t f = 0; f + 1 < old.folderBegin.size(); ++f)
         for (uint64_t i = old.folderBegin[f]; i < old.folderBegin[f + 1]; ++i)
-            if (!old.matched[i]) visitor.removed(old.view(i, static_cast<uint32_t>(f)));
+            if (!old.matched(i)) visitor.removed(old.view(i, static_cast<uint32_t>(f)));
     visitor.finished();
     return Status::success();
 }

@@ -45,9 +45,10 @@ struct CompareCounts {
     int64_t skippedLines = 0;  // damaged lines of either item file, left out
 };
 
-// Streams the new item file against the old one held in memory: the old names in one block and 26 bytes
+// Streams the new item file against the old one held in memory: the old names in one block and 21 bytes
 // per old entry, the two path files, and one table of the size of the largest folder. Fails when a file
-// cannot be read or the stop was requested (the visitor may then have seen a part).
+// cannot be read, the old names pass 4 GB, or the stop was requested (the visitor may then have seen a
+// part).
 Status compareCatalogues(const CatalogueFiles& old, const CatalogueFiles& now, CatalogueVisitor& visitor,
                          CompareCounts* counts = nullptr, std::stop_token stop = {});
 

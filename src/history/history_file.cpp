@@ -222,10 +222,15 @@ void HistoryFile::parse() {
         bool good = readFrame(all, at, payload, length);
         std::string_view body;
         if (good) {
+            // The summary is the payload's last line: the changes come first.
             body = all.substr(payload, length);
-            const size_t nl = body.find('\n');
-            good = nl != std::string_view::npos && parseSummaryLine(body.substr(0, nl), summary);
-            if (good) body.remove_prefix(nl + 1);
+            good = !body.empty() && body.back() == '\n';
+            if (good) {
+                const size_t start = body.rfind('\n', body.size() - 2);
+                const size_t from = start == std::string_view::npos ? 0 : start + 1;
+                good = parseSummaryLine(body.substr(from, body.size() - 1 - from), summary);
+                body = body.substr(0, from);
+            }
         }
         if (good) {
             records_.push_back({summary, body});
@@ -242,11 +247,30 @@ void HistoryFile::parse() {
     }
 }
 
+bool readLastRun(const std::string& path, RunSummary& run) {
+    int fd = -1;
+    if (!openRegularFile(path, fd)) return false;
+    struct stat st;
+    char tail[512];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - sizeof tail : 0;
+        n = ::pread(fd, tail, static_cast<size_t>(st.st_size - from), from);
+    }
+    ::close(fd);
+    if (n <= 1 || tail[n - 1] != '\n') return false;
+    std::string_view text(tail, static_cast<size_t>(n - 1));
+    const size_t nl = text.rfind('\n');
+    if (nl == std::string_view::npos && n == static_cast<ssize_t>(sizeof tail)) return false;
+    text = text.substr(nl == std::string_view::npos ? 0 : nl + 1);
+    return parseSummaryLine(text, run);
+}
+
 std::string frameRecord(const RunSummary& run, std::string_view changeLines) {
     std::string payload;
     payload.reserve(96 + changeLines.size());
-    appendSummaryLine(payload, run);
     payload += changeLines;
+    appendSummaryLine(payload, run);
     std::string out;
     out.reserve(payload.size() + 48);
     out += kFrameMark;

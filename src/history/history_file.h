@@ -5,13 +5,14 @@
 // Layout: a sequence of records, each
 //     "@R1 " LENGTH " " CHECKSUM "\n" PAYLOAD
 // LENGTH is the payload's size in bytes (decimal), CHECKSUM its XXH3-64 in 16 lower-case hex digits.
-// The payload is LF-ended lines of TAB-separated fields; the path, which may hold TABs but never an LF
-// (the item and path files drop line breaks), is always the last field:
-//     run  NUMBER TIME TYPE ENTRIES ADDED REMOVED MODIFIED MOVED GAINED LOST LISTED
+// The payload is LF-ended lines of TAB-separated fields: the changed entries, then the run's summary as the
+// last line (so the last line of a history file tells its last run without reading the rest). A path, which
+// may hold TABs but never an LF (the item and path files drop line breaks), is always the last field:
 //     +    KIND SIZE TIME PATH                       (added)
 //     -    KIND SIZE TIME PATH                       (removed)
 //     ~    KIND SIZE TIME OLDSIZE OLDTIME PATH       (modified)
 //     >    KIND SIZE TIME OLDPATHLENGTH OLDPATH NEWPATH   (moved; the two paths follow each other)
+//     run  NUMBER TIME TYPE ENTRIES ADDED REMOVED MODIFIED MOVED GAINED LOST LISTED
 // NUMBER counts the database's runs from 1 and is kept when old records are dropped; TIME is local
 // seconds (as every stored moment); TYPE is "first" (a first index: counts only) or "changes"; GAINED and
 // LOST are bytes of files and links; LISTED is 0 when the entries were left out to keep within the bound.
@@ -101,6 +102,10 @@ class HistoryFile {
     int64_t damaged_ = 0;
     bool clean_ = true;
 };
+
+// The summary of the history's last run from the file's last line, without reading the rest; false when
+// there is none or the end of the file is damaged (a full read then tells what is left).
+bool readLastRun(const std::string& path, RunSummary& run);
 
 // The framed record for `run` and its change lines (each ended by LF).
 std::string frameRecord(const RunSummary& run, std::string_view changeLines);
