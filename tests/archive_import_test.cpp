@@ -178,6 +178,42 @@ TEST_F(ImportFixture, StrayFileNeverReplacesADatabaseFileHere) {
     expectCleanEnd();
 }
 
+// Side files go with their database through export and import, under the name the import gives it;
+// one that no imported row names is left out, even where its name is free.
+TEST_F(ImportFixture, SideFilesTravelWithTheirDatabase) {
+    TempDir srcHome;
+    TolvikState src(srcHome.path());
+    addDatabase(src, sampleEntry("photos", "ooooooooooooo"), true);
+    ASSERT_TRUE(WriteDataBases(src));
+    ReadDataBases(src);
+    std::string sideBytes = "side\n";
+    sideBytes.push_back('\0');
+    sideBytes += "\xff";
+    for (std::string_view ext : kSideFileExtensions)
+        writeFile(src.vPathDB + "ooooooooooooo" + std::string(ext), sideBytes + std::string(ext));
+    std::string archive = srcHome / "TolvikDB.exp";
+    ASSERT_TRUE(exportDatabases(src, {src.indexList[0].entry}, archive, {}));
+
+    addDatabase(state, sampleEntry("here", "ooooooooooooo"));  // the archive's name is taken: renamed
+    ASSERT_TRUE(import(archive)) << rec.joined();
+    ASSERT_EQ(state.indexList.size(), 2u);
+    const std::string got = state.indexList[1].entry.RealName;
+    ASSERT_NE(got, "ooooooooooooo");
+    for (std::string_view ext : kSideFileExtensions) {
+        EXPECT_EQ(readFile(db(got + std::string(ext))), sideBytes + std::string(ext)) << ext;
+        EXPECT_FALSE(exists(db("ooooooooooooo" + std::string(ext)))) << "never under the taken name";
+    }
+
+    std::string stray = home / "stray.exp";
+    makeZip(stray, {{"Databases.ini", catalogue(1, block("one", "ppppppppppppp"))},
+                    {"ppppppppppppp.dbt", kHeader + "\n"},
+                    {"sssssssssssss" + std::string(kHistoryFileExtension), "nobody's"}});
+    ASSERT_TRUE(import(stray)) << rec.joined();
+    EXPECT_FALSE(exists(db("sssssssssssss" + std::string(kHistoryFileExtension))));
+    EXPECT_NE(rec.joined().find("sssssssssssss"), std::string::npos) << rec.joined();
+    expectCleanEnd();
+}
+
 TEST_F(ImportFixture, CurrentBlockValuesGiveTheirShownTexts) {
     const struct {
         std::string scheduled, items, size, lastUpdate;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/file_names.h"
 #include "core/interval.h"
 #include "core/local_time.h"
 #include "store/catalogue.h"
@@ -272,7 +273,9 @@ TEST(DeleteDatabase, RemovesFilesAndRenumbers) {
     ASSERT_TRUE(WriteDataBases(s).ok);
     const std::string b = s.indexList[1].entry.RealName, c = s.indexList[2].entry.RealName;
     for (const char* ext : {".dbt", ".prt", ".dbp"}) writeFile(s.vPathDB + b + ext, "x");
+    for (std::string_view ext : kSideFileExtensions) writeFile(s.vPathDB + b + std::string(ext), "side");
     writeFile(s.vPathDB + c + ".dbt", "keep");
+    writeFile(s.vPathDB + c + std::string(kHistoryFileExtension), "keep");
 
     DeleteOutcome out = deleteDatabase(s, 1);
     EXPECT_FALSE(out.catalogueRemoved);
@@ -282,7 +285,10 @@ TEST(DeleteDatabase, RemovesFilesAndRenumbers) {
     ASSERT_TRUE(saveDeletion(s, out));
     EXPECT_FALSE(s.vWriteDatabaseIni);
     for (const char* ext : {".dbt", ".prt", ".dbp"}) EXPECT_FALSE(exists(s.vPathDB + b + ext)) << ext;
+    for (std::string_view ext : kSideFileExtensions)
+        EXPECT_FALSE(exists(s.vPathDB + b + std::string(ext))) << "side file " << ext;
     EXPECT_TRUE(exists(s.vPathDB + c + ".dbt"));
+    EXPECT_TRUE(exists(s.vPathDB + c + std::string(kHistoryFileExtension)));
     ASSERT_EQ(s.indexList.size(), 2u);
     EXPECT_EQ(s.indexList[0].entry.Name, "A");
     EXPECT_EQ(s.indexList[1].entry.Name, "C");

@@ -26,6 +26,9 @@ TEST(FolderCheck, FindsAndRemovesWhatDeadRunsLeftButNothingOwned) {
     writeFile(db + "semaphore", "\n");
     makeDirs(state.vPathTmp + "import-AbCdEf");
     writeFile(db + "Databases.ini.damaged-20260101-000000", "kept");
+    writeFile(db + "aaaaaaaaaaaaa.dbh", "its history");
+    writeFile(db + "aaaaaaaaaaaaa.dbh.Pq56Rs", "half");
+    writeFile(db + "zzzzzzzzzzzzz.dbv", "nobody's");
 
     auto kinds = [](const FolderCheck& c) {
         std::vector<std::pair<std::string, StrayKind>> out;
@@ -36,10 +39,12 @@ TEST(FolderCheck, FindsAndRemovesWhatDeadRunsLeftButNothingOwned) {
     };
     const std::vector<std::pair<std::string, StrayKind>> expected = {
         {"Databases.ini.Ab34Cd", StrayKind::StaleTemporary},
+        {"aaaaaaaaaaaaa.dbh.Pq56Rs", StrayKind::StaleTemporary},
         {"aaaaaaaaaaaaa.dbt.Xy12Zq", StrayKind::StaleTemporary},
         {"import-AbCdEf/", StrayKind::DeadJobFolder},
         {"semaphore", StrayKind::StaleSemaphore},
         {"zzzzzzzzzzzzz.dbt", StrayKind::Unowned},
+        {"zzzzzzzzzzzzz.dbv", StrayKind::Unowned},
     };
     FolderCheck look = checkDatabasesFolder(state, false);
     EXPECT_EQ(kinds(look), expected);
@@ -48,8 +53,8 @@ TEST(FolderCheck, FindsAndRemovesWhatDeadRunsLeftButNothingOwned) {
     FolderCheck fix = checkDatabasesFolder(state, true);
     for (const auto& f : fix.found) EXPECT_TRUE(f.removed) << f.path;
     EXPECT_TRUE(checkDatabasesFolder(state, false).found.empty());
-    for (const char* owned :
-         {"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "Databases.ini", "Databases.ini.damaged-20260101-000000"})
+    for (const char* owned : {"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "aaaaaaaaaaaaa.dbh", "Databases.ini",
+                              "Databases.ini.damaged-20260101-000000"})
         EXPECT_TRUE(exists(db + owned)) << owned;
 }
 

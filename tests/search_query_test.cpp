@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "search/query.h"
 
 namespace tolvik {
@@ -158,6 +161,33 @@ TEST(SearchQuery, RequiredLiteralOnlyForOneWildcardAlternative) {
     EXPECT_EQ(compileQuery("*.jpg", SearchMode::Classic).requiredLiteral(), ".jpg");
     EXPECT_EQ(compileQuery("a // b", SearchMode::Full).requiredLiteral(), "");
     EXPECT_EQ(compileQuery("report", SearchMode::Fuzzy).requiredLiteral(), "");
+}
+
+// Where the query is one "*literal" term, the name's last bytes decide alone: they must agree with the
+// wildcard matcher on every name, in every mode that has the rule.
+TEST(SearchQuery, SuffixRuleAgreesWithTheMatcher) {
+    const std::vector<std::string> names = {"a.jpg",        "A.JPG",     "x.Jpg",  ".jpg",
+                                            "jpg",          "a.jpg.bak", "a.jpeg", "\xc3\xa9t\xc3\xa9.jpg",
+                                            "a.j\xc3\xa9g", "",          "a.jp",   "b.JPG "};
+    struct Case {
+        const char* query;
+        SearchMode mode;
+    };
+    for (const Case& c : {Case{"*.jpg", SearchMode::Classic}, Case{"*.JPG", SearchMode::Classic},
+                          Case{"*.jpg", SearchMode::Sensitive}, Case{"*.JPG", SearchMode::Sensitive},
+                          Case{"*\xc3\xa9.jpg", SearchMode::Classic}, Case{"**.jpg", SearchMode::Classic}}) {
+        SCOPED_TRACE(std::string(c.query) + " " + modeName(c.mode));
+        const SearchQuery q = compileQuery(c.query, c.mode);
+        ASSERT_EQ(q.literalRule(), SearchQuery::LiteralRule::EndsWith);
+        int accepted = 0;
+        for (const std::string& n : names) {
+            EXPECT_EQ(q.endsWithRequiredLiteral(n), q.acceptName(n) != 0) << n;
+            accepted += q.acceptName(n) != 0;
+        }
+        EXPECT_GT(accepted, 0);
+    }
+    EXPECT_EQ(compileQuery("*.jpg*", SearchMode::Classic).literalRule(), SearchQuery::LiteralRule::Contains);
+    EXPECT_EQ(compileQuery("a*.jpg", SearchMode::Classic).literalRule(), SearchQuery::LiteralRule::None);
 }
 
 }  // namespace

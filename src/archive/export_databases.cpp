@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "archive/zip_io.h"
+#include "core/file_names.h"
 #include "core/job_folder.h"
 #include "index/database_files.h"
 #include "store/catalogue.h"
@@ -109,6 +110,18 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
             // A file that is there but cannot be copied (disk full, unreadable) fails the export: an
             // archive without it would import as a database whose searches fail.
             if (Status c = copyFileReplacing(from, work + name); !c) return fail(c);
+            addEntry(name);
+        }
+        // Side files travel as extra entries, which an older importer leaves out. One that cannot be
+        // copied costs only itself: the database still imports whole.
+        for (std::string_view ext : kSideFileExtensions) {
+            std::string name = e.RealName + std::string(ext);
+            std::string from = state.vPathDB + name;
+            if (!pathExists(from)) continue;
+            if (Status c = copyFileReplacing(from, work + name); !c) {
+                archiveLog(sink, c.message + "; the archive goes without it");
+                continue;
+            }
             addEntry(name);
         }
     }

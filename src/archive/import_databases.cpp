@@ -15,6 +15,7 @@
 
 #include "archive/utf16_text.h"
 #include "archive/zip_io.h"
+#include "core/file_names.h"
 #include "core/format.h"
 #include "core/job_folder.h"
 #include "core/line_file.h"
@@ -271,6 +272,26 @@ class ImportRun {
         return s;
     }
 
+    // A side file of an imported database goes in under the name of every row made from it. One that
+    // belongs to no imported row is left out, and one that cannot be placed costs only itself.
+    void placeSideFile(const fs::path& file) {
+        const std::string name = file.filename().string();
+        auto it = fileTargets_.find(file.stem().string());
+        if (it == fileTargets_.end() || it->second.empty()) {
+            log("Left out archive file \"" + name + "\": it belongs to no imported database");
+            return;
+        }
+        const std::string ext = file.extension().string();
+        const std::vector<std::string>& names = it->second;
+        for (size_t i = 0; i < names.size(); ++i) {
+            Status s = journal(names[i] + ext);
+            if (s)
+                s = i + 1 < names.size() ? copyFileReplacing(file.string(), state_.vPathDB + names[i] + ext)
+                                         : moveFileReplacing(file.string(), state_.vPathDB + names[i] + ext);
+            if (!s) log(s.message + "; the database is imported without it");
+        }
+    }
+
     // The journal of an import: every file name it is about to put into the databases folder, written
     // before the move. An import that dies leaves it in its job folder; the next import removes the
     // files it names that no row owns.
@@ -305,7 +326,7 @@ class ImportRun {
             if (!isPlainFileStem(name)) continue;
             const fs::path p(name);
             const std::string ext = p.extension().string();
-            if (ext != ".dbt" && ext != ".prt" && ext != ".dbp") continue;
+            if (ext != ".dbt" && ext != ".prt" && ext != ".dbp" && !isSideFileExtension(ext)) continue;
             if (owned.count(p.stem().string())) continue;
             std::string target = state_.vPathDB + name;
             struct stat st;
@@ -340,6 +361,7 @@ class ImportRun {
             if (!failedStems_.count(e.RealName)) continue;
             fault(Status::error("Database \"" + e.Name + "\" left out: its files could not be placed"));
             for (const char* ext : {".dbt", ".prt"}) names.push_back(e.RealName + ext);
+            for (std::string_view ext : kSideFileExtensions) names.push_back(e.RealName + std::string(ext));
             state_.indexList.erase(state_.indexList.begin() + static_cast<std::ptrdiff_t>(i));
         }
         removeUnowned(names);
@@ -458,6 +480,10 @@ class ImportRun {
         for (auto& file : filesIn(tmp, false)) {
             if (hasExtension(file, ".dbp")) continue;
             std::string name = file.filename().string();
+            if (isSideFileExtension(file.extension().string())) {
+                placeSideFile(file);
+                continue;
+            }
             // Only database files belong in the databases folder: an archive must not be able to
             // plant a semaphore, a catalogue or anything else there.
             if (!hasExtension(file, ".dbt") && !hasExtension(file, ".prt")) {

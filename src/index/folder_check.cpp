@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/file_names.h"
 #include "core/job_folder.h"
 #include "core/line_file.h"
 #include "core/semaphore.h"
@@ -36,6 +37,15 @@ bool isProgramTemporary(const std::string& name) {
         if (name.size() == base.size() + 7 && name.compare(0, base.size(), base) == 0 &&
             name[base.size()] == '.')
             return true;
+    return false;
+}
+
+// "NAME.dbh.XXXXXX": a temporary of a side file's whole-file write.
+bool isSideFileTemporary(const std::string& name) {
+    if (name.size() < 1 + 4 + 7 || name[name.size() - 7] != '.') return false;
+    const std::string finalName = name.substr(0, name.size() - 7);
+    for (std::string_view ext : kSideFileExtensions)
+        if (finalName.size() > ext.size() && endsWith(finalName, std::string(ext))) return true;
     return false;
 }
 
@@ -131,7 +141,7 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
         for (const std::string& name : names) {
             if (isProgramFile(name) || name == kLostFoundName) continue;
             const std::string path = state.vPathDB + name;
-            if (isDatabaseTemporaryName(name) || isProgramTemporary(name)) {
+            if (isDatabaseTemporaryName(name) || isSideFileTemporary(name) || isProgramTemporary(name)) {
                 // While a run is live, its own temporaries are being written: not ours to judge then.
                 if (!out.indexRunActive || isProgramTemporary(name))
                     out.found.push_back({path, StrayKind::StaleTemporary, false, {}});
@@ -140,6 +150,10 @@ FolderCheck checkDatabasesFolder(TolvikState& state, bool fix) {
             bool databaseFile = false;
             for (const char* ext : {".dbt", ".prt", ".dbp"}) {
                 if (endsWith(name, ext) && owned.count(name.substr(0, name.size() - 4))) databaseFile = true;
+            }
+            for (std::string_view ext : kSideFileExtensions) {
+                if (endsWith(name, std::string(ext)) && owned.count(name.substr(0, name.size() - ext.size())))
+                    databaseFile = true;
             }
             if (!databaseFile) out.found.push_back({path, StrayKind::Unowned, false, {}});
         }

@@ -2,6 +2,7 @@
 // ("<word>"). Answers which alternative accepts a name (the first one, no later one is tried) and
 // whether a folder path passes that alternative's path words.
 #pragma once
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,19 @@ class SearchQuery {
         if (t.containsLiteralOnly()) return LiteralRule::Contains;
         if (t.endsWithLiteralOnly()) return LiteralRule::EndsWith;
         return LiteralRule::None;
+    }
+
+    // Whether `name` ends with requiredLiteral(), ASCII letters compared folded when
+    // requiredLiteralFolded(): the whole test of a name when literalRule() is EndsWith.
+    bool endsWithRequiredLiteral(std::string_view name) const {
+        const size_t m = required_.size();
+        if (name.size() < m) return false;
+        const char* const tail = name.data() + name.size() - m;
+        if (!requiredFolded_) return std::memcmp(tail, required_.data(), m) == 0;
+        for (size_t j = 0; j < m; ++j)
+            if (kFoldAscii[static_cast<unsigned char>(tail[j])] != static_cast<unsigned char>(required_[j]))
+                return false;
+        return true;
     }
 
   private:

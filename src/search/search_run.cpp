@@ -55,6 +55,7 @@ class Runner {
         query_ = compileQuery(trimQueryText(opt_.query), opt_.mode);
         if (!query_.requiredLiteral().empty())
             finder_ = LiteralFinder(query_.requiredLiteral(), query_.requiredLiteralFolded());
+        endsWithOnly_ = query_.literalRule() == SearchQuery::LiteralRule::EndsWith;
         if (opt_.contentFilter)
             content_ = std::make_unique<ContentFilter>(compileContentQuery(opt_.content), opt_.caseSensitive,
                                                        opt_.wholeWords);
@@ -230,7 +231,9 @@ class Runner {
             return;
         }
         std::string_view name = l.substr(first + kSepLen, second - first - kSepLen);
-        int alt = query_.acceptName(name);
+        // "*.jpg": the name's last bytes decide, without the wildcard matcher.
+        const int alt =
+            endsWithOnly_ ? (query_.endsWithRequiredLiteral(name) ? 1 : 0) : query_.acceptName(name);
         if (alt == 0) return;
 
         ItemLine item;
@@ -317,6 +320,7 @@ class Runner {
     SearchSummary& summary_;
     SearchQuery query_;
     LiteralFinder finder_;
+    bool endsWithOnly_ = false;  // the query is one term "*literal": literalRule() is EndsWith
     std::unique_ptr<ContentFilter> content_;
     std::shared_ptr<const PathTable> paths_;
     PathTable* pathsToRead_ = nullptr;  // the same table, read on first need

@@ -355,25 +355,12 @@ class Scanner {
 
     // A query whose literal must end the name: each entry's (or earlier hit's) name end compared.
     bool scanEnds(const Span& s, const Block& b, const PathTable& paths) {
-        const std::string& literal = query_.requiredLiteral();
-        const bool folded = query_.requiredLiteralFolded();
-        const size_t m = literal.size();
         for (size_t k = s.lo; k < s.hi; ++k) {
             if ((k - s.lo) % kStopEvery == 0 && stop_.stop_requested()) return false;
             const size_t i = s.ids ? s.ids[k] : k;
-            const std::string_view name = b.name(i);
             ++examined;
-            if (name.size() < m) continue;
-            const char* const tail = name.data() + name.size() - m;
-            bool same = true;
-            if (folded) {
-                for (size_t j = 0; j < m && same; ++j)
-                    same = kFoldAscii[static_cast<unsigned char>(tail[j])] ==
-                           static_cast<unsigned char>(literal[j]);
-            } else {
-                same = std::memcmp(tail, literal.data(), m) == 0;
-            }
-            if (same && passesOptions(b, i, paths, 1)) hits.add(s.db, s.block, static_cast<uint32_t>(i));
+            if (query_.endsWithRequiredLiteral(b.name(i)) && passesOptions(b, i, paths, 1))
+                hits.add(s.db, s.block, static_cast<uint32_t>(i));
         }
         return true;
     }

@@ -147,6 +147,9 @@ std::string makeRealName(const CatalogueLists& s, const ProgramPaths& paths, std
         for (const auto& row : s.indexList) used = used || row.entry.RealName == name;
         for (const char* ext : {".dbt", ".prt", ".dbp"})
             used = used || fileExists(paths.vPathDB + name + ext);
+        // A side file left behind under the name would be taken for the new database's own.
+        for (std::string_view ext : kSideFileExtensions)
+            used = used || fileExists(paths.vPathDB + name + std::string(ext));
         if (!used) return name;
     }
 }
@@ -210,6 +213,10 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
     if (isPlainFileStem(realName)) {
         for (const char* ext : {".prt", ".dbt", ".dbp"}) {
             std::string path = s.vPathDB + realName + ext;
+            if (fileExists(path)) out.files.push_back(std::move(path));
+        }
+        for (std::string_view ext : kSideFileExtensions) {
+            std::string path = s.vPathDB + realName + std::string(ext);
             if (fileExists(path)) out.files.push_back(std::move(path));
         }
     }
