@@ -23,12 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_names.h"  // kHistoryFileExtension
 #include "core/result.h"
 
 namespace tolvik {
 
-// The history file's extension.
-inline constexpr std::string_view kHistoryExtension = ".dbh";
 // The bound of one database's history when the settings name none.
 inline constexpr int64_t kDefaultHistoryBytes = int64_t(64) << 20;
 

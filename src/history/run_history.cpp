@@ -130,7 +130,7 @@ Status firstRecord(const CatalogueFiles& now, RunSummary& s) {
 }  // namespace
 
 std::string historyPath(const std::string& folder, const std::string& realName) {
-    return folder + realName + std::string(kHistoryExtension);
+    return folder + realName + std::string(kHistoryFileExtension);
 }
 
 Status prepareHistoryRecord(const std::string& folder, const std::string& realName, const CatalogueFiles& now,
@@ -191,9 +191,10 @@ Status listChanges(const HistoryRequest& request, HistorySink& sink, std::stop_t
     if (!st) return st;
     const auto& records = file.records();
     std::vector<const HistoryRecord*> chosen;
-    if (request.since) {
+    if (request.since || request.fromRun) {
         for (const HistoryRecord& r : records)
-            if (r.summary.time >= *request.since) chosen.push_back(&r);
+            if (request.since ? r.summary.time >= *request.since : r.summary.number >= request.fromRun)
+                chosen.push_back(&r);
     } else if (request.run == 0) {
         if (records.empty()) {
             if (noSuchRun) *noSuchRun = true;

@@ -44,9 +44,11 @@ struct HistoryRequest {
     std::string folder;    // databases folder, ends with "/"
     std::string realName;  // the database's file stem
     std::string title;     // for messages
-    // Changes: of run `run` (0: the last run), or of every run from the moment `since` (local seconds) on.
+    // Changes: of run `run` (0: the last run), or of every run from the moment `since` (local seconds) on,
+    // or of every run from number `fromRun` on (when not 0).
     int64_t run = 0;
     std::optional<int64_t> since;
+    int64_t fromRun = 0;
     // Which changes: bit (1 << n) for the n-th of added, removed, modified, moved; 0 means all.
     unsigned kinds = 0;
 };
