@@ -29,7 +29,8 @@ namespace {
 
 QString timeText(int64_t localSeconds) { return qtext(formatLocalSecondsShown(localSeconds)); }
 QString countText(int64_t n) { return qtext(FormatCount(n)); }
-QString sizeText(int64_t n) { return qtext(FormatSize(n)); }
+// FormatSize writes no digit for zero ("#.##"): a zero here is a plain 0.
+QString sizeText(int64_t n) { return n == 0 ? QStringLiteral("0") : qtext(FormatSize(n)); }
 
 const Change kChanges[4] = {Change::Added, Change::Removed, Change::Modified, Change::Moved};
 
@@ -274,7 +275,6 @@ HistoryDialog::HistoryDialog(const Captions& captions, HistoryRequest request, Q
     changesView_->setModel(filter_);
     changesView_->sortByColumn(HistoryChangesModel::Path, Qt::AscendingOrder);
     changesView_->setMinimumHeight(120);
-    changesView_->header()->resizeSection(HistoryChangesModel::Path, 420);
     changesLabel_->setBuddy(changesView_);
     bottomLayout->addWidget(changesView_, 1);
     split->addWidget(top);
@@ -287,6 +287,9 @@ HistoryDialog::HistoryDialog(const Captions& captions, HistoryRequest request, Q
     copy_ = new QPushButton(cap("vCap7345"), this);
     export_ = new QPushButton(cap("vCap7346"), this);
     close_ = new QPushButton(cap("vCap7347"), this);
+    copy_->setAutoDefault(false);
+    export_->setAutoDefault(false);
+    close_->setDefault(true);
     buttons->addWidget(copy_);
     buttons->addWidget(export_);
     buttons->addStretch(1);
@@ -348,7 +351,13 @@ void HistoryDialog::loadChanges() {
     Status st = listChanges(r, sink);
     if (!st) problem_ = qtext(st.message);
     changes_->setRows(std::move(sink.rows));
-    changesView_->resizeColumnToContents(HistoryChangesModel::ChangeColumn);
+    for (int c : {HistoryChangesModel::ChangeColumn, HistoryChangesModel::Size, HistoryChangesModel::Time,
+                  HistoryChangesModel::Before, HistoryChangesModel::Run})
+        changesView_->resizeColumnToContents(c);
+    changesView_->resizeColumnToContents(HistoryChangesModel::Path);
+    const int widest = std::max(360, width() / 2);  // the dialog's width: the view may not be laid out yet
+    if (changesView_->columnWidth(HistoryChangesModel::Path) > widest)
+        changesView_->setColumnWidth(HistoryChangesModel::Path, widest);
 }
 
 void HistoryDialog::applyKinds() {

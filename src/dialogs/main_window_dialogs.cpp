@@ -72,8 +72,10 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     connect(index, &IndexPanel::deletePressed, this, [this] { dialogs_.BitBtnDeleteDBClick(); });
     connect(index, &IndexPanel::importPressed, this, [this] { dialogs_.BitBtnImportDBClick(); });
     connect(index, &IndexPanel::exportPressed, this, [this] { dialogs_.BitBtnExportDBClick(); });
-    connect(index, &IndexPanel::historyPressed, this, [this, w] {
-        const int row = host_.focusedIndexRow();
+    connect(index, &IndexPanel::historyPressed, this, [this, w, index] {
+        // Only reads: the focused database even when no row is selected (the keyboard's one row).
+        int row = host_.focusedIndexRow();
+        if (row < 0) row = index->list()->currentIndex().row();
         if (row < 0 || row >= static_cast<int>(w->state().indexList.size())) return;
         const DatabaseEntry& e = w->state().indexList[static_cast<size_t>(row)].entry;
         HistoryRequest request;

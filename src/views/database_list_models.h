@@ -55,9 +55,10 @@ class DatabaseListModel : public QAbstractTableModel {
     void rebuilt() { endResetModel(); }
 
     // What the last index run of database `realName` changed, as its item count cell shows it after the
-    // count ("+120 / −3", then "~modified" and "→moved" when there are any); empty when it changed nothing or
-    // has no history. Read from the end of its history file when that file changed since the last look.
-    QString lastRunMark(const std::string& realName) const;
+    // count ("+120 / −3"; "~5" when it only modified, "→2" when it only moved), and the cell's tooltip
+    // (every count, named); empty when it changed nothing or has no history. Read from the end of its
+    // history file when that file changed since the last look.
+    QString lastRunMark(const std::string& realName, bool tooltip = false) const;
 
   private:
     TolvikState& state_;
@@ -66,7 +67,7 @@ class DatabaseListModel : public QAbstractTableModel {
     const ConnectionMarks* marks_ = nullptr;
     struct RunMark {
         int64_t size = -1, mtime = 0, mtimeNanos = 0, inode = 0;
-        QString text;
+        QString text, tooltip;
     };
     mutable std::unordered_map<std::string, RunMark> runMarks_;
 };
