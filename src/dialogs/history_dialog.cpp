@@ -256,7 +256,9 @@ HistoryDialog::HistoryDialog(const Captions& captions, HistoryRequest request, Q
     choices->addSpacing(12);
     since_ = new QCheckBox(cap("vCap7340"), bottom);
     choices->addWidget(since_);
-    choices->addSpacing(12);
+    choices->addStretch(1);
+    bottomLayout->addLayout(choices);
+    choices = new QHBoxLayout;  // the kinds on a row of their own: long captions still fit
     for (int i = 0; i < 4; ++i) {
         kinds_[i] = new QCheckBox(words[i], bottom);
         kinds_[i]->setChecked(true);
