@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -133,9 +134,10 @@ std::string historyPath(const std::string& folder, const std::string& realName) 
     return folder + realName + std::string(kHistoryFileExtension);
 }
 
-Status prepareHistoryRecord(const std::string& folder, const std::string& realName, const CatalogueFiles& now,
-                            int64_t time, const HistoryOptions& options, PendingRecord& out,
-                            std::stop_token stop) {
+namespace {
+
+Status prepareRecord(const std::string& folder, const std::string& realName, const CatalogueFiles& now,
+                     int64_t time, const HistoryOptions& options, PendingRecord& out, std::stop_token stop) {
     out = {};
     out.summary.time = time;
     const CatalogueFiles old{folder + realName + ".dbt", folder + realName + ".prt"};
@@ -153,9 +155,28 @@ Status prepareHistoryRecord(const std::string& folder, const std::string& realNa
     return st;
 }
 
+}  // namespace
+
+// Memory that runs out costs the record, never the index run: the run goes on without one.
+Status prepareHistoryRecord(const std::string& folder, const std::string& realName, const CatalogueFiles& now,
+                            int64_t time, const HistoryOptions& options, PendingRecord& out,
+                            std::stop_token stop) {
+    try {
+        return prepareRecord(folder, realName, now, time, options, out, stop);
+    } catch (const std::bad_alloc&) {
+        out = {};
+        return Status::error("Not enough memory to compare the catalogues; no history record");
+    }
+}
+
 Status appendPendingRecord(const std::string& folder, const std::string& realName, PendingRecord& record,
                            const HistoryOptions& options) {
-    return appendHistoryRecord(historyPath(folder, realName), record.summary, record.lines, options.maxBytes);
+    try {
+        return appendHistoryRecord(historyPath(folder, realName), record.summary, record.lines,
+                                   options.maxBytes);
+    } catch (const std::bad_alloc&) {
+        return Status::error("Not enough memory to write the history record");
+    }
 }
 
 unsigned changeBit(Change change) {
