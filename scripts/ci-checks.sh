@@ -55,7 +55,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # and its dialogs offscreen) must pass without a report.
 step "ThreadSanitizer build of the tests that start runs (clang)"
 tsan="$root/build/ci-tsan"
-threaded=(walker_test index_run_test index_run_disk_test search_run_test database_lists_test
+threaded=(walker_test index_run_test run_history_test index_run_disk_test search_run_test database_lists_test
   archive_import_test archive_export_test cli_index_test cli_search_output_threads_test cli_watch_test
   duplicates_test loaded_database_test typeahead_test gui_main_window_test gui_typeahead_test gui_disks_test
   dialog_archive_test item_line_readers_test catalogue_stats_test gui_statistics_test cli_volume_test)

@@ -8,6 +8,7 @@
 #include "archive/utf16_text.h"
 #include "archive/zip_io.h"
 #include "core/file_names.h"
+#include "history/run_history.h"
 #include "store/catalogue.h"
 #include "support/archive_fixtures.h"
 #include "support/child_process.h"
@@ -211,6 +212,60 @@ TEST_F(ImportFixture, SideFilesTravelWithTheirDatabase) {
     ASSERT_TRUE(import(stray)) << rec.joined();
     EXPECT_FALSE(exists(db("sssssssssssss" + std::string(kHistoryFileExtension))));
     EXPECT_NE(rec.joined().find("sssssssssssss"), std::string::npos) << rec.joined();
+    expectCleanEnd();
+}
+
+// The history of runs goes with its database and reads there as it did at home; a database exported without
+// one imports as before, with no history.
+TEST_F(ImportFixture, HistoryOfRunsTravelsAndADatabaseWithoutOneImportsAsBefore) {
+    TempDir srcHome;
+    TolvikState src(srcHome.path());
+    addDatabase(src, sampleEntry("photos", "ooooooooooooo"), true);
+    addDatabase(src, sampleEntry("plain", "ppppppppppppp"), true);
+    ASSERT_TRUE(WriteDataBases(src));
+    ReadDataBases(src);
+    RunSummary first, second;
+    first.first = true;
+    first.added = first.entries = 3;
+    second.added = 1;
+    std::string lines;
+    appendChangeLine(lines, {Change::Added, 'a', 5, 1700000000, 0, 0, "/in/photos/tab\there", {}});
+    ASSERT_TRUE(
+        appendHistoryRecord(historyPath(src.vPathDB, "ooooooooooooo"), first, {}, kDefaultHistoryBytes));
+    ASSERT_TRUE(
+        appendHistoryRecord(historyPath(src.vPathDB, "ooooooooooooo"), second, lines, kDefaultHistoryBytes));
+    std::string archive = srcHome / "TolvikDB.exp";
+    ASSERT_TRUE(exportDatabases(src, {src.indexList[0].entry, src.indexList[1].entry}, archive, {}));
+
+    addDatabase(state, sampleEntry("here", "ooooooooooooo"));  // the archive's name is taken: renamed
+    ASSERT_TRUE(import(archive)) << rec.joined();
+    ASSERT_EQ(state.indexList.size(), 3u);
+    struct Collect : HistorySink {
+        std::vector<int64_t> runs;
+        std::vector<std::string> paths;
+        void run(const RunSummary& r) override { runs.push_back(r.number); }
+        void change(const RunSummary&, const ChangeView& c) override { paths.emplace_back(c.path); }
+    };
+    HistoryRequest photos;
+    photos.folder = state.vPathDB;
+    photos.realName = state.indexList[1].entry.RealName;
+    Collect runs, changes;
+    ASSERT_TRUE(listRuns(photos, runs));
+    EXPECT_EQ(runs.runs, (std::vector<int64_t>{1, 2}));
+    ASSERT_TRUE(listChanges(photos, changes));
+    EXPECT_EQ(changes.paths, (std::vector<std::string>{"/in/photos/tab\there"}));
+    RunSummary next;  // the next run there goes on from the imported history
+    ASSERT_TRUE(
+        appendHistoryRecord(historyPath(state.vPathDB, photos.realName), next, {}, kDefaultHistoryBytes));
+    EXPECT_EQ(next.number, 3);
+
+    HistoryRequest plain;
+    plain.folder = state.vPathDB;
+    plain.realName = state.indexList[2].entry.RealName;
+    EXPECT_FALSE(exists(historyPath(state.vPathDB, plain.realName)));
+    Collect none;
+    EXPECT_TRUE(listRuns(plain, none));
+    EXPECT_TRUE(none.runs.empty());
     expectCleanEnd();
 }
 

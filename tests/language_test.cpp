@@ -23,8 +23,9 @@ TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     // dialog's two folder buttons, the search-as-you-type box, the results list's six new actions and
     // messages, its Find Copies, the not-connected mark and the dialog's index-on-connect box, the status
     // row's notes on search as you type turned off and on unreadable databases, the 37 texts of the
-    // Statistics window and its button, and the question before an index empties a database.
-    EXPECT_EQ(keys.size(), 273u);
+    // Statistics window and its button, the question before an index empties a database, and the history
+    // dialog's 24 captions with its button's hover help.
+    EXPECT_EQ(keys.size(), 298u);
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;

@@ -81,6 +81,7 @@ int IndexCommand::run(const Args& args) {
     if (refuseWhileIndexing(state, state)) return kExitFailure;
 
     IndexRun run(state);
+    run.setHistoryBytes(int64_t(p.settings.historyMegabytes) << 20);
     std::vector<int> rows;
     for (const auto& name : names_) {
         int row = findDatabase(state, name);

@@ -109,7 +109,7 @@ class Watch {
     void look(bool dueTick);
 
   private:
-    void runIndex(TolvikState& state, bool dueTick);
+    void runIndex(TolvikState& state, bool dueTick, int64_t historyBytes);
 
     const Args& args_;
     ConnectionTracker tracker_;
@@ -148,10 +148,10 @@ void Watch::look(bool dueTick) {
         return;
     }
     windowNoticeShown_ = false;
-    runIndex(state, dueTick);
+    runIndex(state, dueTick, int64_t(p.settings.historyMegabytes) << 20);
 }
 
-void Watch::runIndex(TolvikState& state, bool dueTick) {
+void Watch::runIndex(TolvikState& state, bool dueTick, int64_t historyBytes) {
     // Queued as a due scheduled database is: its due mark set, the run started as the schedule timer
     // starts it.
     bool any = dueTick && markDueDatabases(state, nowLocalSeconds());
@@ -165,6 +165,7 @@ void Watch::runIndex(TolvikState& state, bool dueTick) {
     if (!any || gStopRequested) return;
 
     IndexRun run(state);
+    run.setHistoryBytes(historyBytes);
     run.setStopKeepsOldFiles(true);  // a stopped run never shrinks a database
     run.setTicksFromFiles(true);
     // A stop signal during the walk stops it at the next entry: the flag the handler sets is turned into

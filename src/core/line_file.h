@@ -46,6 +46,8 @@ class LineFileWriter {
     void abort();
 
     const std::string& finalPath() const { return finalPath_; }
+    // Where the bytes are until publish() (empty when not open).
+    const std::string& temporaryPath() const { return tempPath_; }
 
   private:
     static constexpr size_t kBufferSize = 1 << 20;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/dialog_texts.h"
+#include "dialogs/history_dialog.h"
 #include "dialogs/setup_dialog.h"
 #include "views/database_list_view.h"
 #include "views/index_panel.h"
@@ -71,6 +72,19 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     connect(index, &IndexPanel::deletePressed, this, [this] { dialogs_.BitBtnDeleteDBClick(); });
     connect(index, &IndexPanel::importPressed, this, [this] { dialogs_.BitBtnImportDBClick(); });
     connect(index, &IndexPanel::exportPressed, this, [this] { dialogs_.BitBtnExportDBClick(); });
+    connect(index, &IndexPanel::historyPressed, this, [this, w, index] {
+        // Only reads: the focused database even when no row is selected (the keyboard's one row).
+        int row = host_.focusedIndexRow();
+        if (row < 0) row = index->list()->currentIndex().row();
+        if (row < 0 || row >= static_cast<int>(w->state().indexList.size())) return;
+        const DatabaseEntry& e = w->state().indexList[static_cast<size_t>(row)].entry;
+        HistoryRequest request;
+        request.folder = w->state().vPathDB;
+        request.realName = e.RealName;
+        request.title = e.Name;
+        HistoryDialog d(w->state().captions, std::move(request), w);
+        d.exec();
+    });
     connect(w, &TTolvikMain::setupPressed, this, [this, w] {
         dialogs_.setupDialog().applySettings(w->settings());
         dialogs_.StaticTextSetupClick();

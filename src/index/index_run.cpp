@@ -172,6 +172,8 @@ std::string IndexRun::prepareOne(int row, WalkRequest& request) {
         request.confirmEmpty = [confirm = confirmEmpty_, title = e.Name, stop = stop_.get_token()] {
             return confirm(title, stop);
         };
+    request.history.record = true;
+    request.history.maxBytes = historyBytes_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
         if (!isFolder(withSlash(inc))) return inc;

@@ -123,6 +123,8 @@ class IndexRun {
     // `stop` is the run's: a stop asked for while the question waits ends the wait (answer: no).
     using ConfirmEmpty = std::function<bool(const std::string& title, std::stop_token stop)>;
     void setConfirmEmpty(ConfirmEmpty confirm) { confirmEmpty_ = std::move(confirm); }
+    // The bound of each database's history of runs in bytes (the settings' value); <= 0 keeps none.
+    void setHistoryBytes(int64_t bytes) { historyBytes_ = bytes; }
 
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
@@ -164,6 +166,7 @@ class IndexRun {
     bool ticksFromFiles_ = false;
     WalkOptions walkOptions_;
     ConfirmEmpty confirmEmpty_;
+    int64_t historyBytes_ = kDefaultHistoryBytes;
     IndexSemaphore semaphore_;
     Launcher launcher_;
     std::function<void()> finished_;

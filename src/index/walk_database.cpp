@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/connected.h"
+#include "core/local_time.h"
 #include "index/database_files.h"
 #include "index/walk_listing.h"
 #include "index/walker.h"
@@ -25,7 +26,7 @@ Status targetIsReplaceable(const std::string& path) {
 Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft,
-                          ReplaceGuard* guard) {
+                          ReplaceGuard* guard, const HistoryOptions& history) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
     flags.vCloseFiles = false;
@@ -104,12 +105,22 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
     // folder in the way), so the old pair is kept whole; and never rename the second after the first failed.
     if (a && b) a = targetIsReplaceable(s.vFInfoFiles.finalPath());
     if (a && b) b = targetIsReplaceable(s.vFInfoPath.finalPath());
+    // The history compares the old pair with the new before the new replaces it; a stopped walk is
+    // not a catalogue of the disk and records nothing.
+    const bool record = a && b && history.record && !stopped && !walkStopRequested(flags, options);
+    PendingRecord pending;
+    bool prepared = false;
+    if (record) {
+        const CatalogueFiles now{s.vFInfoFiles.temporaryPath(), s.vFInfoPath.temporaryPath()};
+        prepared = prepareHistoryRecord(folder, realName, now, nowLocalSeconds(), history, pending).ok;
+    }
     if (a && b) {
         a = s.vFInfoFiles.publish();
         if (a)
             b = s.vFInfoPath.publish();
         else
             s.vFInfoPath.abort();
+        if (a && b && prepared) appendPendingRecord(folder, realName, pending, history);
     } else {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
@@ -156,7 +167,7 @@ Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, 
     }
     Status st = writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
                                    request.stoppedKeepsOldFiles, &report.kept, request.walk, &report.diskLeft,
-                                   &guard);
+                                   &guard, request.history);
     s.vPathExclDB.clear();
     report.emptyRefused = guard.emptyRefused;
     if (!guard.notConnected.empty()) report.notConnected = guard.notConnected;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "history/run_history.h"
 #include "index/walker.h"
 
 namespace tolvik {
@@ -37,6 +38,8 @@ struct WalkRequest {
     EmptyWalk emptyWalk = EmptyWalk::Replace;
     // Asked (on the walk's thread) with EmptyWalk::Ask; true lets the empty files replace the previous ones.
     std::function<bool()> confirmEmpty;
+    // Whether a walk that replaces the files records what changed in the database's history.
+    HistoryOptions history;
 };
 
 // How one database's walk ended, beyond its status.
@@ -82,12 +85,15 @@ void resetWalkCounters(WalkCursor& state);
 // open and vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
 // stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
 // temporaries are dropped and `kept` is set, so the database keeps its previous files. A disk that left
-// during the walk drops the temporaries too, sets `diskLeft` and returns an error.
+// during the walk drops the temporaries too, sets `diskLeft` and returns an error. With `history`
+// recording, a walk that finished compares the old pair with the new one before the new replaces it and
+// appends the record once both are in place; a stopped walk, a lost disk or a failed write records
+// nothing, and a history that cannot be written never fails the walk.
 Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
                           const WalkOptions& options = {}, bool* diskLeft = nullptr,
-                          ReplaceGuard* guard = nullptr);
+                          ReplaceGuard* guard = nullptr, const HistoryOptions& history = {});
 
 // Whether an item file holds at least one entry line after its header (false when it cannot be read).
 bool itemFileHasEntries(const std::string& path);

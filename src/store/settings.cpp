@@ -263,6 +263,10 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     }
     line(";Search As You Type");
     value(1080, flag(w.searchAsYouType));
+    if (w.historyMegabytes != Settings{}.historyMegabytes) {
+        line(";History Size MB");
+        value(1090, std::to_string(w.historyMegabytes));
+    }
     return s;
 }
 
@@ -402,6 +406,7 @@ constexpr KeyRule kKeyRules[] = {
     {1060, 1060, [](ReadContext& c, size_t) { c.boolean(c.st.showIcons); }},
     {1070, 1070, [](ReadContext& c, size_t) { c.st.indexOnConnect = parseNameList(c.value); }},
     {1080, 1080, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
+    {1090, 1090, [](ReadContext& c, size_t) { c.integer(c.st.historyMegabytes, 0, 1 << 20); }},
 };
 
 }  // namespace

@@ -54,6 +54,10 @@ struct Settings {
     std::vector<std::string> indexOnConnect;
 
     bool searchAsYouType = true;  // key 1080; a file without it means on
+
+    // Bound of each database's history of index runs, in MB (key 1090, written only when not the default;
+    // 0 keeps no history).
+    int32_t historyMegabytes = 64;
 };
 
 struct SettingsReadReport {

@@ -1,9 +1,12 @@
 #include "views/database_list_models.h"
 
+#include <sys/stat.h>
+
 #include <QModelIndexList>
 #include <string>
 #include <utility>
 
+#include "history/run_history.h"
 #include "store/database_lists.h"
 #include "views/connection_marks.h"
 
@@ -54,10 +57,45 @@ QVariant DatabaseListModel::data(const QModelIndex& index, int role) const {
         const std::string& text = list_ == ListId::Index
                                       ? indexCellText(state_.indexList[row].entry, index.column())
                                       : searchCellText(state_.searchList[row].entry, index.column());
+        if (list_ == ListId::Index && index.column() == static_cast<int>(IndexColumn::ItemsShown)) {
+            const QString mark = lastRunMark(state_.indexList[row].entry.RealName);
+            if (!mark.isEmpty())
+                return QString::fromStdString(text) + QStringLiteral("  (") + mark + QLatin1Char(')');
+        }
         if (role == Qt::ToolTipRole && text.empty()) return {};
         return QString::fromStdString(text);
     }
     return {};
+}
+
+QString DatabaseListModel::lastRunMark(const std::string& realName, bool tooltip) const {
+    const std::string path = historyPath(state_.vPathDB, realName);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        runMarks_.erase(realName);
+        return {};
+    }
+    RunMark& mark = runMarks_[realName];
+    if (mark.size == st.st_size && mark.mtime == st.st_mtim.tv_sec && mark.mtimeNanos == st.st_mtim.tv_nsec &&
+        mark.inode == static_cast<int64_t>(st.st_ino))
+        return tooltip ? mark.tooltip : mark.text;
+    mark = {st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<int64_t>(st.st_ino), {}, {}};
+    RunSummary run;
+    if (readLastRun(path, run) && !run.first && run.changed()) {
+        if (run.added || run.removed)
+            mark.text = QStringLiteral("+%1 / \u2212%2").arg(run.added).arg(run.removed);
+        else if (run.modified)
+            mark.text = QStringLiteral("~%1").arg(run.modified);
+        else
+            mark.text = QStringLiteral("\u2192%1").arg(run.moved);
+        const char* keys[] = {"vCap7322", "vCap7323", "vCap7324", "vCap7325"};
+        const int64_t counts[] = {run.added, run.removed, run.modified, run.moved};
+        for (int i = 0; i < 4; ++i)
+            mark.tooltip += (i ? QStringLiteral(", ") : QString()) +
+                            QString::fromStdString(state_.captions.get(keys[i])) + QLatin1Char(' ') +
+                            QString::number(counts[i]);
+    }
+    return tooltip ? mark.tooltip : mark.text;
 }
 
 QVariant DatabaseListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -98,6 +136,7 @@ void DatabaseListModel::setConnectionMarks(const ConnectionMarks* marks) {
 
 void DatabaseListModel::setColumnTitles(QStringList titles) {
     titles_ = std::move(titles);
+    runMarks_.clear();  // a new language: the tooltips of the last runs again
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <string>
+#include <unordered_map>
 
 #include "store/database_lists.h"
 #include "store/state.h"
@@ -52,11 +54,22 @@ class DatabaseListModel : public QAbstractTableModel {
     void aboutToRebuild() { beginResetModel(); }
     void rebuilt() { endResetModel(); }
 
+    // What the last index run of database `realName` changed, as its item count cell shows it after the
+    // count ("+120 / −3"; "~5" when it only modified, "→2" when it only moved), and the cell's tooltip
+    // (every count, named); empty when it changed nothing or has no history. Read from the end of its
+    // history file when that file changed since the last look.
+    QString lastRunMark(const std::string& realName, bool tooltip = false) const;
+
   private:
     TolvikState& state_;
     ListId list_;
     QStringList titles_;
     const ConnectionMarks* marks_ = nullptr;
+    struct RunMark {
+        int64_t size = -1, mtime = 0, mtimeNanos = 0, inode = 0;
+        QString text, tooltip;
+    };
+    mutable std::unordered_map<std::string, RunMark> runMarks_;
 };
 
 // The state's one list listener: passes each notice to the model of its list.

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -55,7 +56,8 @@ IndexPanel::IndexPanel(TolvikState& state, DatabaseListModel* list, QWidget* par
     divide_->installEventFilter(this);
 
     QWidget* previous = index_;
-    for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(treeSwitch_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(treeSwitch_),
+                       static_cast<QWidget*>(history_)}) {
         setTabOrder(previous, w);
         previous = w;
     }
@@ -104,6 +106,18 @@ QWidget* IndexPanel::buildList(DatabaseListModel* model) {
     layout->setSpacing(2);
     list_ = new DatabaseListView(model, "VSTIndexDB", static_cast<int>(IndexColumn::Status), panel);
     connect(list_, &DatabaseListView::sortRefused, this, &IndexPanel::sortRefused);
+    // The context menu: the history of the database under the pointer (the menu key: the focused one).
+    historyAction_ = new QAction(this);
+    connect(historyAction_, &QAction::triggered, this, &IndexPanel::historyPressed);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex under = list_->indexAt(at);
+        if (!under.isValid()) return;
+        list_->setCurrentIndex(under);
+        QMenu menu(list_);
+        menu.addAction(historyAction_);
+        menu.exec(list_->viewport()->mapToGlobal(at));
+    });
     layout->addWidget(list_, 1);
     status_ = named(new QWidget(panel), "PanelStatusIndex");
     status_->setFixedHeight(25);
@@ -129,7 +143,11 @@ QWidget* IndexPanel::buildTreeFrame() {
     treeTitle_->setFrameShape(QFrame::StyledPanel);
     treeBusy_ = named(new IndicatorShape(treeFrame_), "ProgressBarTreeView");
     treeBusy_->setFixedSize(50, 22);
+    history_ = named(new QPushButton(treeFrame_), "BitBtnHistoryDB");
+    history_->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
+    connect(history_, &QPushButton::clicked, this, &IndexPanel::historyPressed);
     title->addWidget(treeSwitch_);
+    title->addWidget(history_);
     title->addWidget(treeTitle_, 1);
     title->addWidget(treeBusy_);
     tree->addLayout(title);
@@ -226,6 +244,8 @@ void IndexPanel::setCaptions(const Captions& c, bool indexing) {
     if (!indexing) showRunPanels(nullptr, c);
     treeSwitch_->setText(captionText(c, treeSwitch_->isChecked() ? "vCap1300" : "vCap1305"));
     treeTitle_->setText(captionText(c, "vCap1310"));
+    history_->setText(captionText(c, "vCap7300"));
+    historyAction_->setText(captionText(c, "vCap7300"));
     folders_->setAccessibleName(captionText(c, "vCap1310"));
     items_->setAccessibleName(captionText(c, "vCap1460"));
     layoutStatus();
@@ -247,6 +267,7 @@ void IndexPanel::registerHoverHelp(HoverHelp& h) {
     h.add(database_, "vHlp1230");
     h.add(treeSwitch_, "vHlp1300");
     h.add(treeTitle_, "vHlp1310");
+    h.add(history_, "vHlp7300");
     h.add(treeBusy_, "vHlp1320");
     h.add(folders_, "vHlp1330");
     h.add(items_, "vHlp1400");

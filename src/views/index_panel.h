@@ -4,6 +4,7 @@
 #pragma once
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -47,6 +48,9 @@ class IndexPanel : public QWidget {
     void exportPressed();
     void indexPressed();
     void statisticsPressed();
+    // The History button beside the tree preview, or History in the list's context menu: the history of
+    // the focused database's index runs.
+    void historyPressed();
     // A header click while the index run works: the list keeps its order.
     void sortRefused();
 
@@ -79,6 +83,8 @@ class IndexPanel : public QWidget {
     QLabel* database_ = nullptr;
     QWidget* treeFrame_ = nullptr;
     QCheckBox* treeSwitch_ = nullptr;
+    QPushButton* history_ = nullptr;
+    QAction* historyAction_ = nullptr;
     QLabel* treeTitle_ = nullptr;
     IndicatorShape* treeBusy_ = nullptr;
     QTreeView* folders_ = nullptr;

@@ -240,6 +240,7 @@ void TTolvikMain::startUp() {
     state_.vFontName = desktop.family().toStdString();
     if (desktop.pointSize() > 0) state_.vFontSize = std::to_string(desktop.pointSize());
     readINI();
+    indexRun_->setHistoryBytes(int64_t(settings_.historyMegabytes) << 20);
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
     if (report.damaged()) {
