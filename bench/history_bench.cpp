@@ -117,7 +117,7 @@ double walkTo(const std::string& db, const std::string& stem, const std::string&
     TolvikState s(db, false);
     s.vHiloIndexStart = true;
     const double t0 = bench::nowSeconds();
-    Status st = writeDatabaseFiles(s, s, db, stem, {tree}, false, nullptr, {}, nullptr, history);
+    Status st = writeDatabaseFiles(s, s, db, stem, {tree}, false, nullptr, {}, nullptr, nullptr, history);
     if (!st) die(st.message);
     return bench::nowSeconds() - t0;
 }

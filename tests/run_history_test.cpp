@@ -346,8 +346,8 @@ TEST(RunHistory, AStoppedRunALostDiskAndAFailedSaveRecordNothing) {
         const HistoryOptions record{true, kDefaultHistoryBytes};
         TolvikState s(db.path(), false);
         s.vHiloIndexStart = true;
-        ASSERT_TRUE(
-            writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, false, nullptr, {}, nullptr, record));
+        ASSERT_TRUE(writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, false, nullptr, {}, nullptr,
+                                       nullptr, record));
         ASSERT_EQ(readHistory(db / "db.dbh").size(), 1u);
         writeFile(tree / "d0/added", "changed since");
 
@@ -365,7 +365,7 @@ TEST(RunHistory, AStoppedRunALostDiskAndAFailedSaveRecordNothing) {
         again.vHiloIndexStart = true;
         bool kept = false, diskLeft = false;
         writeDatabaseFiles(again, again, db.path(), "db", {tree.path()}, c.keepOldFiles, &kept, options,
-                           &diskLeft, record);
+                           &diskLeft, nullptr, record);
         EXPECT_EQ(diskLeft, c.diskLeaves);
         EXPECT_EQ(readHistory(db / "db.dbh").size(), 1u) << "a record was added";
         EXPECT_EQ(removeStaleTemporaries(db.path(), "db"), 0);
