@@ -37,6 +37,13 @@ std::vector<std::string> folderEntries(const ProgramPaths& s, const std::string&
     return out;
 }
 
+// A database deleted while it was walked: the files its run just wrote go with it, side files too (the
+// delete removed those it found, but the run writes its side files after the pair).
+void removeFilesOfDeleted(const std::string& folder, const std::string& realName) {
+    for (const char* ext : {".dbt", ".prt"}) ::unlink((folder + realName + ext).c_str());
+    for (std::string_view ext : kSideFileExtensions) ::unlink((folder + realName + std::string(ext)).c_str());
+}
+
 // Milliseconds as the duration routine takes them: the low 32 bits of the difference.
 int32_t low32(int64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ms))); }
 
@@ -256,9 +263,7 @@ void IndexRun::recordOne(VisitedDatabase v) {
     if (row < 0) {
         // Deleted by another process while it was walked: its new files go with it.
         if (v.outcome == DatabaseOutcome::Completed) {
-            ::unlink((s_.vPathDB + v.realName + ".dbt").c_str());
-            ::unlink((s_.vPathDB + v.realName + ".prt").c_str());
-            ::unlink(volumeRecordPath(s_.vPathDB, v.realName).c_str());
+            removeFilesOfDeleted(s_.vPathDB, v.realName);
         }
         return;
     }
@@ -330,9 +335,7 @@ void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) 
             if (row < 0) {
                 // Deleted while it was walked: its row stays gone, and so do the files just written.
                 if (filesReplaced) {
-                    ::unlink((s.vPathDB + recorded->RealName + ".dbt").c_str());
-                    ::unlink((s.vPathDB + recorded->RealName + ".prt").c_str());
-                    ::unlink(volumeRecordPath(s.vPathDB, recorded->RealName).c_str());
+                    removeFilesOfDeleted(s.vPathDB, recorded->RealName);
                 }
                 problems_.push_back("database \"" + recorded->Name +
                                     "\" was deleted while it was indexed; its new files were removed");
