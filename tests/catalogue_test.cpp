@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "core/format.h"
 #include "core/local_time.h"
@@ -474,6 +475,47 @@ TEST(Catalogue, UnreadableCatalogueIsMovedAsideBeforeTheNextSave) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(readFile(kept[0] + "/inside"), "kept");
     EXPECT_EQ(readFile(state.vPathDB + "Databases.ini"), kHeader + "NumberDatabases:0\n\n");
+}
+
+// Whatever damaged the file after it was loaded (another program, random bytes, a folder in its place),
+// the save keeps it before replacing it.
+TEST(Catalogue, ACatalogueDamagedSinceTheLoadIsKeptBeforeTheSave) {
+    std::string noise(4096, '\0');
+    std::mt19937 random(34);
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string good = catalogueOf({Block{}});
+    struct Case {
+        const char* what;
+        std::string bytes;  // written in its place; none: a folder
+    } cases[] = {
+        {"random bytes", noise},
+        {"cut in the middle of a block", good.substr(0, good.size() / 2)},
+        {"a folder in its place", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TolvikState state(home.path());
+        const std::string path = state.vPathDB + "Databases.ini";
+        writeFile(path, good);
+        ASSERT_FALSE(ReadDataBases(state).damaged());
+        if (c.bytes.empty()) {
+            std::filesystem::remove(path);
+            test::makeDirs(path);
+        } else {
+            writeFile(path, c.bytes);
+        }
+        ASSERT_TRUE(WriteDataBases(state));
+        const auto kept = backups(state.vPathDB);
+        ASSERT_EQ(kept.size(), 1u);
+        if (c.bytes.empty())
+            EXPECT_TRUE(std::filesystem::is_directory(kept[0]));
+        else
+            EXPECT_EQ(readFile(kept[0]), c.bytes);
+        EXPECT_EQ(readFile(path), catalogueText(state));
+        ASSERT_TRUE(WriteDataBases(state));  // kept once
+        EXPECT_EQ(backups(state.vPathDB).size(), 1u);
+    }
 }
 
 TEST(Catalogue, LineBreakInAValueIsRefusedAndTheFileKept) {

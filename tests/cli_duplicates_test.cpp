@@ -168,5 +168,45 @@ TEST_F(CliDuplicatesTest, BadInputAndGuards) {
     }
 }
 
+// Under an address-space limit (prlimit --as) the tables are not reserved at their largest (about twice
+// the item file) but grow as they fill: a limit that holds what is read is enough, and one that does not
+// ends the command with a message and exit status 1, never an abort.
+TEST_F(CliDuplicatesTest, UnderAnAddressSpaceLimitItRunsOrEndsWithAMessage) {
+    constexpr int64_t MB = int64_t(1) << 20;
+    // What the program itself needs: the smallest limit under which it compares the three small databases.
+    int64_t base = 0;
+    for (int64_t limit = 32 * MB; limit <= 1024 * MB && base == 0; limit += 8 * MB)
+        if (test::runCli({"--home", home.path(), "duplicates"}, "", limit).status == 0) base = limit;
+    ASSERT_GT(base, 0);
+
+    // One database of 500,000 files (32 MB of item lines) that are copies two by two.
+    std::string dbt;
+    dbt.reserve(size_t(34) << 20);
+    for (int i = 0; i < 500000; ++i)
+        dbt += "0[///]report-file-" + std::to_string(100000000 + i % 250000) + ".dat[///]a[///]" +
+               std::to_string(1000 + i % 250000) + "[///]" + std::to_string(1683676800 + i) + "\n";
+    database("ddddddddddddd", "/d/", dbt);
+    writeFile(home / "databases/Databases.ini", ";Databases - NOT EDIT - v.2020\nNumberDatabases:1\n\n" +
+                                                    block("Delta", 500000, "ddddddddddddd"));
+
+    struct Case {
+        int64_t above;  // the limit, above what the program itself needs
+        int status;
+    } cases[] = {
+        {60 * MB, 0},  // the tables at their largest would not fit
+        {8 * MB, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.above / MB);
+        const test::CliResult r = test::runCli({"--home", home.path(), "duplicates"}, "", base + c.above);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_NE(r.err.find("Groups: 250,000"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "tolvik-cli duplicates: not enough memory; the command was ended\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvik

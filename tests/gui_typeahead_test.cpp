@@ -1,6 +1,6 @@
 // Search as you type in the window, offscreen: what typing shows equals what Enter shows, the newest
-// text wins, a re-indexed database is read again, and nothing is searched while the setting is off or a
-// content filter is set.
+// text wins, a re-indexed database is read again, nothing is searched while the setting is off or a
+// content filter is set, a load without the memory turns it off, and unreadable databases are named.
 #include <gtest/gtest.h>
 #include <utime.h>
 
@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/local_time.h"
+#include "core/memory_room.h"
 #include "core/semaphore.h"
 #include "index/index_run.h"
 #include "search/result_entry.h"
@@ -99,6 +101,11 @@ struct Fixture {
     }
     ~Fixture() { setNoticeResponder(previous); }
 };
+
+// The whole text of a status label (a long one is shortened on screen, whole in its tool tip).
+QString wholeText(const QLabel* label) {
+    return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+}
 
 struct Window {
     TolvikState state;
@@ -291,6 +298,73 @@ TEST(Typeahead, NoSearchUntilEnterWhileOffWithAContentFilterOrAHeldSemaphore) {
         win.enter();
         EXPECT_GT(win.w.resultsView()->results()->rowCount(), 0);
         EXPECT_EQ(win.w.typeahead().shownSearches(), 0);
+    }
+}
+
+// A load that fails to allocate, or that would not fit in half of the memory, turns search as you type
+// off until the window closes, says so in the status row, and leaves Enter searching the files.
+TEST(Typeahead, ALoadWithoutTheMemoryTurnsTypingOffAndEnterStillSearches) {
+    for (const bool failedAllocation : {true, false}) {
+        SCOPED_TRACE(failedAllocation ? "an allocation fails" : "too large for the memory");
+        Fixture fx;
+        Window win(fx.home.path());
+        win.settle();
+        if (failedAllocation)
+            win.w.typeahead().setLoadHook([] { throw std::bad_alloc(); });
+        else
+            win.w.typeahead().setMemoryRoom([] { return MemoryRoom{1000, -1, -1}; });
+        win.child<QPushButton>("BitBtnNoneDB")->click();
+        win.child<QPushButton>("BitBtnAllDB")->click();
+        win.settle();
+        EXPECT_TRUE(win.w.typeahead().offForMemory());
+        EXPECT_EQ(win.w.typeahead().loadedDatabases(), 0u);
+        const QString note = QString::fromStdString(win.state.captions.get("vCap0775"));
+        EXPECT_TRUE(wholeText(win.child<QLabel>("PanelProgressFiles")).contains(note))
+            << wholeText(win.child<QLabel>("PanelProgressFiles")).toStdString();
+        win.type(QStringLiteral("report"));
+        EXPECT_EQ(win.w.typeahead().shownSearches(), 0);
+        EXPECT_EQ(win.w.typeahead().loadedDatabases(), 0u);
+        win.enter();
+        EXPECT_GT(win.w.resultsView()->results()->rowCount(), 0);
+        EXPECT_TRUE(wholeText(win.child<QLabel>("PanelProgressFiles")).contains(note));
+        win.type(QStringLiteral("reports"));  // still off
+        EXPECT_EQ(win.w.typeahead().shownSearches(), 0);
+    }
+}
+
+// A ticked database whose item file went under the open window: its row gets the error status and the
+// status row names it, whether Enter or typing read it; the others are searched. Back, it is read again.
+TEST(Typeahead, ADatabaseThatCannotBeReadIsNamedForEnterAndTyping) {
+    for (const bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "typing" : "Enter");
+        Fixture fx;
+        Window win(fx.home.path());
+        if (!typing) win.w.settings().searchAsYouType = false;  // Enter alone
+        win.child<QPushButton>("BitBtnAllDB")->click();
+        win.settle();
+        size_t alpha = 0;
+        while (alpha < win.state.searchList.size() && win.state.searchList[alpha].entry.Name != "alpha")
+            ++alpha;
+        ASSERT_LT(alpha, win.state.searchList.size());
+        const std::string dbt = win.state.vPathDB + win.state.searchList[alpha].entry.NameRealHide + ".dbt";
+        ASSERT_EQ(::rename(dbt.c_str(), (dbt + ".away").c_str()), 0);
+        win.type(QStringLiteral("report"));
+        if (!typing) win.enter();
+        const QString notReadable = QString::fromStdString(win.state.captions.get("vCap0785"));
+        QLabel* progress = win.child<QLabel>("PanelProgressFiles");
+        EXPECT_TRUE(wholeText(progress).contains(notReadable + QStringLiteral(" alpha")))
+            << wholeText(progress).toStdString();
+        EXPECT_EQ(win.state.searchList[alpha].entry.TypeStatus, "06");
+        EXPECT_EQ(win.state.searchList[alpha].entry.Status, win.state.captions.get("vCap4020"));
+        EXPECT_GT(win.w.resultsView()->results()->rowCount(), 0);  // beta's rows
+        for (const ResultEntry& e : win.w.resultsView()->results()->table().entries())
+            EXPECT_EQ(e.Database, "beta");
+
+        ASSERT_EQ(::rename((dbt + ".away").c_str(), dbt.c_str()), 0);
+        win.type(QStringLiteral("repor"));
+        if (!typing) win.enter();
+        EXPECT_FALSE(wholeText(progress).contains(notReadable)) << wholeText(progress).toStdString();
+        EXPECT_NE(win.state.searchList[alpha].entry.TypeStatus, "06");
     }
 }
 

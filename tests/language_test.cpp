@@ -22,8 +22,9 @@ TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     // the damaged-catalogue notice, the name of the import and export logs, the names of the database
     // dialog's two folder buttons, the search-as-you-type box, the results list's six new actions and
     // messages, its Find Copies, the not-connected mark and the dialog's index-on-connect box, and the
-    // history dialog's 24 captions with its button's hover help.
-    EXPECT_EQ(keys.size(), 258u);
+    // history dialog's 24 captions with its button's hover help, the status row's notes on search as you
+    // type turned off and on unreadable databases.
+    EXPECT_EQ(keys.size(), 260u);
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;

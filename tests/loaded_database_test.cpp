@@ -127,8 +127,9 @@ TEST(LoadedDatabase, PiecesOfTwoThreadsJoinToTheOneThreadEntries) {
 // the plain form, the line skipped when the rule rejects it.
 TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
     struct Case {
-        std::string size;      // also written as the time
-        std::string expected;  // "size|time|raw kept", or "skipped"
+        std::string size;
+        std::string expected;   // "size|time|raw kept", or "skipped"
+        std::string time = "";  // the time written; the size's text when empty
     } cases[] = {
         {"0", "0|0|0"},
         {"7", "7|7|0"},
@@ -142,8 +143,10 @@ TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
         {"9223372036854775808", "skipped"},
         {"00000012", "12|12|1"},
         {"000000000000000012", "12|12|1"},
-        {"-5", "-5|-5|0"},
-        {"-0", "0|0|1"},
+        {"-5", "skipped"},  // a negative size is a damaged line
+        {"-0", "skipped"},
+        {"5", "5|-5|0", "-5"},  // a time before 1970 is not
+        {"5", "5|0|1", "-0"},
         {"12345678x", "skipped"},
         {"", "skipped"},
     };
@@ -154,7 +157,7 @@ TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
     for (size_t k = 0; k < std::size(cases); ++k)
         for (const std::string& name : names)
             dbt += "1[///]" + name + std::to_string(k) + "[///]a[///]" + cases[k].size + "[///]" +
-                   cases[k].size + "\n";
+                   (cases[k].time.empty() ? cases[k].size : cases[k].time) + "\n";
     dbt += "01[///]leading zero folder[///]a[///]1[///]1\n2[///]no such folder[///]a[///]1[///]1\n";
     writeFile(dir / "n.dbt", dbt);
     std::shared_ptr<const LoadedDatabase> db;
@@ -166,7 +169,7 @@ TEST(LoadedDatabase, NumbersAndNamesOfEveryLengthReadAsTheRuleReadsThem) {
                                           "|" + (ResultTable::recordHasRawTexts(b.recordOf(i)) ? "1" : "0");
     size_t kept = 0;
     for (size_t k = 0; k < std::size(cases); ++k) {
-        SCOPED_TRACE(cases[k].size);
+        SCOPED_TRACE(cases[k].size + " " + cases[k].time);
         for (const std::string& name : names) {
             SCOPED_TRACE(name);
             const auto it = got.find(name + std::to_string(k));

@@ -82,7 +82,7 @@ class TypeaheadTest : public ::testing::Test {
                         item(2, "Program Files", 'F', 7, -100),           // before 1970
                         item(2, "my report draft.txt", 'a', 700, k2023_05_10 + kDay),
                         item(3, "é.txt", 'a', 1, k2023_05_10),
-                        item(3, "Été.txt", 'a', -5, k2023_05_10),  // a negative size reads as a number
+                        item(3, "Été.txt", 'a', -5, k2023_05_10),  // a negative size: a damaged line
                         item(3, "x\\y.z\\w", 'a', 1, k2023_05_10),
                         item(3, ".profile", 'a', 5, k2023_05_10),
                         item(3, "star*name", 'a', 5, k2023_05_10),
@@ -452,6 +452,40 @@ TEST_F(TypeaheadTest, ARewrittenDatabaseIsReadAgainWithItsNewEntries) {
     EXPECT_TRUE(a.databases.empty());
     ASSERT_EQ(a.problems.size(), 1u);
     EXPECT_NE(a.problems[0].find("Photos"), std::string::npos);
+}
+
+// The databases to read must fit in half of the memory before any is read; those loaded already cost
+// nothing more.
+TEST_F(TypeaheadTest, ALoadThatDoesNotFitInHalfTheMemoryReadsNothing) {
+    addDatabase("aaaaaaaaaaaaa", "Photos", {"/data/"}, {item(0, "a.txt", 'a', 1, k2023_05_10)});
+    addDatabase("bbbbbbbbbbbbb", "Work", {"/work/"}, {item(0, "b.txt", 'a', 1, k2023_05_10)});
+    const int64_t photos = LoadedCatalogue::loadEstimate(state.vPathDB, "aaaaaaaaaaaaa");
+    const int64_t work = LoadedCatalogue::loadEstimate(state.vPathDB, "bbbbbbbbbbbbb");
+    ASSERT_GT(photos, 40);  // both files: the header line, an item line, a path line
+    LoadedCatalogue catalogue;
+    auto roomOf = [](int64_t bytes) { return [bytes] { return MemoryRoom{bytes, -1, -1}; }; };
+    state.searchList[1].ticked = false;
+    LoadedCatalogue::Acquired a =
+        catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * photos - 1));
+    EXPECT_TRUE(a.tooLarge);
+    EXPECT_EQ(a.loads, 0);
+    EXPECT_EQ(catalogue.databases(), 0u);
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * photos));
+    EXPECT_FALSE(a.tooLarge);
+    EXPECT_EQ(a.loads, 1);
+    // Photos is held: only Work is to be read, and it alone must fit.
+    state.searchList[1].ticked = true;
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * work));
+    EXPECT_FALSE(a.tooLarge);
+    EXPECT_EQ(a.loads, 1);
+    EXPECT_EQ(a.databases.size(), 2u);
+    // A database whose item file went is named among the unreadable.
+    ASSERT_EQ(::unlink((state.vPathDB + "bbbbbbbbbbbbb.dbt").c_str()), 0);
+    a = catalogue.acquire(state.vPathDB, typeaheadSources(state, state), {}, roomOf(2 * work));
+    EXPECT_FALSE(a.tooLarge);
+    ASSERT_EQ(a.unreadable.size(), 1u);
+    EXPECT_EQ(a.unreadable[0].title, "Work");
+    EXPECT_EQ(a.databases.size(), 1u);
 }
 
 TEST_F(TypeaheadTest, SourcesAreTheTickedRowsTheSearchRunReads) {

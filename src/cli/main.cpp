@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <clocale>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "cli/command.h"
 #include "core/version.h"
@@ -186,8 +188,22 @@ int main(int argc, char** argv) {
     if (!args.home.empty() && args.home[0] == '-')
         return usageError("--home needs a folder, not the option '" + args.home + "' (write ./" + args.home +
                           " for a folder of that name)");
-    for (auto& [sub, cmd] : commands)
-        if (sub->parsed()) return cmd->run(args);
+    for (auto& [sub, cmd] : commands) {
+        if (!sub->parsed()) continue;
+        // The edge of every command: a failed allocation anywhere in it ends it with a message, never
+        // with an abort.
+        try {
+            return cmd->run(args);
+        } catch (const std::bad_alloc&) {
+            std::cout.flush();
+            std::cerr << "tolvik-cli " << sub->get_name() << ": not enough memory; the command was ended\n";
+            return kExitFailure;
+        } catch (const std::system_error& e) {  // a thread that could not be started (its stack, a limit)
+            std::cout.flush();
+            std::cerr << "tolvik-cli " << sub->get_name() << ": " << e.what() << "; the command was ended\n";
+            return kExitFailure;
+        }
+    }
     std::cerr << topHelp(table);
     return kExitUsage;
 }

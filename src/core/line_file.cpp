@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "core/regular_file.h"
@@ -39,6 +40,9 @@ LineFileWriter::~LineFileWriter() {
 
 Status LineFileWriter::open(const std::string& finalPath) {
     if (fd_ >= 0) abort();
+    // The buffer first: without the memory for it no temporary file is left behind.
+    if (!buf_) buf_ = static_cast<char*>(std::malloc(kBufferSize));
+    if (!buf_) throw std::bad_alloc();
     finalPath_ = finalPath;
     // The temporary file is created with the mode 0666 that the kernel narrows by the user's umask, as
     // for any ordinary user file; the process-wide umask is never read or changed (a second thread
@@ -56,7 +60,6 @@ Status LineFileWriter::open(const std::string& finalPath) {
         tempPath_.clear();
         return Status::error("Cannot create " + finalPath + ": " + errorText(err));
     }
-    if (!buf_) buf_ = static_cast<char*>(std::malloc(kBufferSize));
     used_ = 0;
     error_ = 0;
     return Status::success();

@@ -15,7 +15,8 @@ class LineFileWriter {
     LineFileWriter(const LineFileWriter&) = delete;
     LineFileWriter& operator=(const LineFileWriter&) = delete;
 
-    // Creates the temporary file beside `finalPath`. Fails when the folder cannot take it.
+    // Creates the temporary file beside `finalPath`. Fails when the folder cannot take it; throws
+    // std::bad_alloc (creating nothing) when its buffer cannot be had.
     Status open(const std::string& finalPath);
     bool isOpen() const { return fd_ >= 0; }
 

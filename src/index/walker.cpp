@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -512,7 +513,14 @@ class ParallelWalker {
         sigset_t all, old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
-        for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers_.emplace_back([this] { helperLoop(); });
+            } catch (const std::system_error&) {
+                break;  // no thread to be had (no memory for its stack, a limit on processes): those started
+                        // walk
+            }
+        }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 

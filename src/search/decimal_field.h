@@ -1,5 +1,6 @@
 // The numbers of an item line (folder number, size, time) read as every search reads them: an
 // optional "-", decimal digits, nothing else, within 64 bits; and whether the text is the plain form.
+// A size holds no sign: every reader of item lines takes the size field through parseSizeField.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,12 @@ inline bool parseDecimalField(std::string_view s, int64_t& out, bool& plain) {
     const size_t digits = s.size() - firstDigit;
     plain = v == 0 ? (!negative && digits == 1) : significant == digits;
     return true;
+}
+
+// The size field of an item line: a whole number without a sign. A negative size (or "-0") makes the
+// line a damaged one, skipped and counted like the others.
+inline bool parseSizeField(std::string_view s, int64_t& out, bool& plain) {
+    return !s.empty() && s[0] != '-' && parseDecimalField(s, out, plain);
 }
 
 }  // namespace tolvik

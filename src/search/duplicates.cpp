@@ -9,16 +9,20 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <exception>
+#include <new>
 #include <optional>
 #include <queue>
 #include <system_error>
 #include <thread>
 
 #include "core/file_names.h"
+#include "core/memory_room.h"
 #include "core/processors.h"
 #include "core/run_guards.h"
 #include "core/text.h"
 #include "index/database_files.h"
+#include "search/decimal_field.h"
 #include "search/folder_listing.h"
 #include "search/page_block.h"
 #include "search/path_table.h"
@@ -85,16 +89,17 @@ inline bool parseWhole(std::string_view s, int64_t& v) {
 }
 
 // One item line split and checked as the search run checks the lines it reads whole: false for a damaged
-// line (too few fields, a number that does not read, a folder number without a path line).
+// line (too few fields, a number that does not read, a negative size, a folder number without a path line).
 template <typename FolderExists>
 inline bool readItemLine(std::string_view l, FolderExists&& folderExists, ItemLine& item, int64_t& folder,
                          int64_t& size, int64_t& time) {
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     const size_t first = findFieldSeparator(l, 0);
     const size_t second = first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
+    bool plain = false;
     return second != std::string_view::npos && splitItemLineAfter(l, first, second, item) &&
            !item.folder.empty() && item.folder[0] != '-' && parseWhole(item.folder, folder) &&
-           parseWhole(item.size, size) && parseWhole(item.time, time) &&
+           parseSizeField(item.size, size, plain) && parseWhole(item.time, time) &&
            folderExists(static_cast<uint64_t>(folder));
 }
 
@@ -245,6 +250,8 @@ struct ReadSettings {
     std::string dbFolder;
     CopyRule rule;
     int64_t minSize = 0;
+    // Address space one reading thread may reserve for its tables at once; -1: no limit (readAll sets it).
+    int64_t reserveWithin = -1;
 };
 
 // Reads one database's files into `s` and sorts its keys. Runs on a reading thread: touches `s` only.
@@ -267,17 +274,22 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
     }
     // Room for as many entries as the file can hold (a whole item line has at least 24 bytes), taken now
     // as address space only: the tables then never move while they fill, which saves the copies and keeps
-    // each reading thread on memory of its own.
+    // each reading thread on memory of its own. That is about twice the file: under an address-space limit
+    // (which counts reserved pages as used) it is taken only when it fits well within the room, else the
+    // tables grow as they fill (moved by the kernel, never copied).
     struct stat st;
     if (::stat((rs.dbFolder + s.source.realName + ".dbt").c_str(), &st) == 0 && st.st_size > 0) {
         const auto bytes = static_cast<size_t>(st.st_size);
         const size_t most = std::min<size_t>(bytes / 24 + 1, UINT32_MAX);
-        s.keys->reserve(most);
-        s.nameEnds.reserve(most);
-        s.folderNumbers.reserve(most);
-        s.sizes.reserve(most);
-        s.times.reserve(most);
-        s.names.reserve(std::min<size_t>(bytes, UINT32_MAX));
+        const size_t reserved = std::min<size_t>(bytes, UINT32_MAX) + most * (sizeof(SortKey) + 4 * 4);
+        if (rs.reserveWithin < 0 || reserved <= static_cast<size_t>(rs.reserveWithin)) {
+            s.keys->reserve(most);
+            s.nameEnds.reserve(most);
+            s.folderNumbers.reserve(most);
+            s.sizes.reserve(most);
+            s.times.reserve(most);
+            s.names.reserve(std::min<size_t>(bytes, UINT32_MAX));
+        }
     }
     auto folderExists = [&s](uint64_t k) { return k < s.folderLines.size() && s.folderLines[k]; };
     std::string scratch;
@@ -331,20 +343,36 @@ void readAll(const ReadSettings& rs, CopyData& data, int threads, std::stop_toke
                   : threads == 0 ? (severalProcessors() ? 2 : 1)
                                  : static_cast<size_t>(threads);
     want = std::max<size_t>(1, std::min(want, n));
+    // Under an address-space limit each reading thread reserves within its share of half the room.
+    ReadSettings settings = rs;
+    if (const int64_t room = addressRoomNow(); room >= 0)
+        settings.reserveWithin = room / 2 / static_cast<int64_t>(want);
     std::atomic<size_t> next{0};
-    auto work = [&rs, &data, &next, n](std::stop_token token) {
-        for (size_t i; (i = next.fetch_add(1)) < n;) readSource(rs, *data.sources[i], token);
+    // A failed allocation on any thread ends the reading of every thread; the caller's thread throws it
+    // again once all have ended (one leaving a thread would end the program).
+    std::vector<std::exception_ptr> failures(want);
+    std::atomic<bool> failed{false};
+    auto work = [&settings, &data, &next, &failures, &failed, n](size_t t, std::stop_token token) {
+        try {
+            for (size_t i; !failed && (i = next.fetch_add(1)) < n;)
+                readSource(settings, *data.sources[i], token);
+        } catch (const std::bad_alloc&) {
+            failures[t] = std::current_exception();
+            failed = true;
+        }
     };
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < want; ++t) {
         try {
-            helpers.emplace_back(work, stop);
+            helpers.emplace_back(work, t, stop);
         } catch (const std::system_error&) {
             break;  // no thread to be had: the caller reads the rest
         }
     }
-    work(stop);
+    work(0, stop);
     for (auto& h : helpers) h.join();
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
     for (const auto& s : data.sources) {
         out.files += static_cast<int64_t>(s->count());
         out.skippedLines += s->skippedLines;
@@ -710,6 +738,7 @@ SearchSummary runFindCopies(TolvikState& state, const CopyTarget& target, Result
         }
         if (!read.problems.empty()) {
             summary.problems.insert(summary.problems.end(), read.problems.begin(), read.problems.end());
+            summary.unreadable.push_back(row.entry.Name);
             setCopiesRowStatus(state, sink, i, status::kPathNotFound);
             continue;
         }

@@ -102,7 +102,8 @@ class MissingReport {
 
 // Reads the item and path files of `sources` in `dbFolder` ("/" ended) and groups the copies among the
 // files of at least `minSize` bytes. `threads` 0 reads two databases at once when the machine has two
-// processors; 1 keeps to the calling thread.
+// processors; 1 keeps to the calling thread. A failed allocation, on whichever thread, throws
+// std::bad_alloc on the calling one (so does findMissing).
 DuplicateReport findDuplicates(const std::string& dbFolder, const std::vector<CopySource>& sources,
                                const CopyRule& rule, int64_t minSize = 1, int threads = 0,
                                std::stop_token stop = {});

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "core/file_names.h"
@@ -147,7 +148,7 @@ class Parser {
         bool plainFolder = false, plainSize = false, plainTime = false;
         if (second == std::string_view::npos || !splitFields(l, first, second, item) ||
             !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
-            item.folder[0] == '-' || !parseDecimalField(item.size, size, plainSize) ||
+            item.folder[0] == '-' || !parseSizeField(item.size, size, plainSize) ||
             !parseDecimalField(item.time, time, plainTime) ||
             !knownFolder(static_cast<uint64_t>(folderValue))) {
             ++skipped_;
@@ -583,7 +584,9 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
         }
         quit.request_stop();
     };
-    auto work = [&](bool readsPaths) {
+    // An allocation that fails on any thread ends every thread's reading and is thrown again by load().
+    std::atomic<bool> outOfMemory{false};
+    auto read = [&](bool readsPaths) {
         if (readsPaths) {
             // The path file as the search run reads it; one replaced while it was read is read again.
             for (int attempt = 0;; ++attempt) {
@@ -613,6 +616,14 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
                 fail(s);
         }
     };
+    auto work = [&](bool readsPaths) {
+        try {
+            read(readsPaths);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            quit.request_stop();
+        }
+    };
     if (threads == 1) {
         work(true);
     } else {
@@ -620,6 +631,10 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
         for (int k = 1; k < threads; ++k)
             helpers.emplace_back(work, k == 1);  // the first reads the path file while this thread parses
         work(false);
+    }
+    if (outOfMemory) {
+        ::close(fd);
+        throw std::bad_alloc();
     }
     if (stop.stop_requested()) {
         ::close(fd);
@@ -633,9 +648,15 @@ Status LoadedDatabase::load(const std::string& folder, const std::string& realNa
         // Read before the path table was: read again with it when it rejects a line the piece kept
         // (a damaged file; the usual one passes).
         if (!p.parser->folderChecked(*db->paths_)) {
-            p.parser = std::make_unique<Parser>(db->paths_.get(), static_cast<size_t>(p.end - p.begin));
-            if (Status s = readRange(fd, db->itemPath_, p.begin, p.end, &p == &piece[0], *p.parser, stop);
-                !s) {
+            Status s;
+            try {
+                p.parser = std::make_unique<Parser>(db->paths_.get(), static_cast<size_t>(p.end - p.begin));
+                s = readRange(fd, db->itemPath_, p.begin, p.end, &p == &piece[0], *p.parser, stop);
+            } catch (const std::bad_alloc&) {
+                ::close(fd);
+                throw;
+            }
+            if (!s) {
                 ::close(fd);
                 return stop.stop_requested() ? stopped() : s;
             }

@@ -79,7 +79,7 @@ class LoadedDatabase {
 
     // Loads database `realName` from `folder` (the databases folder, ending with "/"): its path file
     // and its item file. Fails when a file cannot be read or the stop was requested (then `out` is
-    // left alone).
+    // left alone). An allocation that fails, on whichever of its threads, throws std::bad_alloc here.
     static Status load(const std::string& folder, const std::string& realName,
                        std::shared_ptr<const LoadedDatabase>& out, std::stop_token stop = {},
                        LoadSplit split = {});

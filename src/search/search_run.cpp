@@ -254,8 +254,7 @@ class Runner {
         bool plainFolder = false, plainSize = false, plainTime = false;
         if (!splitItemLineAfter(l, first, second, item) ||
             !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
-            (!item.folder.empty() && item.folder[0] == '-') ||
-            !parseDecimalField(item.size, size, plainSize) ||
+            (!item.folder.empty() && item.folder[0] == '-') || !parseSizeField(item.size, size, plainSize) ||
             !parseDecimalField(item.time, time, plainTime) ||
             !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
             ++summary_.skippedLines;
@@ -394,6 +393,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
         if (realName == state.vNameIndexDBNow) continue;
         if (!plainFileStem(realName)) {
             summary.problems.push_back("database '" + title + "': unusable file name '" + realName + "'");
+            summary.unreadable.push_back(title);
             sink.problem(summary.problems.back());
             setSearchRowStatus(state, sink, i, status::kPathNotFound);
             continue;
@@ -408,6 +408,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
             break;
         }
         if (end == ReadEnd::Failed) {
+            summary.unreadable.push_back(title);
             sink.problem(summary.problems.back());
             setSearchRowStatus(state, sink, i, status::kPathNotFound);
             continue;

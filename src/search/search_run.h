@@ -62,9 +62,10 @@ struct SearchSummary {
     int64_t found = 0;
     int databases = 0;  // databases read (wholly or until stopped)
     int64_t elapsedMs = 0;
-    int64_t skippedLines = 0;           // damaged item lines met and skipped
-    std::vector<std::string> problems;  // databases that could not be read, one line each
-    std::string message;                // for Refused: the notice text
+    int64_t skippedLines = 0;             // damaged item lines met and skipped
+    std::vector<std::string> problems;    // databases that could not be read, one line each
+    std::vector<std::string> unreadable;  // their titles, in list order (their rows: status "06")
+    std::string message;                  // for Refused: the notice text
 };
 
 // Receives what the run produces.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -34,9 +36,19 @@ bool typeaheadBlocked(const RunFlags& flags, const ProgramPaths& paths) {
     return flags.vHiloIndexStart || indexRunActive(paths);
 }
 
+int64_t LoadedCatalogue::loadEstimate(const std::string& databasesFolder, const std::string& realName) {
+    int64_t bytes = 0;
+    for (const char* extension : {".dbt", ".prt"}) {
+        const FileStamp s = fileStampOf(databasesFolder + realName + extension);
+        if (s.size > 0) bytes += s.size;
+    }
+    return bytes;
+}
+
 LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesFolder,
                                                    const std::vector<TypeaheadSource>& sources,
-                                                   std::stop_token stop) {
+                                                   std::stop_token stop,
+                                                   const std::function<MemoryRoom()>& room) {
     std::lock_guard lock(mutex_);
     Acquired a;
     for (auto it = loaded_.begin(); it != loaded_.end();) {
@@ -44,16 +56,35 @@ LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesF
                                         [&](const TypeaheadSource& s) { return s.realName == it->first; });
         it = wanted ? std::next(it) : loaded_.erase(it);
     }
-    for (const TypeaheadSource& s : sources) {
+    // The databases to read (new, or changed on disk); once, before any is read, they must fit.
+    std::vector<bool> toRead(sources.size());
+    int64_t estimate = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        auto it = loaded_.find(sources[i].realName);
+        toRead[i] = it == loaded_.end() || !it->second || !it->second->current();
+        if (toRead[i]) estimate += loadEstimate(databasesFolder, sources[i].realName);
+    }
+    if (estimate > 0 && !fitsInHalfOf(estimate, room())) {
+        a.tooLarge = true;
+        return a;
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const TypeaheadSource& s = sources[i];
         if (stop.stop_requested()) {
             a.stopped = true;
             return a;
         }
         std::shared_ptr<const LoadedDatabase>& slot = loaded_[s.realName];
-        if (!slot || !slot->current()) {
+        if (toRead[i]) {
             slot.reset();  // the old form goes as soon as no search holds it
             std::shared_ptr<const LoadedDatabase> db;
-            Status st = LoadedDatabase::load(databasesFolder, s.realName, db, stop);
+            Status st;
+            try {
+                st = LoadedDatabase::load(databasesFolder, s.realName, db, stop);
+            } catch (const std::bad_alloc&) {
+                loaded_.erase(s.realName);
+                throw;
+            }
             if (stop.stop_requested()) {
                 loaded_.erase(s.realName);
                 a.stopped = true;
@@ -62,6 +93,7 @@ LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesF
             if (!st) {
                 loaded_.erase(s.realName);
                 a.problems.push_back("database '" + s.title + "': " + st.message);
+                a.unreadable.push_back(s);
                 continue;
             }
             slot = std::move(db);
@@ -197,6 +229,19 @@ bool queryNarrows(const SearchQuery& before, const SearchQuery& after) {
 // The search
 
 namespace {
+
+// `fn` for a helper thread: a failed allocation there is kept in `failure` for the thread that joins it to
+// throw again (an exception leaving a thread would end the program).
+template <typename Fn>
+auto carryingFailure(std::exception_ptr& failure, Fn fn) {
+    return [&failure, fn = std::move(fn)]() mutable {
+        try {
+            fn();
+        } catch (const std::bad_alloc&) {
+            failure = std::current_exception();
+        }
+    };
+}
 
 using Block = LoadedDatabase::Block;
 
@@ -655,21 +700,23 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     bool unlisted = false, unlistedSecond = false, going = true, second = true;
     // The second half's folder references, numbered from 0: they follow the first half's in the table.
     std::vector<std::pair<uint32_t, uint32_t>> secondFolders;
+    std::exception_ptr helperFailure;
     {
         std::jthread helper;
         if (half < n)
-            helper = std::jthread([&] {
+            helper = std::jthread(carryingFailure(helperFailure, [&] {
                 second = rankAndFolder(
                     half, n, count.data() + secondAt, unlistedSecond, [&](uint32_t source, uint32_t number) {
                         if (secondFolders.empty() || secondFolders.back() != std::pair(source, number))
                             secondFolders.emplace_back(source, number);
                         return static_cast<uint32_t>(secondFolders.size() - 1);
                     });
-            });
+            }));
         going = rankAndFolder(0, half, count.data(), unlisted, [&](uint32_t source, uint32_t number) {
             return placer.folder(source, number);
         });
     }
+    if (helperFailure) std::rethrow_exception(helperFailure);
     going = going && second;
     unlisted = unlisted || unlistedSecond;
     if (going && !secondFolders.empty()) {
@@ -728,9 +775,12 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
     second = true;
     {
         std::jthread helper;
-        if (half < n) helper = std::jthread([&] { second = place(half, n, next.data() + secondAt); });
+        if (half < n)
+            helper = std::jthread(
+                carryingFailure(helperFailure, [&] { second = place(half, n, next.data() + secondAt); }));
         going = place(0, half, next.data());
     }
+    if (helperFailure) std::rethrow_exception(helperFailure);
     return going && second;
 }
 
@@ -796,11 +846,15 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
             for (auto& s : scanners) ranks.giveHits(std::move(s->hits));
         }
     } giveBack{scanners, *ranks_};
+    std::vector<std::exception_ptr> failures(work.size());
     {
         std::vector<std::jthread> helpers;
-        for (size_t k = 1; k < work.size(); ++k) helpers.emplace_back([&, k] { scanners[k]->scan(work[k]); });
+        for (size_t k = 1; k < work.size(); ++k)
+            helpers.emplace_back(carryingFailure(failures[k], [&, k] { scanners[k]->scan(work[k]); }));
         scanners[0]->scan(work[0]);
     }  // joined here
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
     for (const auto& s : scanners) out.examined += s->examined;
     if (stop.stop_requested()) return finish(TypeaheadEnd::Stopped);
 

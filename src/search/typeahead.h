@@ -3,6 +3,7 @@
 // hits can only lie among the last finished search's looks at those alone; scans use both processors.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_room.h"
 #include "search/loaded_database.h"
 #include "search/query.h"
 #include "search/result_table.h"
@@ -45,15 +47,23 @@ class LoadedCatalogue {
     struct Acquired {
         std::vector<TypeaheadDatabase> databases;  // in the order of the sources; those that could be read
         std::vector<std::string> problems;         // one line per source that could not be read
+        std::vector<TypeaheadSource> unreadable;   // those sources
         int loads = 0;                             // databases read from their files by this call
         bool stopped = false;                      // the stop came first: use nothing of it
+        bool tooLarge = false;  // what was to be read did not fit in the memory: nothing was read
     };
 
     // Gives the loaded form of every source: a database loaded before is used while its files are
     // unchanged (two stat calls) and read again when they changed; databases not among the sources are
-    // dropped (searches still running keep theirs until they end).
+    // dropped (searches still running keep theirs until they end). Before it reads any, the databases to
+    // read must fit in half of the memory `room` gives (loadEstimate); otherwise it reads none and says
+    // tooLarge. A failed allocation throws std::bad_alloc (what was loaded before stays usable).
     Acquired acquire(const std::string& databasesFolder, const std::vector<TypeaheadSource>& sources,
-                     std::stop_token stop = {});
+                     std::stop_token stop = {}, const std::function<MemoryRoom()>& room = memoryRoomNow);
+    // The memory the loaded form of a database takes, estimated from its files: an item line holds its
+    // entry's name and about 40 bytes more, a little more than the 32 an entry costs beside its name; the
+    // path table holds its file's text. Zero when the files cannot be looked at.
+    static int64_t loadEstimate(const std::string& databasesFolder, const std::string& realName);
     void clear();
     size_t databases() const;
     // Memory held: entries and path tables.
@@ -95,7 +105,8 @@ class TypeaheadSearch {
     ~TypeaheadSearch();
 
     // An empty query finds nothing (an empty table). The stop token is looked at every few thousand
-    // entries; a stopped search changes nothing kept for the next one.
+    // entries; a stopped search changes nothing kept for the next one. A failed allocation, on whichever
+    // of its threads, throws std::bad_alloc here.
     TypeaheadOutcome run(const SearchOptions& options, const std::vector<TypeaheadDatabase>& databases,
                          const Captions& captions, std::stop_token stop = {});
     // Drops the hits kept for narrowing the next search.

@@ -273,6 +273,22 @@ void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active,
     out.append("\n");
 }
 
+namespace {
+
+// The file as it is now: one that cannot be read as a catalogue (damaged since it was loaded by another
+// program, a disk fault, whatever) is kept like one the load found damaged.
+void noteDamagedFile(TolvikState& state) {
+    TolvikState disk(state.vPathTolvik, false);
+    disk.vPathDB = state.vPathDB;
+    disk.vSeparatorFields = state.vSeparatorFields;
+    ReadDataBases(disk);
+    if (disk.catalogueDamagedPath.empty()) return;
+    state.catalogueDamagedPath = std::move(disk.catalogueDamagedPath);
+    state.catalogueDamagedText = std::move(disk.catalogueDamagedText);
+}
+
+}  // namespace
+
 Status keepDamagedCatalogue(TolvikState& state) {
     const std::string path = state.vPathDB + kCatalogueFileName;
     if (state.catalogueDamagedPath.empty() || state.catalogueDamagedPath != path) return Status::success();
@@ -332,6 +348,7 @@ Status WriteDataBases(TolvikState& state) {
     const std::string path = state.vPathDB + kCatalogueFileName;
 
     // Keep a damaged catalogue beside the new one before it is replaced: its unread blocks live on there.
+    noteDamagedFile(state);
     if (Status k = keepDamagedCatalogue(state); !k)
         return Status::error(k.message + "; the catalogue was not saved");
     Status ws = writeFileAtomic(path, catalogueText(state));

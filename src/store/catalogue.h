@@ -72,7 +72,8 @@ struct CatalogueLoadReport {
 
 // Saves the index list to vPathDB + "Databases.ini" (creating vPathDB, one level, when missing) and
 // rebuilds the search-selection list keeping its ticks by database. A damaged file found by the last
-// load is first kept beside it as "Databases.ini.damaged-YYYYMMDD-HHMMSS".
+// load, or a file that cannot be read as a catalogue now, is first kept beside it as
+// "Databases.ini.damaged-YYYYMMDD-HHMMSS".
 Status WriteDataBases(TolvikState& state);
 
 // Keeps a catalogue file that the last load found damaged beside it as

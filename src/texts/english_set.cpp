@@ -269,6 +269,8 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap7351", "Changes not kept: too many for the history's size"},
         {"vHlp7300",
          "History of the chosen database's index runs: what each one added, removed, modified and moved"},
+        {"vCap0775", "Search as you type is off: not enough memory"},
+        {"vCap0785", "Not readable:"},
     };
     return set;
 }

@@ -15,7 +15,7 @@
 
 namespace tolvik {
 
-ResultsPane::ResultsPane(TolvikState& state, QWidget* parent) : QWidget(parent) {
+ResultsPane::ResultsPane(TolvikState& state, QWidget* parent) : QWidget(parent), captions_(state.captions) {
     setObjectName(QStringLiteral("PanelListFiles"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +45,10 @@ void ResultsPane::showIdle(const Captions& c, bool withProgress) {
     selected_->setText(captionText(c, "vCap0610"));
     size_->setText(captionText(c, "vCap0620"));
     time_->setText(captionText(c, "vCap0630"));
-    if (withProgress) progress_->setText(captionText(c, "vCap0640"));
+    if (withProgress) {
+        contentShown_ = false;
+        progressIdle_ = progressIdleText();
+    }
     layoutStatus();
 }
 
@@ -53,13 +56,48 @@ void ResultsPane::showFound(const Captions& c, int64_t found, int64_t elapsedMs)
     found_->setText(captionText(c, "vCap0600") + QString::fromStdString(FormatCount(found)));
     time_->setText(captionText(c, "vCap0630") + QString::fromStdString(FormatDuration(static_cast<int32_t>(
                                                     std::min<int64_t>(elapsedMs, INT32_MAX)))));
-    progress_->setText(captionText(c, "vCap0640"));
+    contentShown_ = false;
+    progressIdle_ = progressIdleText();
     layoutStatus();
 }
 
 void ResultsPane::showContentFile(const QString& path) {
+    contentShown_ = true;
+    progress_->setToolTip(QString());
     const QFontMetrics fm(progress_->font());
     progress_->setText(fm.elidedText(path, Qt::ElideMiddle, std::max(40, progress_->width() - 10)));
+}
+
+QString ResultsPane::progressIdleText() const {
+    QStringList notes;
+    if (!unreadable_.isEmpty())
+        notes.push_back(captionText(captions_, "vCap0785") + QLatin1Char(' ') +
+                        unreadable_.join(QStringLiteral(", ")));
+    if (typeaheadOff_) notes.push_back(captionText(captions_, "vCap0775"));
+    if (notes.isEmpty()) return captionText(captions_, "vCap0640");
+    return QLatin1Char(' ') + notes.join(QStringLiteral(" \u2014 "));
+}
+
+void ResultsPane::showNotes() {
+    if (contentShown_) return;
+    progressIdle_ = progressIdleText();
+    layoutStatus();
+}
+
+void ResultsPane::setUnreadable(const QStringList& titles) {
+    if (titles == unreadable_) return;
+    unreadable_ = titles;
+    showNotes();
+}
+
+void ResultsPane::setTypeaheadOff() {
+    typeaheadOff_ = true;
+    showNotes();
+}
+
+void ResultsPane::typeaheadShown() {
+    contentShown_ = false;
+    showNotes();
 }
 
 void ResultsPane::fillTypeaheadControls(TypeaheadControls& c) const {
@@ -85,6 +123,13 @@ void ResultsPane::registerHoverHelp(HoverHelp& h) {
 void ResultsPane::layoutStatus() {
     QLabel* const labels[] = {found_, selected_, size_, time_, progress_};
     placeLabels(labels, resultStatusSpans(width()), status_->height(), status_->width());
+    if (contentShown_) return;
+    // The last label takes the width that is left: a note longer than that ends in "…", whole in its
+    // tool tip.
+    const QFontMetrics fm(progress_->font());
+    const QString shown = fm.elidedText(progressIdle_, Qt::ElideRight, std::max(40, progress_->width() - 10));
+    progress_->setText(shown);
+    progress_->setToolTip(shown == progressIdle_ ? QString() : progressIdle_);
 }
 
 bool ResultsPane::eventFilter(QObject* watched, QEvent* event) {

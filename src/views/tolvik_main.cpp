@@ -82,7 +82,11 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     typeahead_ = new TypeaheadController(state_, settings_, *runs_, *resultsView()->results(), *searchModel_,
                                          searchPanel_->typeaheadControls(), this);
     connect(typeahead_, &TypeaheadController::resultsShown, searchPanel_->results(),
-            &ResultsPane::layoutStatus);
+            &ResultsPane::typeaheadShown);
+    connect(typeahead_, &TypeaheadController::turnedOff, searchPanel_->results(),
+            &ResultsPane::setTypeaheadOff);
+    connect(typeahead_, &TypeaheadController::unreadableChanged, searchPanel_->results(),
+            &ResultsPane::setUnreadable);
     attachConnectionMarks();  // disks that come and go, and Find Copies (views/window_disks.cpp)
 
     hoverHelp_ = new HoverHelp(state_.captions, statusRow_->helpLine(), this);
@@ -441,9 +445,13 @@ void TTolvikMain::searchRunFinished(const SearchSummary& summary) {
             if (!closePending_) showStopIndexNotice();
             break;
         case SearchOutcome::Finished:
-        case SearchOutcome::Stopped:
+        case SearchOutcome::Stopped: {
+            QStringList unreadable;
+            for (const std::string& title : summary.unreadable) unreadable.push_back(qs(title));
+            searchPanel_->results()->setUnreadable(unreadable);
             searchPanel_->results()->showFound(state_.captions, summary.found, summary.elapsedMs);
             break;
+        }
         case SearchOutcome::NotStarted:
             break;
     }

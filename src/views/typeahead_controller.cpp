@@ -11,11 +11,13 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <new>
 
 #include "core/format.h"
 #include "search/query.h"
 #include "search/search_run.h"
 #include "store/settings.h"
+#include "texts/caption_keys.h"
 #include "texts/captions.h"
 #include "views/database_list_models.h"
 #include "views/results_model.h"
@@ -59,7 +61,7 @@ QString TypeaheadController::cap(const char* key) const {
     return QString::fromStdString(state_.captions.get(key));
 }
 
-bool TypeaheadController::enabled() const { return settings_.searchAsYouType; }
+bool TypeaheadController::enabled() const { return settings_.searchAsYouType && !offShown_; }
 
 bool TypeaheadController::busy() const {
     std::lock_guard lock(mutex_);
@@ -74,6 +76,16 @@ int64_t TypeaheadController::loads() const {
 void TypeaheadController::setWorkerHook(WorkerHook hook) {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
+}
+
+void TypeaheadController::setLoadHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    loadHook_ = std::move(hook);
+}
+
+void TypeaheadController::setMemoryRoom(std::function<MemoryRoom()> room) {
+    std::lock_guard lock(mutex_);
+    room_ = std::move(room);
 }
 
 // The options as the Search button reads them, without its notices: a size box it would refuse means
@@ -190,6 +202,8 @@ void TypeaheadController::work(std::stop_token stop) {
         Job job;
         std::stop_token token;
         WorkerHook hook;
+        std::function<void()> loadHook;
+        std::function<MemoryRoom()> room;
         {
             std::unique_lock lock(mutex_);
             if (!wake_.wait(lock, stop, [this] { return pending_.has_value(); })) return;
@@ -200,21 +214,50 @@ void TypeaheadController::work(std::stop_token stop) {
             running_ = true;
             runningSearch_ = job.search;
             hook = hook_;
+            loadHook = loadHook_;
+            room = room_;
         }
         Done done;
         done.generation = job.generation;
-        LoadedCatalogue::Acquired acquired = catalogue_.acquire(job.folder, job.sources, token);
-        if (job.search && !acquired.stopped) {
-            if (hook) hook(job.options, false, token);
-            done.outcome = search_.run(job.options, acquired.databases, *job.captions, token);
-            if (hook) hook(job.options, true, token);
-        } else {
-            done.outcome.end = TypeaheadEnd::Stopped;
+        done.outcome.end = TypeaheadEnd::Stopped;
+        int loads = 0;
+        // Off for want of memory: no job loads or searches any more.
+        if (!offForMemory_) {
+            // The edge of the worker: a failed allocation, in a load or a search, turns type-ahead off
+            // and gives back what it held; the window goes on, and Enter still searches the files.
+            bool outOfMemory = false;
+            try {
+                if (loadHook) loadHook();
+                LoadedCatalogue::Acquired acquired = catalogue_.acquire(job.folder, job.sources, token, room);
+                loads = acquired.loads;
+                outOfMemory = acquired.tooLarge;
+                if (!outOfMemory) {
+                    done.read = !acquired.stopped;
+                    done.sources = job.sources;
+                    done.unreadable = std::move(acquired.unreadable);
+                }
+                if (!outOfMemory && job.search && !acquired.stopped) {
+                    if (hook) hook(job.options, false, token);
+                    done.outcome = search_.run(job.options, acquired.databases, *job.captions, token);
+                    if (hook) hook(job.options, true, token);
+                }
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+            if (outOfMemory) {
+                offForMemory_ = true;
+                done = Done{};
+                done.generation = job.generation;
+                done.outcome.end = TypeaheadEnd::Stopped;
+                done.outOfMemory = true;
+                catalogue_.clear();
+                search_.forget();
+            }
         }
         {
             std::lock_guard lock(mutex_);
             running_ = runningSearch_ = false;
-            loads_ += acquired.loads;
+            loads_ += loads;
             done_.push_back(std::move(done));
         }
         QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
@@ -230,11 +273,39 @@ void TypeaheadController::drain() {
             d = std::move(done_.front());
             done_.pop_front();
         }
+        if (d.outOfMemory && !offShown_) {
+            offShown_ = true;
+            sourcesSeen_.clear();
+            Q_EMIT turnedOff();
+        }
+        if (d.read) showRead(d);
         // Rows of an older text, or of a text typed before an Enter search started, never show.
         if (d.outcome.end == TypeaheadEnd::Finished && d.generation == generation_ &&
             !state_.vHiloSearchStart)
             show(d.outcome);
     }
+}
+
+// The rows of the databases a load could not read get the status an Enter search gives them, and those it
+// read lose it (their files are back); the window names the unreadable ones. Not while an Enter search
+// runs: its own statuses stand.
+void TypeaheadController::showRead(const Done& d) {
+    if (state_.vHiloSearchStart) return;
+    QStringList titles;
+    for (const TypeaheadSource& s : d.sources) {
+        if (s.row >= state_.searchList.size()) continue;
+        SearchDbEntry& e = state_.searchList[s.row].entry;
+        if (e.NameRealHide != s.realName) continue;  // the list changed meanwhile
+        const bool unreadable = std::any_of(d.unreadable.begin(), d.unreadable.end(),
+                                            [&](const TypeaheadSource& u) { return u.row == s.row; });
+        if (unreadable) titles.push_back(QString::fromStdString(s.title));
+        const std::string_view code = unreadable ? status::kPathNotFound : status::kQueued;
+        if (unreadable == (e.TypeStatus == status::kPathNotFound)) continue;
+        e.TypeStatus = std::string(code);
+        e.Status = state_.captions.get(statusCaptionKey(code));
+        notifyRowChanged(state_.listListener, ListId::Search, static_cast<int>(s.row));
+    }
+    Q_EMIT unreadableChanged(titles);
 }
 
 void TypeaheadController::show(TypeaheadOutcome& outcome) {
@@ -247,7 +318,6 @@ void TypeaheadController::show(TypeaheadOutcome& outcome) {
     c_.sizeTotal->setText(cap("vCap0620"));
     c_.time->setText(cap("vCap0630") + QString::fromStdString(FormatDuration(
                                            static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)))));
-    c_.progress->setText(cap("vCap0640"));
     ++shown_;
     Q_EMIT resultsShown();
     longestHandOverUs_ = std::max<int64_t>(longestHandOverUs_, handOver.nsecsElapsed() / 1000);

@@ -3,9 +3,12 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,10 +85,23 @@ class TypeaheadController : public QObject {
     // false) and after it (before its end goes to the window, `searched` true).
     using WorkerHook = std::function<void(const SearchOptions&, bool searched, std::stop_token)>;
     void setWorkerHook(WorkerHook hook);
+    // For tests: runs on the worker before each job takes its databases (it may throw std::bad_alloc as a
+    // failed load would); and the memory room a load must fit in (the process's own by default).
+    void setLoadHook(std::function<void()> hook);
+    void setMemoryRoom(std::function<MemoryRoom()> room);
+
+    // True once search as you type has turned itself off for want of memory (until the window closes).
+    bool offForMemory() const { return offShown_; }
 
   Q_SIGNALS:
     // A search's rows are in the list and its figures in the panels (or an emptied box emptied both).
     void resultsShown();
+    // Search as you type has turned itself off: its databases did not fit in the memory, or an
+    // allocation failed. Enter still searches the files.
+    void turnedOff();
+    // The databases whose files the last load could not read (titles, in list order; empty when all
+    // were read). Their rows have the status "06".
+    void unreadableChanged(const QStringList& titles);
 
   private:
     struct Job {
@@ -99,6 +115,10 @@ class TypeaheadController : public QObject {
     struct Done {
         uint64_t generation = 0;
         TypeaheadOutcome outcome;
+        bool read = false;                        // the databases were taken (not stopped first)
+        std::vector<TypeaheadSource> sources;     // those asked for
+        std::vector<TypeaheadSource> unreadable;  // those whose files could not be read
+        bool outOfMemory = false;                 // too large to load, or an allocation failed
     };
 
     bool enabled() const;
@@ -111,6 +131,7 @@ class TypeaheadController : public QObject {
     void work(std::stop_token stop);
     Q_INVOKABLE void drain();
     void show(TypeaheadOutcome& outcome);
+    void showRead(const Done& d);
     QString cap(const char* key) const;
 
     TolvikState& state_;
@@ -125,6 +146,7 @@ class TypeaheadController : public QObject {
     int64_t shown_ = 0;
     int64_t longestHandOverUs_ = 0;
     bool mayHoldLoaded_ = false;  // a load was asked for since the last drop
+    bool offShown_ = false;       // turned off for want of memory, and told
 
     LoadedCatalogue catalogue_;
     TypeaheadSearch search_;
@@ -138,7 +160,10 @@ class TypeaheadController : public QObject {
     std::deque<Done> done_;
     int64_t loads_ = 0;
     WorkerHook hook_;
-    std::jthread worker_;  // last: started when everything above is there
+    std::function<void()> loadHook_;
+    std::function<MemoryRoom()> room_ = memoryRoomNow;
+    std::atomic<bool> offForMemory_{false};  // set by the worker: it takes no more jobs
+    std::jthread worker_;                    // last: started when everything above is there
 };
 
 }  // namespace tolvik

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,7 +123,7 @@ ImmutableFile::~ImmutableFile() {
     if (active_) setImmutable(path_, false);
 }
 
-CliResult runCli(const std::vector<std::string>& args, const std::string& stdinText) {
+CliResult runCli(const std::vector<std::string>& args, const std::string& stdinText, int64_t addressLimit) {
     TempDir io;
     std::string outPath = io / "out", errPath = io / "err", inPath = io / "in";
     writeFile(inPath, stdinText);
@@ -134,6 +135,10 @@ CliResult runCli(const std::vector<std::string>& args, const std::string& stdinT
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (addressLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(addressLimit), static_cast<rlim_t>(addressLimit)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+        }
         std::vector<char*> argv;
         std::string exe = TOLVIK_CLI_PATH;
         argv.push_back(exe.data());

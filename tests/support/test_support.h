@@ -1,5 +1,6 @@
 // Helpers for tests: temporary folders, small file trees, running tolvik-cli.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ struct CliResult {
     std::string out;
     std::string err;
 };
-// Runs tolvik-cli with the arguments (no shell), capturing its output.
-CliResult runCli(const std::vector<std::string>& args, const std::string& stdinText = "");
+// Runs tolvik-cli with the arguments (no shell), capturing its output; `addressLimit` > 0: under that
+// limit of address space (RLIMIT_AS, as `prlimit --as` sets it).
+CliResult runCli(const std::vector<std::string>& args, const std::string& stdinText = "",
+                 int64_t addressLimit = 0);
 
 }  // namespace tolvik::test
