@@ -161,6 +161,8 @@ bool IndexRun::prepareOne(int row, WalkRequest& request) {
     request.walk = walkOptions_;
     request.history.record = true;
     request.history.maxBytes = historyBytes_;
+    request.fingerprints =
+        std::find(fingerprintNames_.begin(), fingerprintNames_.end(), e.RealName) != fingerprintNames_.end();
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
         if (!isFolder(withSlash(inc))) return false;
@@ -188,7 +190,7 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
         cursor.walkProgress = progress;
         // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
         removeStaleTemporaries(request.folder, request.realName);
-        out.status = walkDatabase(cursor, flags, request, &out.kept, &out.diskLeft);
+        out.status = walkDatabase(cursor, flags, request, &out.kept, &out.diskLeft, &out.fingerprints);
         out.stopped = stop.stop_requested() || outside.stop_requested();
         out.items = cursor.vContIndex;
         return out;
@@ -212,6 +214,7 @@ void IndexRun::walkDone(const std::string& realName, int row, WalkOutcome outcom
     v.row = row;
     v.realName = realName;
     v.stopped = outcome.stopped;
+    v.fingerprints = std::move(outcome.fingerprints);
     if (outcome.diskLeft) {
         // Its disk went away during the walk: the folder is not found any more, the old files and counts
         // stay.

@@ -49,7 +49,8 @@ struct VisitedDatabase {
     DatabaseOutcome outcome = DatabaseOutcome::Completed;
     bool stopped = false;  // the run was stopped while this database was walked
     std::string message;   // why the files could not be written, or which disk went away during the walk
-    DatabaseEntry entry;   // the row as recorded (it may have been deleted meanwhile by another process)
+    FingerprintReport fingerprints;  // what taking fingerprints of its files did
+    DatabaseEntry entry;  // the row as recorded (it may have been deleted meanwhile by another process)
 };
 
 // The texts of the four status panels of the Index tab (the item path is shown shortened by the caller).
@@ -64,6 +65,7 @@ struct WalkOutcome {
     bool stopped = false;   // the run was stopped while this database was walked
     bool diskLeft = false;  // the disk went away during the walk: the previous files were kept
     int64_t items = 0;
+    FingerprintReport fingerprints;
 };
 
 class IndexRun {
@@ -113,6 +115,9 @@ class IndexRun {
     // The bound of each database's history of runs in bytes (the settings' value); <= 0 keeps none.
     void setHistoryBytes(int64_t bytes) { historyBytes_ = bytes; }
 
+    // RealNames of the databases that keep fingerprints of their files' contents (the settings' list).
+    void setFingerprintNames(std::vector<std::string> names) { fingerprintNames_ = std::move(names); }
+
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
     // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
@@ -153,6 +158,7 @@ class IndexRun {
     bool ticksFromFiles_ = false;
     WalkOptions walkOptions_;
     int64_t historyBytes_ = kDefaultHistoryBytes;
+    std::vector<std::string> fingerprintNames_;
     IndexSemaphore semaphore_;
     Launcher launcher_;
     std::function<void()> finished_;

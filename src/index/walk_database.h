@@ -24,6 +24,18 @@ struct WalkRequest {
     WalkOptions walk;
     // Whether a walk that replaces the files records what changed in the database's history.
     HistoryOptions history;
+    // Whether the walk keeps fingerprints of the listed files' contents (the side file).
+    bool fingerprints = false;
+};
+
+// What taking fingerprints did during one walk (all zero when the database keeps none).
+struct FingerprintReport {
+    bool taken = false;   // a side file was written
+    int64_t files = 0;    // regular files listed
+    int64_t read = 0;     // files read
+    int64_t reused = 0;   // kept from the previous run
+    int64_t failed = 0;   // could not be read or changed while read
+    std::string problem;  // why the side file could not be written (the pair is in place all the same)
 };
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
@@ -33,8 +45,11 @@ struct WalkRequest {
 // (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
 // A disk that went away during the walk (WalkEnd::DiskLeft) always keeps the previous files: the result
 // is an error saying which folder, and `diskLeft` (when given) is set.
+// With request.fingerprints, a finished walk reads the listed files (only those new or changed since the
+// previous run when its side file is whole) and writes the side file after the pair is in place; a walk
+// stopped meanwhile is a stopped walk. `fingerprints` (when given) gets what was done.
 Status walkDatabase(WalkCursor& state, RunFlags& flags, const WalkRequest& request, bool* kept = nullptr,
-                    bool* diskLeft = nullptr);
+                    bool* diskLeft = nullptr, FingerprintReport* fingerprints = nullptr);
 
 // The walk's counters back to their start: vContIndex, CONT_FOLDER, STARTDIR_TEMP and vPathExclDB.
 // walkDatabase calls it first; the index run also before it checks the include folders, so its panels never
@@ -54,7 +69,7 @@ Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string&
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
                           const WalkOptions& options = {}, bool* diskLeft = nullptr,
-                          const HistoryOptions& history = {});
+                          const HistoryOptions& history = {}, FingerprintReport* fingerprints = nullptr);
 
 // Removes temporary files of `realName`'s item and path files ("NAME.dbt.XXXXXX", "NAME.prt.XXXXXX")
 // that a run which died left in `folder`. Call only while holding the index semaphore. Returns how
