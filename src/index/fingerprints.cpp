@@ -185,6 +185,11 @@ ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::s
                                std::atomic<int64_t>* bytesRead, const std::stop_token& stop, int64_t* size,
                                int64_t* mtime) {
     // O_NONBLOCK: opening a FIFO never waits for a writer; O_NOATIME only where we own the file.
+    // A FIFO, socket or device is never opened; the fstat after the open guards against a swap meanwhile.
+    struct stat first;
+    if (::lstat(path.c_str(), &first) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+    if (!S_ISREG(first.st_mode)) return ReadOutcome::NotRegular;
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(path.c_str(), flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
@@ -276,7 +281,7 @@ Status computeFingerprints(const CatalogueFiles& now, int64_t entries, const Cat
                 out.values[k] = fp;
                 out.present[k] = 1;
                 read.fetch_add(1, std::memory_order_relaxed);
-            } else if (r != ReadOutcome::Stopped) {
+            } else if (r != ReadOutcome::Stopped && r != ReadOutcome::NotRegular) {
                 failed.fetch_add(1, std::memory_order_relaxed);
             }
             if (progress) progress->setFingerprintBytes(bytesRead.load(std::memory_order_relaxed), -1);

@@ -106,6 +106,11 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
             fp = computeFingerprints(now, s.vContIndex, old, fingerprintPath(folder, realName), fpSet, counts,
                                      s.walkProgress, fpStop.get_token());
         }
+        // A stop the watcher had not passed on yet still stops the run.
+        if (fp && walkStopRequested(flags, options)) {
+            fpStop.request_stop();
+            fp = Status::error("Stopped");
+        }
         fingerprints->files = counts.files;
         fingerprints->read = counts.read;
         fingerprints->reused = counts.reused;
