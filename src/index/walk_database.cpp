@@ -143,6 +143,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         else
             s.vFInfoPath.abort();
         if (a && b && prepared) appendPendingRecord(folder, realName, pending, history);
+        if (a && b && !fingerprints) ::unlink(fingerprintPath(folder, realName).c_str());  // switched off
         if (a && b && fpTaken) {
             // Written after the pair is in place and tied to its item file: a side file of another state
             // of the pair is never taken for this one.
