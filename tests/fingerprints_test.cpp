@@ -10,13 +10,18 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "core/line_file.h"
+#include "core/local_time.h"
+#include "index/index_run.h"
 #include "index/verify.h"
 #include "index/walk_database.h"
+#include "store/database_edit.h"
 #include "store/state.h"
 #include "support/test_support.h"
 
@@ -216,6 +221,42 @@ TEST(Fingerprints, DamagedSideFileCostsOnlyItsBlockAndTheNextRunWritesAWholeOne)
         FingerprintReport next = indexOnce(db, tree.path());
         EXPECT_EQ(next.read, c.readable ? counts.without : files);
         EXPECT_EQ(readAll(db / "db.dbf").substr(40), whole.substr(40));
+    }
+}
+
+// The index run on a worker thread, as the window runs it: only the databases named keep fingerprints, and
+// the progress snapshot says how many bytes there were to read.
+TEST(Fingerprints, IndexRunOnAWorkerKeepsThemForTheNamedDatabasesOnly) {
+    TempDir home, tree;
+    makeTree(tree);
+    TolvikState state{home.path()};
+    IndexRun run{state};
+    std::vector<std::string> stems;
+    for (const char* title : {"Kept", "Plain"}) {
+        DatabaseForm f = newDatabaseForm(nowLocalSeconds());
+        f.title = title;
+        f.includeText = tree.path();
+        int row = -1;
+        ASSERT_TRUE(newDatabase(state, f, {}, nowLocalSeconds(), true, row).ok);
+        stems.push_back(state.indexList[static_cast<size_t>(row)].entry.RealName);
+    }
+    run.setFingerprintNames({stems[0]});
+    run.setLauncher([](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
+        WalkOutcome outcome;
+        std::thread worker([&] { outcome = walk(); });
+        worker.join();
+        done(std::move(outcome));
+    });
+    ASSERT_EQ(run.press(), IndexPress::Ran);
+    ASSERT_EQ(run.visited().size(), 2u);
+    for (const VisitedDatabase& v : run.visited()) {
+        const bool kept = v.realName == stems[0];
+        SCOPED_TRACE(v.realName);
+        EXPECT_EQ(v.outcome, DatabaseOutcome::Completed);
+        EXPECT_EQ(v.fingerprints.taken, kept);
+        EXPECT_EQ(v.fingerprints.read, kept ? 25 : 0);
+        struct stat st;
+        EXPECT_EQ(::stat(fingerprintPath(state.vPathDB, v.realName).c_str(), &st) == 0, kept);
     }
 }
 
