@@ -11,6 +11,7 @@
 #include "core/local_time.h"
 #include "core/path_helpers.h"
 #include "core/run_guards.h"
+#include "index/fingerprints.h"
 #include "index/schedule.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
@@ -240,6 +241,7 @@ void IndexRun::recordOne(VisitedDatabase v) {
         if (v.outcome == DatabaseOutcome::Completed) {
             ::unlink((s_.vPathDB + v.realName + ".dbt").c_str());
             ::unlink((s_.vPathDB + v.realName + ".prt").c_str());
+            ::unlink(fingerprintPath(s_.vPathDB, v.realName).c_str());
         }
         return;
     }
@@ -311,6 +313,7 @@ void IndexRun::saveCatalogue(const DatabaseEntry* recorded, bool filesReplaced) 
                 if (filesReplaced) {
                     ::unlink((s.vPathDB + recorded->RealName + ".dbt").c_str());
                     ::unlink((s.vPathDB + recorded->RealName + ".prt").c_str());
+                    ::unlink(fingerprintPath(s.vPathDB, recorded->RealName).c_str());
                 }
                 problems_.push_back("database \"" + recorded->Name +
                                     "\" was deleted while it was indexed; its new files were removed");
