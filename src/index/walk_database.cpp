@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/local_time.h"
@@ -94,13 +96,17 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         Status fp;
         {
             // The walk's stop check is a function; the readers look at a token fed from it.
+            // It wakes at once when the reading ends, so the run never waits for its next look.
             std::jthread watcher([&](std::stop_token done) {
+                std::mutex mutex;
+                std::condition_variable_any wake;
+                std::unique_lock lock(mutex);
                 while (!done.stop_requested()) {
                     if (walkStopRequested(flags, options)) {
                         fpStop.request_stop();
                         return;
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    wake.wait_for(lock, done, std::chrono::milliseconds(20), [] { return false; });
                 }
             });
             fp = computeFingerprints(now, s.vContIndex, old, fingerprintPath(folder, realName), fpSet, counts,
