@@ -44,6 +44,10 @@ class NewCommand : public Command {
     void define(CLI::App& app) override {
         form_.define(app);
         app.add_flag("--no-tick", noTick_, "Leave the new database unticked for index runs");
+        app.add_option(
+               "--fingerprints", fingerprints_,
+               "Keep fingerprints of its files' contents (each index run reads every new or changed file)")
+            ->check(CLI::IsMember({"yes", "no"}));
         app.footer(
             "Adds a database to the catalogue and prints its file stem. Giving --every, --unit or --start\n"
             "switches its schedule on (defaults: every 12 hours, starting now). Its files appear with its\n"
@@ -70,6 +74,12 @@ class NewCommand : public Command {
         // added meanwhile is kept.
         IndexRow added = p->state->indexList[static_cast<size_t>(row)];
         p->state->indexList.erase(p->state->indexList.begin() + row);
+        if (!fingerprints_.empty()) {
+            const bool on = fingerprints_ == "yes";
+            p->settingsChange = [name = added.entry.RealName, on](Settings& settings) {
+                setKeepsFingerprints(settings, name, on);
+            };
+        }
         bool saved = saveCatalogue(*p, [&](TolvikState& s, CatalogueChange&) {
             if (findRowByRealName(s, added.entry.RealName) >= 0)
                 return Status::error("the file name " + added.entry.RealName +
@@ -87,6 +97,7 @@ class NewCommand : public Command {
   private:
     FormOptions form_;
     bool noTick_ = false;
+    std::string fingerprints_;
 };
 
 class EditCommand : public Command {
@@ -101,6 +112,10 @@ class EditCommand : public Command {
         app.add_option("--index-on-connect", onConnect_,
                        "Index it when its disk is connected (by 'tolvik-cli watch' or the window program)")
             ->check(CLI::IsMember({"yes", "no"}));
+        app.add_option(
+               "--fingerprints", fingerprints_,
+               "Keep fingerprints of its files' contents (each index run reads every new or changed file)")
+            ->check(CLI::IsMember({"yes", "no"}));
         app.footer(
             "Changes a database named by its title or file stem. Only the values given change; a list\n"
             "given replaces the whole list (--exclude '' empties it). Giving --every, --unit or --start\n"
@@ -114,7 +129,7 @@ class EditCommand : public Command {
     int run(const Args& args) override {
         bool anything = false;
         for (const char* name : {"--title", "--include", "--exclude", "--every", "--unit", "--start",
-                                 "--schedule", "--tick", "--index-on-connect"})
+                                 "--schedule", "--tick", "--index-on-connect", "--fingerprints"})
             anything = anything || app_->count(name) > 0;
         if (!anything) return usageError("edit needs something to change");
         if (!requireProgramFolder(args)) return kExitUsage;
@@ -173,12 +188,14 @@ class EditCommand : public Command {
   private:
     // The change of the settings' list of databases indexed when connected; none without the option.
     std::function<void(Settings&)> onConnectChange(const std::string& realName) const {
-        if (onConnect_.empty()) return {};
-        const bool on = onConnect_ == "yes";
-        return [realName, on](Settings& settings) { setIndexOnConnect(settings, realName, on); };
+        if (onConnect_.empty() && fingerprints_.empty()) return {};
+        return [realName, onConnect = onConnect_, fingerprints = fingerprints_](Settings& settings) {
+            if (!onConnect.empty()) setIndexOnConnect(settings, realName, onConnect == "yes");
+            if (!fingerprints.empty()) setKeepsFingerprints(settings, realName, fingerprints == "yes");
+        };
     }
 
-    std::string db_, schedule_, tick_, onConnect_;
+    std::string db_, schedule_, tick_, onConnect_, fingerprints_;
     FormOptions form_;
     CLI::App* app_ = nullptr;
 };

@@ -23,8 +23,11 @@ class ProgressPrinter {
         const std::string title = progress_.title();
         // Before the first database starts there is no title and no start time to count from.
         if (!line_.live() || title.empty()) return;
-        line_.show(title + ": " + FormatCount(progress_.items()) + " items, " +
-                       FormatDuration(static_cast<int32_t>(nowMillis() - progress_.startMs())) + " ",
+        std::string head = title + ": " + FormatCount(progress_.items()) + " items, ";
+        if (const int64_t total = progress_.fingerprintBytesToRead(); total > 0)
+            head += "fingerprints " + FormatSize(progress_.fingerprintBytesRead()) + " of " +
+                    FormatSize(total) + ", ";
+        line_.show(head + FormatDuration(static_cast<int32_t>(nowMillis() - progress_.startMs())) + " ",
                    progress_.path());
     }
     void clear() { line_.clear(); }
@@ -82,6 +85,7 @@ int IndexCommand::run(const Args& args) {
 
     IndexRun run(state);
     run.setHistoryBytes(int64_t(p.settings.historyMegabytes) << 20);
+    run.setFingerprintNames(p.settings.fingerprints);
     std::vector<int> rows;
     for (const auto& name : names_) {
         int row = findDatabase(state, name);
@@ -157,6 +161,12 @@ int IndexCommand::run(const Args& args) {
             std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr)
                       << ": its folders hold nothing now; its previous files and counts are kept (give "
                          "--allow-empty to replace them with an empty database)\n";
+        const FingerprintReport& f = v.fingerprints;
+        if (f.failed > 0)
+            std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr) << ": " << f.failed
+                      << " files could not be read or changed while read; they have no fingerprint\n";
+        if (!f.problem.empty())
+            std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + f.problem, stderr) << "\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
     failed = !outputWritten() || failed;

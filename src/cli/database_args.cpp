@@ -148,6 +148,7 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
         if (!program.settingsChange && ::stat((s.vPathTolvik + kSettingsFileName).c_str(), &st) != 0)
             return Status::success();
         program.settings.indexOnConnect = readIndexOnConnect(s);
+        program.settings.fingerprints = readFingerprintNames(s);
         if (program.settingsChange) program.settingsChange(program.settings);
         return WriteIni(s, program.settings);
     };

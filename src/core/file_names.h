@@ -15,10 +15,11 @@ inline constexpr std::string_view kTreeFileName = "tree.txt";
 // Side files of a database: what it keeps beyond its item and path files, each named by its RealName and an
 // extension of its own in the databases folder. Delete removes them, export carries them as extra entries,
 // import takes them when an archive has them, the folder check knows them. Losing one never costs the pair.
-inline constexpr std::string_view kVolumeFileExtension = ".dbv";   // the volume under each include folder
-inline constexpr std::string_view kHistoryFileExtension = ".dbh";  // what each index run changed
-inline constexpr std::array<std::string_view, 2> kSideFileExtensions = {kVolumeFileExtension,
-                                                                        kHistoryFileExtension};
+inline constexpr std::string_view kVolumeFileExtension = ".dbv";       // the volume under each include folder
+inline constexpr std::string_view kHistoryFileExtension = ".dbh";      // what each index run changed
+inline constexpr std::string_view kFingerprintFileExtension = ".dbf";  // fingerprints of file contents
+inline constexpr std::array<std::string_view, 3> kSideFileExtensions = {
+    kVolumeFileExtension, kHistoryFileExtension, kFingerprintFileExtension};
 
 inline bool isSideFileExtension(std::string_view ext) {
     for (std::string_view e : kSideFileExtensions)

@@ -14,6 +14,8 @@ class IndexProgress {
     // Back to nothing written, before the walk of the database titled `title` that starts at `startMs`.
     void reset(std::string_view title = {}, int64_t startMs = 0) {
         items_.store(0, std::memory_order_relaxed);
+        bytesRead_.store(0, std::memory_order_relaxed);
+        bytesToRead_.store(0, std::memory_order_relaxed);
         startMs_.store(startMs, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex_);
         path_.clear();
@@ -26,7 +28,14 @@ class IndexProgress {
         path_.assign(folder);
         path_.append(name);
     }
+    // Written while fingerprints are taken: bytes read so far, and of how many (a negative total leaves it).
+    void setFingerprintBytes(int64_t read, int64_t total) {
+        bytesRead_.store(read, std::memory_order_relaxed);
+        if (total >= 0) bytesToRead_.store(total, std::memory_order_relaxed);
+    }
     // Read by any thread.
+    int64_t fingerprintBytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+    int64_t fingerprintBytesToRead() const { return bytesToRead_.load(std::memory_order_relaxed); }
     int64_t items() const { return items_.load(std::memory_order_relaxed); }
     std::string path() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -41,6 +50,7 @@ class IndexProgress {
   private:
     std::atomic<int64_t> items_{0};
     std::atomic<int64_t> startMs_{0};
+    std::atomic<int64_t> bytesRead_{0}, bytesToRead_{0};
     mutable std::mutex mutex_;
     std::string path_;
     std::string title_;

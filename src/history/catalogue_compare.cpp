@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -157,6 +158,7 @@ struct OldSide {
     PageVector<char> kind;
     std::vector<uint64_t> matchedBits;  // one bit per entry
     std::vector<uint64_t> folderBegin;  // entries of folder f: [folderBegin[f], folderBegin[f + 1])
+    std::vector<uint64_t> skipAt;       // for each skipped line, the number of entries before it
 
     size_t count() const { return size.size(); }
     bool matched(uint64_t i) const { return (matchedBits[i >> 6] >> (i & 63)) & 1; }
@@ -164,8 +166,13 @@ struct OldSide {
     std::string_view name(size_t i) const {
         return {names.data() + nameStart[i], static_cast<size_t>(nameStart[i + 1] - nameStart[i])};
     }
+    // The entry's line: its number plus the skipped lines before it.
+    int64_t line(size_t i) const {
+        return static_cast<int64_t>(
+            i + static_cast<size_t>(std::upper_bound(skipAt.begin(), skipAt.end(), i) - skipAt.begin()));
+    }
     EntryView view(size_t i, uint32_t folder) const {
-        return {paths.folders[folder], name(i), kind[i], size[i], time[i]};
+        return {paths.folders[folder], name(i), kind[i], size[i], time[i], line(i)};
     }
 };
 
@@ -181,16 +188,20 @@ Status loadOld(const CatalogueFiles& files, OldSide& old, int64_t& skipped, cons
     old.folderBegin.assign(old.paths.folders.size() + 1, 0);
     old.nameStart.push_back(0);
     uint64_t n = 0;
+    int64_t longSeen = 0;
     while (lines.next(line)) {
         if (header) {
             header = false;
+            longSeen = lines.longLines;
             continue;
         }
+        for (; longSeen < lines.longLines; ++longSeen) old.skipAt.push_back(n);
         uint32_t folder = 0;
         EntryView e;
         // Entries stand grouped by folder, numbers never decreasing: a line out of that order is damage.
         if (!parseItem(line, old.paths, folder, e) || folder < current) {
             ++skipped;
+            old.skipAt.push_back(n);
             continue;
         }
         while (current < folder) old.folderBegin[++current] = n;
@@ -280,14 +291,16 @@ Status forEachEntry(const CatalogueFiles& files, EntryFn& fn, int64_t* skipped) 
     if (!st) return st;
     std::string_view line;
     bool header = true;
-    int64_t bad = 0;
+    int64_t bad = 0, number = 0, headerLong = 0;
     while (lines.next(line)) {
         if (header) {
             header = false;
+            headerLong = lines.longLines;
             continue;
         }
         uint32_t folder = 0;
         EntryView e;
+        e.line = number++ + lines.longLines - headerLong;
         if (parseItem(line, paths, folder, e))
             fn(e);
         else
@@ -330,13 +343,16 @@ Status compareCatalogues(const CatalogueFiles& oldFiles, const CatalogueFiles& n
     int64_t currentFolder = -1;
     std::string_view line;
     bool header = true;
+    int64_t number = 0, headerLong = 0;
     while (lines.next(line)) {
         if (header) {
             header = false;
+            headerLong = lines.longLines;
             continue;
         }
         uint32_t folder = 0;
         EntryView e;
+        e.line = number++ + lines.longLines - headerLong;
         if (!parseItem(line, paths, folder, e)) {
             ++c.skippedLines;
             continue;

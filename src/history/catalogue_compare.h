@@ -24,6 +24,7 @@ struct EntryView {
     char kind = 0;
     int64_t size = 0;
     int64_t time = 0;
+    int64_t line = -1;  // its line among the item file's lines after the header, from 0 (damaged ones count)
 };
 
 // Receives the pairing. Two entries match when their full paths and their kind letters are equal, so a

@@ -12,6 +12,7 @@
 #include "core/path_helpers.h"
 #include "core/run_guards.h"
 #include "core/volume_record.h"
+#include "index/fingerprints.h"
 #include "index/schedule.h"
 #include "index/walk_database.h"
 #include "store/catalogue.h"
@@ -181,6 +182,8 @@ std::string IndexRun::prepareOne(int row, WalkRequest& request) {
         };
     request.history.record = true;
     request.history.maxBytes = historyBytes_;
+    request.fingerprints =
+        std::find(fingerprintNames_.begin(), fingerprintNames_.end(), e.RealName) != fingerprintNames_.end();
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
         if (!isFolder(withSlash(inc))) return inc;
@@ -214,6 +217,7 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
         out.diskLeft = report.diskLeft;
         out.emptyRefused = report.emptyRefused;
         out.notConnected = report.notConnected;
+        out.fingerprints = report.fingerprints;
         out.stopped = stop.stop_requested() || outside.stop_requested();
         out.items = cursor.vContIndex;
         return out;
@@ -237,6 +241,7 @@ void IndexRun::walkDone(const std::string& realName, int row, WalkOutcome outcom
     v.row = row;
     v.realName = realName;
     v.stopped = outcome.stopped;
+    v.fingerprints = std::move(outcome.fingerprints);
     if (outcome.diskLeft) {
         // Its disk went away during the walk: the folder is not found any more, the old files and counts
         // stay.

@@ -53,7 +53,8 @@ struct VisitedDatabase {
     bool stopped = false;      // the run was stopped while this database was walked
     std::string message;       // why the files could not be written, or which disk went away during the walk
     std::string notConnected;  // PathNotFound: the include folder missing or not on the database's volume
-    DatabaseEntry entry;       // the row as recorded (it may have been deleted meanwhile by another process)
+    FingerprintReport fingerprints;  // what taking fingerprints of its files did
+    DatabaseEntry entry;  // the row as recorded (it may have been deleted meanwhile by another process)
 };
 
 // The texts of the four status panels of the Index tab (the item path is shown shortened by the caller).
@@ -70,6 +71,7 @@ struct WalkOutcome {
     bool emptyRefused = false;  // the walk found nothing and emptying the database was not confirmed
     std::string notConnected;   // the include folder not on its volume (diskLeft is set too)
     int64_t items = 0;
+    FingerprintReport fingerprints;
 };
 
 class IndexRun {
@@ -126,6 +128,9 @@ class IndexRun {
     // The bound of each database's history of runs in bytes (the settings' value); <= 0 keeps none.
     void setHistoryBytes(int64_t bytes) { historyBytes_ = bytes; }
 
+    // RealNames of the databases that keep fingerprints of their files' contents (the settings' list).
+    void setFingerprintNames(std::vector<std::string> names) { fingerprintNames_ = std::move(names); }
+
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
     // refused (a notice) leaves vScheduled cleared, so a later hand start stays a hand start.
@@ -167,6 +172,7 @@ class IndexRun {
     WalkOptions walkOptions_;
     ConfirmEmpty confirmEmpty_;
     int64_t historyBytes_ = kDefaultHistoryBytes;
+    std::vector<std::string> fingerprintNames_;
     IndexSemaphore semaphore_;
     Launcher launcher_;
     std::function<void()> finished_;

@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "core/connected.h"
 #include "core/local_time.h"
 #include "index/database_files.h"
+#include "index/fingerprints.h"
 #include "index/walk_listing.h"
 #include "index/walker.h"
 
@@ -26,7 +32,8 @@ Status targetIsReplaceable(const std::string& path) {
 Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft,
-                          ReplaceGuard* guard, const HistoryOptions& history) {
+                          ReplaceGuard* guard, const HistoryOptions& history,
+                          FingerprintReport* fingerprints) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
     flags.vCloseFiles = false;
@@ -108,9 +115,61 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
     // The history compares the old pair with the new before the new replaces it; a stopped walk is
     // not a catalogue of the disk and records nothing.
     const bool record = a && b && history.record && !stopped && !walkStopRequested(flags, options);
+    // Fingerprints are taken from the new pair before it replaces the old one, reusing the old side file's
+    // records of unchanged files; a stop meanwhile makes this a stopped walk.
+    FingerprintSet fpSet;
+    bool fpTaken = false;
+    if (a && b && fingerprints && !stopped && !walkStopRequested(flags, options)) {
+        const CatalogueFiles now{s.vFInfoFiles.temporaryPath(), s.vFInfoPath.temporaryPath()};
+        const CatalogueFiles old{folder + realName + ".dbt", folder + realName + ".prt"};
+        FingerprintCounts counts;
+        std::stop_source fpStop;
+        Status fp;
+        {
+            // The walk's stop check is a function; the readers look at a token fed from it.
+            // It wakes at once when the reading ends, so the run never waits for its next look.
+            std::jthread watcher([&](std::stop_token done) {
+                std::mutex mutex;
+                std::condition_variable_any wake;
+                std::unique_lock lock(mutex);
+                while (!done.stop_requested()) {
+                    if (walkStopRequested(flags, options)) {
+                        fpStop.request_stop();
+                        return;
+                    }
+                    wake.wait_for(lock, done, std::chrono::milliseconds(20), [] { return false; });
+                }
+            });
+            fp = computeFingerprints(now, s.vContIndex, old, fingerprintPath(folder, realName), fpSet, counts,
+                                     s.walkProgress, fpStop.get_token());
+        }
+        // A stop the watcher had not passed on yet still stops the run.
+        if (fp && walkStopRequested(flags, options)) {
+            fpStop.request_stop();
+            fp = Status::error("Stopped");
+        }
+        fingerprints->files = counts.files;
+        fingerprints->read = counts.read;
+        fingerprints->reused = counts.reused;
+        fingerprints->failed = counts.failed;
+        if (fp) {
+            fpTaken = true;
+        } else if (fpStop.stop_requested()) {
+            stopped = true;
+            if (stoppedKeepsOldFiles) {
+                s.vFInfoFiles.abort();
+                s.vFInfoPath.abort();
+                flags.vCloseFiles = true;
+                if (kept) *kept = true;
+                return Status::success();
+            }
+        } else {
+            fingerprints->problem = fp.message;
+        }
+    }
     PendingRecord pending;
     bool prepared = false;
-    if (record) {
+    if (record && !stopped) {  // a stop during the fingerprints' reading records nothing either
         const CatalogueFiles now{s.vFInfoFiles.temporaryPath(), s.vFInfoPath.temporaryPath()};
         prepared = prepareHistoryRecord(folder, realName, now, nowLocalSeconds(), history, pending).ok;
     }
@@ -121,6 +180,18 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         else
             s.vFInfoPath.abort();
         if (a && b && prepared) appendPendingRecord(folder, realName, pending, history);
+        if (a && b && !fingerprints) ::unlink(fingerprintPath(folder, realName).c_str());  // switched off
+        if (a && b && fpTaken) {
+            // Written after the pair is in place and tied to its item file: a side file of another state
+            // of the pair is never taken for this one.
+            ItemFileTie tie;
+            Status w = tieOfItemFile(s.vFInfoFiles.finalPath(), tie);
+            if (w) w = writeFingerprintFile(fingerprintPath(folder, realName), fpSet, tie);
+            if (w)
+                fingerprints->taken = true;
+            else
+                fingerprints->problem = w.message;
+        }
     } else {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
@@ -136,11 +207,13 @@ void resetWalkCounters(WalkCursor& s) {
     s.vPathExclDB.clear();
 }
 
-Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, bool* kept, bool* diskLeft) {
+Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, bool* kept, bool* diskLeft,
+                    FingerprintReport* fingerprints) {
     WalkReport report;
     Status st = walkDatabase(s, flags, request, report);
     if (kept) *kept = report.kept;
     if (diskLeft) *diskLeft = report.diskLeft;
+    if (fingerprints) *fingerprints = report.fingerprints;
     return st;
 }
 
@@ -165,9 +238,10 @@ Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, 
         // A folder given with its trailing "/" is not given a second one: it must still match.
         s.vPathExclDB.push_back(ex.empty() || ex.back() != '/' ? ex + '/' : ex);
     }
-    Status st = writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
-                                   request.stoppedKeepsOldFiles, &report.kept, request.walk, &report.diskLeft,
-                                   &guard, request.history);
+    Status st =
+        writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
+                           request.stoppedKeepsOldFiles, &report.kept, request.walk, &report.diskLeft, &guard,
+                           request.history, request.fingerprints ? &report.fingerprints : nullptr);
     s.vPathExclDB.clear();
     report.emptyRefused = guard.emptyRefused;
     if (!guard.notConnected.empty()) report.notConnected = guard.notConnected;

@@ -40,6 +40,18 @@ struct WalkRequest {
     std::function<bool()> confirmEmpty;
     // Whether a walk that replaces the files records what changed in the database's history.
     HistoryOptions history;
+    // Whether the walk keeps fingerprints of the listed files' contents (the side file).
+    bool fingerprints = false;
+};
+
+// What taking fingerprints did during one walk (all zero when the database keeps none).
+struct FingerprintReport {
+    bool taken = false;   // a side file was written
+    int64_t files = 0;    // regular files listed
+    int64_t read = 0;     // files read
+    int64_t reused = 0;   // kept from the previous run
+    int64_t failed = 0;   // could not be read or changed while read
+    std::string problem;  // why the side file could not be written (the pair is in place all the same)
 };
 
 // How one database's walk ended, beyond its status.
@@ -48,6 +60,7 @@ struct WalkReport {
     bool diskLeft = false;      // the folder's volume went away or is not the recorded one: files kept
     bool emptyRefused = false;  // it found nothing, and emptying the database was not confirmed: files kept
     std::string notConnected;   // the include folder not on its volume (then diskLeft is set too)
+    FingerprintReport fingerprints;  // with request.fingerprints: what taking them did
 };
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
@@ -57,8 +70,11 @@ struct WalkReport {
 // (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
 // A disk that went away during the walk (WalkEnd::DiskLeft) always keeps the previous files: the result
 // is an error saying which folder, and `diskLeft` (when given) is set.
+// With request.fingerprints, a finished walk reads the listed files (only those new or changed since the
+// previous run when its side file is whole) and writes the side file after the pair is in place; a walk
+// stopped meanwhile is a stopped walk. `fingerprints` (when given) gets what was done.
 Status walkDatabase(WalkCursor& state, RunFlags& flags, const WalkRequest& request, bool* kept = nullptr,
-                    bool* diskLeft = nullptr);
+                    bool* diskLeft = nullptr, FingerprintReport* fingerprints = nullptr);
 // The same with the request's volume checks and empty-walk rule: a folder not on its recorded volume at the
 // start, or not on the same device and mount at the end, ends it as a disk that left, with the message
 // "not connected: FOLDER".
@@ -93,7 +109,8 @@ Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string&
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
                           const WalkOptions& options = {}, bool* diskLeft = nullptr,
-                          ReplaceGuard* guard = nullptr, const HistoryOptions& history = {});
+                          ReplaceGuard* guard = nullptr, const HistoryOptions& history = {},
+                          FingerprintReport* fingerprints = nullptr);
 
 // Whether an item file holds at least one entry line after its header (false when it cannot be read).
 bool itemFileHasEntries(const std::string& path);

@@ -183,6 +183,28 @@ std::vector<std::string> readIndexOnConnect(const ProgramPaths& state) {
     return names;
 }
 
+bool keepsFingerprints(const Settings& settings, std::string_view realName) {
+    return std::find(settings.fingerprints.begin(), settings.fingerprints.end(), realName) !=
+           settings.fingerprints.end();
+}
+
+void setKeepsFingerprints(Settings& settings, const std::string& realName, bool on) {
+    auto& names = settings.fingerprints;
+    auto it = std::find(names.begin(), names.end(), realName);
+    if (on && it == names.end()) names.push_back(realName);
+    if (!on && it != names.end()) names.erase(it);
+}
+
+std::vector<std::string> readFingerprintNames(const ProgramPaths& state) {
+    std::string text;
+    std::vector<std::string> names;
+    if (!readSettingsFile(state, text)) return names;
+    forEachValueLine(text, [&](int k, std::string_view v, int) {
+        if (k == 1100) names = parseNameList(v);
+    });
+    return names;
+}
+
 std::string tickString(const std::vector<IndexRow>& rows) { return ticksOf(rows); }
 std::string tickString(const std::vector<SearchRow>& rows) { return ticksOf(rows); }
 void applyTickString(std::vector<IndexRow>& rows, std::string_view ticks) { applyTicks(rows, ticks); }
@@ -266,6 +288,10 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     if (w.historyMegabytes != Settings{}.historyMegabytes) {
         line(";History Size MB");
         value(1090, std::to_string(w.historyMegabytes));
+    }
+    if (std::string names = indexOnConnectValue(state, w.fingerprints); !names.empty()) {
+        line(";Fingerprints");
+        value(1100, names);
     }
     return s;
 }
@@ -407,6 +433,7 @@ constexpr KeyRule kKeyRules[] = {
     {1070, 1070, [](ReadContext& c, size_t) { c.st.indexOnConnect = parseNameList(c.value); }},
     {1080, 1080, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
     {1090, 1090, [](ReadContext& c, size_t) { c.integer(c.st.historyMegabytes, 0, 1 << 20); }},
+    {1100, 1100, [](ReadContext& c, size_t) { c.st.fingerprints = parseNameList(c.value); }},
 };
 
 }  // namespace

@@ -58,6 +58,10 @@ struct Settings {
     // Bound of each database's history of index runs, in MB (key 1090, written only when not the default;
     // 0 keeps no history).
     int32_t historyMegabytes = 64;
+
+    // RealNames of the databases whose index runs keep fingerprints of their files' contents (key 1100,
+    // written as key 1070 is).
+    std::vector<std::string> fingerprints;
 };
 
 struct SettingsReadReport {
@@ -91,6 +95,13 @@ void setIndexOnConnect(Settings& settings, const std::string& realName, bool on)
 
 // The names of key 1070 as the settings file holds them now (empty when it has none or cannot be read).
 std::vector<std::string> readIndexOnConnect(const ProgramPaths& state);
+
+// Whether the database `realName` keeps fingerprints of its files' contents, and switching that on or off.
+bool keepsFingerprints(const Settings& settings, std::string_view realName);
+void setKeepsFingerprints(Settings& settings, const std::string& realName, bool on);
+
+// The names of key 1100 as the settings file holds them now (empty when it has none or cannot be read).
+std::vector<std::string> readFingerprintNames(const ProgramPaths& state);
 
 // Applies only the two tick strings (search-selection list, index list) by position.
 void readINICheckDB(TolvikState& state);

@@ -241,6 +241,7 @@ void TTolvikMain::startUp() {
     if (desktop.pointSize() > 0) state_.vFontSize = std::to_string(desktop.pointSize());
     readINI();
     indexRun_->setHistoryBytes(int64_t(settings_.historyMegabytes) << 20);
+    indexRun_->setFingerprintNames(settings_.fingerprints);
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
     if (report.damaged()) {
