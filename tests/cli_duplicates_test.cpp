@@ -172,6 +172,8 @@ TEST_F(CliDuplicatesTest, BadInputAndGuards) {
 // the item file) but grow as they fill: a limit that holds what is read is enough, and one that does not
 // ends the command with a message and exit status 1, never an abort.
 TEST_F(CliDuplicatesTest, UnderAnAddressSpaceLimitItRunsOrEndsWithAMessage) {
+    if (test::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizers' shadow memory takes more address space than any limit";
     constexpr int64_t MB = int64_t(1) << 20;
     // What the program itself needs: the smallest limit under which it compares the three small databases.
     int64_t base = 0;

@@ -45,6 +45,20 @@ class ImmutableFile {
     bool active_ = false;
 };
 
+// Whether this build runs under AddressSanitizer or ThreadSanitizer, which reserve terabytes of address
+// space for their shadow memory: a limit of address space means nothing there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kUnderSanitizer = true;
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
 struct CliResult {
     int status = -1;
     std::string out;
