@@ -10,6 +10,9 @@ cd "$root"
 fuzz_seconds="${1:-20}"
 jobs="$(nproc)"
 
+# What the build needs (Qt, libzip, libxxhash …), as the README's commands install it.
+"$root/scripts/setup.sh"
+
 # clang with libFuzzer (clang's runtime package) and clang-format.
 need=(clang libclang-rt-dev clang-format)
 missing=()
