@@ -36,8 +36,7 @@ int finish(const CopyReadSummary& read, bool written, int writeError, const std:
     for (const auto& p : read.problems) std::cerr << "tolvik-cli: " << forTerminal(p, stderr) << "\n";
     std::cerr << summary << "  Skipped lines: " << FormatCount(read.skippedLines) << "\n";
     if (!written) {
-        std::cerr << "tolvik-cli: cannot write the output"
-                  << (writeError ? std::string(": ") + std::strerror(writeError) : std::string()) << "\n";
+        sayOutputNotWritten(writeError);
         return kExitFailure;
     }
     return read.problems.empty() ? kExitOk : kExitFailure;

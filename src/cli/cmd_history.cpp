@@ -99,8 +99,7 @@ int writeOut(Fn&& write) {
         return kExitFailure;
     }
     if (!ok) {
-        std::cerr << "tolvik-cli: cannot write the output"
-                  << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+        sayOutputNotWritten(errno);
         return kExitFailure;
     }
     return kExitOk;

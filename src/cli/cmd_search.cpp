@@ -176,8 +176,7 @@ class SearchCommand : public Command {
                   << "  Skipped lines: " << FormatCount(summary.skippedLines)
                   << (summary.outcome == SearchOutcome::Stopped ? "  (stopped)" : "") << "\n";
         if (!written) {
-            std::cerr << "tolvik-cli: cannot write the output"
-                      << (writeError ? std::string(": ") + std::strerror(writeError) : std::string()) << "\n";
+            sayOutputNotWritten(writeError);
             return kExitFailure;
         }
         return summary.problems.empty() ? kExitOk : kExitFailure;

@@ -143,8 +143,7 @@ class StatsCommand : public Command {
                   << "  Folders: " << FormatCount(result.total.folders)
                   << "  Skipped lines: " << FormatCount(result.skippedLines) << "\n";
         if (!written) {
-            std::cerr << "tolvik-cli: cannot write the output"
-                      << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+            sayOutputNotWritten(error);
             return kExitFailure;
         }
         return result.problems.empty() ? kExitOk : kExitFailure;

@@ -112,8 +112,7 @@ class VerifyCommand : public Command {
             return kExitUsage;
         }
         if (!written) {
-            std::cerr << "tolvik-cli: cannot write the output"
-                      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+            sayOutputNotWritten(errno);
             return kExitUsage;
         }
         std::cerr << "tolvik-cli: " << counts.ok << " ok, " << counts.modified << " modified, "

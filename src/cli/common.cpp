@@ -110,12 +110,16 @@ void appendShown(std::string& out, std::string_view text) {
 
 }  // namespace
 
+void sayOutputNotWritten(int error) {
+    std::cerr << "tolvik-cli: cannot write the output"
+              << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+}
+
 bool outputWritten() {
     errno = 0;
     std::cout.flush();
     if (std::cout) return true;
-    std::cerr << "tolvik-cli: cannot write the output"
-              << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    sayOutputNotWritten(errno);
     return false;
 }
 

@@ -51,6 +51,10 @@ std::string plainCell(const std::string& value);
 // write failed.
 bool writeShown(int fd, const std::function<bool(int)>& write);
 
+// Says on stderr that the output could not all be written, with the system's reason for `error` (errno; 0:
+// none known).
+void sayOutputNotWritten(int error);
+
 // Flushes stdout; false, after saying why on stderr, when what was printed there could not all be
 // written (a full disk, a closed pipe), so the command does not report success.
 bool outputWritten();
