@@ -18,14 +18,17 @@ using test::writeFile;
 
 TEST(EnglishSet, HasEveryKeyOnceWithPaddedAndStatusTexts) {
     const auto& keys = Captions::keys();
-    // The caption table, plus the write-error status, the names of three lists, two size-box notices,
-    // the damaged-catalogue notice, the name of the import and export logs, the names of the database
-    // dialog's two folder buttons, the search-as-you-type box, the results list's six new actions and
-    // messages, its Find Copies, the not-connected mark and the dialog's index-on-connect box, the status
-    // row's notes on search as you type turned off and on unreadable databases, the 37 texts of the
-    // Statistics window and its button, the question before an index empties a database, and the history
-    // dialog's 24 captions with its button's hover help.
-    EXPECT_EQ(keys.size(), 298u);
+    // The built-in set and the shipped English file hold the same keys, one line each: a caption added
+    // to one and not the other is caught here (the other language files are checked below).
+    std::set<std::string> inFile;
+    for (const auto& line :
+         test::readLines((std::filesystem::path(TOLVIK_SOURCE_DIR) / "lang" / "English.txt").string())) {
+        std::string_view l = trimView(line);
+        if (l.size() >= 8 && (l.substr(0, 4) == "vCap" || l.substr(0, 4) == "vHlp"))
+            inFile.insert(std::string(l.substr(0, 8)));
+    }
+    EXPECT_EQ(keys.size(), inFile.size());
+    EXPECT_GE(keys.size(), 298u);
     std::set<std::string_view> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size());
     Captions c;
