@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the program need. Does nothing when all are present.
 set -euo pipefail
 PACKAGES=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config lld
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev qt6-charts-dev libqt6opengl6-dev
   libzip-dev zlib1g-dev libcli11-dev libxxhash-dev help2man
   libgtest-dev libgmock-dev
