@@ -103,7 +103,7 @@ inline bool readNumber(const char* b, const char* e, int64_t& out) {
 }
 
 // The number at p (an optional "-", decimal digits) as every reader reads it; p is left after it.
-[[gnu::always_inline]] inline bool takeNumber(const char*& p, int64_t& out) {
+[[gnu::always_inline]] inline bool takeNumberByteByByte(const char*& p, int64_t& out) {
     const char* const b = p;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -115,6 +115,46 @@ inline bool readNumber(const char* b, const char* e, int64_t& out) {
     if (n > 18) return readNumber(b, p, out);  // may overflow: read with every check
     out = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
     return true;
+}
+
+// Eight ASCII digits, the first in the lowest byte, as a number; a zero byte reads as a leading zero.
+[[gnu::always_inline]] inline uint64_t eightDigits(uint64_t w) {
+    w = ((w & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((w & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// takeNumberByteByByte, without a step and a branch per digit when 16 bytes at p are readable: the
+// digits are found at once and turned into the number eight at a time. [p, end) ends with an LF.
+[[gnu::always_inline]] inline bool takeNumber(const char*& p, const char* end, int64_t& out) {
+#ifdef __SSE2__
+    if (p + 16 <= end && *p != '-') {
+        const __m128i v =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+        if (other) {  // else 16 digits or more: byte by byte, with every check
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(other));
+            if (n == 0) return false;
+            uint64_t head;
+            std::memcpy(&head, p, 8);
+            uint64_t v;
+            if (n <= 8) {
+                v = eightDigits(head << (8 * (8 - n)));
+            } else {
+                uint64_t tail;
+                std::memcpy(&tail, p + n - 8, 8);
+                v = eightDigits(head << (8 * (16 - n))) * 100000000ull + eightDigits(tail);
+            }
+            out = static_cast<int64_t>(v);
+            p += n;
+            return true;
+        }
+    }
+#else
+    (void)end;
+#endif
+    return takeNumberByteByByte(p, out);
 }
 
 // Where the extension of the name [b, e) begins (its dot), or e for none: the rule of fileExtension
@@ -439,7 +479,7 @@ class PieceReader {
     // or null for a damaged line. Every test stops at the line's LF, which the block ends with.
     const char* takeLine(const char* p, const char* end) {
         const char* const folderBegin = p;
-        while (isDigit(*p)) ++p;
+        p = skipDigits(p, end);
         if (p == folderBegin || !separatorAt(p)) return nullptr;
         const char* const nameBegin = p + kSepLen;
         const char* q = nameBegin;
@@ -455,11 +495,11 @@ class PieceReader {
         if (kind == '\n' || !separatorAt(p + 1)) return nullptr;
         p += 1 + kSepLen;
         int64_t size = 0;
-        if (!takeNumber(p, size) || !separatorAt(p)) return nullptr;
+        if (!takeNumber(p, end, size) || !separatorAt(p)) return nullptr;
         p += kSepLen;
         int64_t time = 0;
         if (opt_.byYear) {
-            if (!takeNumber(p, time)) return nullptr;
+            if (!takeNumber(p, end, time)) return nullptr;
         } else {  // looked at, not read
             if (*p == '-') ++p;
             const char* const digits = p;
@@ -491,7 +531,7 @@ class PieceReader {
         if (needFolder_) {
             int64_t f = 0;
             const char* q = folderBegin;
-            if (!takeNumber(q, f)) return nullptr;
+            if (!takeNumber(q, end, f)) return nullptr;
             if (static_cast<uint64_t>(f) < folderCount_) folder = static_cast<uint32_t>(f);
         }
 
