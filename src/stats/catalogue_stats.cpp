@@ -1,6 +1,7 @@
 #include "stats/catalogue_stats.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,9 +462,43 @@ class PieceReader {
         }
     }
 
+    // As read(), over the whole file mapped at `data` (`size` bytes): no copy of its bytes.
+    void readMapped(const char* data, int64_t size, int64_t from, int64_t to) {
+        to = std::min(to, size);
+        const auto lineAfter = [&](int64_t at) {  // where the line after the one holding byte `at` begins
+            const void* nl = std::memchr(data + at, '\n', static_cast<size_t>(size - at));
+            return nl ? static_cast<int64_t>(static_cast<const char*>(nl) - data) + 1 : size;
+        };
+        // The first line: the header, or the end of the piece before's last line.
+        int64_t pos = from == 0 ? lineAfter(0) : data[from - 1] == '\n' ? from : lineAfter(from);
+        // Lines ended by an LF lie in [data, data + whole); a last line without one is read from a copy.
+        const void* lastLf = size > 0 ? memrchr(data, '\n', static_cast<size_t>(size)) : nullptr;
+        const int64_t whole = lastLf ? static_cast<int64_t>(static_cast<const char*>(lastLf) - data) + 1 : 0;
+        constexpr int64_t kStep = int64_t(1) << 20;  // bytes between two looks at the stop and the progress
+        int64_t counted = from;                      // the piece's bytes told to the progress
+        const auto count = [&](int64_t upto) {
+            if (progress_ && upto > counted)
+                progress_->done.fetch_add(upto - counted, std::memory_order_relaxed);
+            counted = std::max(counted, upto);
+        };
+        while (pos < to && pos < whole) {
+            if (stop_.stop_requested()) return;
+            const int64_t limit = std::min({pos + kStep, to, whole});
+            pos = scanLines(data + pos, data + whole, data + limit) - data;
+            count(std::min(pos, to));
+        }
+        if (whole < size && whole >= pos && whole < to) {
+            std::string last(data + whole, static_cast<size_t>(size - whole));
+            last += '\n';
+            scanLines(last.data(), last.data() + last.size(), last.data() + last.size());
+        }
+        count(to);
+    }
+
   private:
-    // [p, end) holds whole lines, each ended by LF; those that begin before `limit` are taken.
-    void scanLines(const char* p, const char* end, const char* limit) {
+    // [p, end) holds whole lines, each ended by LF; those that begin before `limit` are taken. Returns
+    // where the first line not taken begins.
+    const char* scanLines(const char* p, const char* end, const char* limit) {
         while (p < limit) {
             const char* next = takeLine(p, end);
             if (!next) {
@@ -472,6 +507,7 @@ class PieceReader {
             }
             p = next;
         }
+        return p;
     }
 
     // One item line "folder[///]name[///]kind[///]size[///]time" read forward in one pass: the numbers
@@ -630,21 +666,30 @@ class Gatherer {
         }
         std::vector<Partial> parts(st.st_size >= kSplitFrom && severalProcessors() ? 2 : 1);
         const int64_t half = st.st_size / 2;
+        // The file mapped, when it can be, is read where the page cache holds it; else it is copied in
+        // blocks. Index runs replace item files by rename, never in place, so the mapped bytes stay.
+        void* map = st.st_size > 0
+                        ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                        : MAP_FAILED;
+        const auto readPiece = [&](Partial& part, int64_t from, int64_t to) {
+            PieceReader reader(opt_, part, d, folderCount_, progress_, stop_);
+            if (map != MAP_FAILED)
+                reader.readMapped(static_cast<const char*>(map), st.st_size, from, to);
+            else
+                reader.read(fd, from, to);
+        };
         {
             std::jthread second;
             if (parts.size() == 2) {
                 try {
-                    second = std::jthread([&] {
-                        PieceReader(opt_, parts[1], d, folderCount_, progress_, stop_)
-                            .read(fd, half, INT64_MAX);
-                    });
+                    second = std::jthread([&] { readPiece(parts[1], half, INT64_MAX); });
                 } catch (const std::system_error&) {
                     parts.resize(1);  // no thread to be had: one reader for the whole file
                 }
             }
-            PieceReader(opt_, parts[0], d, folderCount_, progress_, stop_)
-                .read(fd, 0, parts.size() == 2 ? half : INT64_MAX);
+            readPiece(parts[0], 0, parts.size() == 2 ? half : INT64_MAX);
         }
+        if (map != MAP_FAILED) ::munmap(map, static_cast<size_t>(st.st_size));
         ::close(fd);
         for (size_t i = 1; i < parts.size(); ++i) merge(parts[0], parts[i]);
         Partial& all = parts[0];
