@@ -462,6 +462,7 @@ void StatisticsWindow::fillRunsChart() {
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setLabelBrush(pal.text());
+    chart->setLocalizeNumbers(true);  // counts with the locale's group separator, as the lists show them
 
     int64_t mostEntries = 0, mostBytes = 0;
     for (const HistoryPoint& p : points) {
@@ -495,7 +496,10 @@ void StatisticsWindow::fillRunsChart() {
     }
 
     auto* timeAxis = new QDateTimeAxis;
-    timeAxis->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    const QLocale locale = QLocale::system();
+    const bool fewDays = points.back().time - points.front().time < 3 * 86400;  // then the times tell apart
+    timeAxis->setFormat(locale.dateFormat(QLocale::ShortFormat) +
+                        (fewDays ? QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat) : QString()));
     timeAxis->setTitleText(text("vCap7321"));
     const qreal first = axisTime(points.front().time), last = axisTime(points.back().time);
     const qreal day = 86400.0 * 1000.0;
