@@ -10,9 +10,11 @@
 // - Find Copies, `duplicates` and `missing` (in-process): many catalogues against 5;
 // - Classic "*.jpg" and Full "report" by `tolvik-cli search --format paths` over one catalogue of N/5
 //   entries against `LC_ALL=C grep -F` printing the lines of its item file.
-// Usage: many_catalogues_bench [--dir DIR] [--total N] [--reps N] [--only keys|first|enter|cli|copies|grep]
+// Usage: many_catalogues_bench [--dir DIR] [--total N] [--reps N] [--only
+// keys|first|enter|cli|copies|grep|full] (full: the Full-mode keystrokes alone, 5,000 catalogues against 5)
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +121,9 @@ std::vector<TypeaheadSource> sourcesOf(const Cut& c) {
     return out;
 }
 
+// Processor seconds (user and system, all its threads) of the last command timeToPipe ran.
+double lastChildCpu = 0;
+
 // Spawns argv (in `cwd` when set) with stdout into a pipe this process drains: seconds, or -1.
 double timeToPipe(const std::vector<std::string>& argv, const std::string& cwd = {}) {
     int fds[2];
@@ -140,8 +145,11 @@ double timeToPipe(const std::vector<std::string>& argv, const std::string& cwd =
     while (::read(fds[0], buf, sizeof buf) > 0) {
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     const double t = bench::nowSeconds() - t0;
+    lastChildCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     ::close(fds[0]);
     posix_spawn_file_actions_destroy(&fa);
     return t;
@@ -193,7 +201,7 @@ struct Typist {
     }
 };
 
-void keystrokes(const std::vector<Cut>& cuts, int reps) {
+void keystrokes(const std::vector<Cut>& cuts, int reps, bool fullOnly = false) {
     const Captions captions;
     std::vector<std::unique_ptr<Typist>> typists;
     for (const Cut& c : cuts) {
@@ -216,6 +224,7 @@ void keystrokes(const std::vector<Cut>& cuts, int reps) {
         Typist& many = *typists[m];
         std::vector<double> perKey;
         for (const auto& [mode, keys] : series) {
+            if (fullOnly && mode != SearchMode::Full) continue;
             const size_t n = keys->size();
             std::vector<std::vector<double>> tMany(n), tFew(n), ratios(n);
             std::vector<int64_t> found(n);
@@ -398,9 +407,27 @@ void againstGrep(const std::string& dir, long entries, const std::string& cli, i
                                       one.home, "search",   "--format", "paths"};
         ours.insert(ours.end(), args.begin(), args.end());
         const std::vector<std::string> grep{"env", "LC_ALL=C", "grep", "-F", needle, dbt};
+        // The processor time of each side too: on a shared machine it moves less than the wall clock.
+        std::vector<double> cpuOurs, cpuGrep, cpuRatios;
         alternate(
             "tolvik-cli search " + args.back() + " " + one.label() + " / grep -F " + needle, reps,
-            [&] { return timeToPipe(ours); }, [&] { return timeToPipe(grep); }, "ours", "grep");
+            [&] {
+                const double t = timeToPipe(ours);
+                cpuOurs.push_back(lastChildCpu);
+                return t;
+            },
+            [&] {
+                const double t = timeToPipe(grep);
+                cpuGrep.push_back(lastChildCpu);
+                return t;
+            },
+            "ours", "grep");
+        cpuOurs.erase(cpuOurs.begin());  // the warm-ups
+        cpuGrep.erase(cpuGrep.begin());
+        for (size_t i = 0; i < cpuOurs.size(); ++i)
+            cpuRatios.push_back(cpuOurs[i] / std::max(cpuGrep[i], 1e-3));
+        std::printf("%-44s processor time: ours %6.1f ms   grep %6.1f ms   ratio %.2f\n", "",
+                    bench::median(cpuOurs) * 1e3, bench::median(cpuGrep) * 1e3, bench::median(cpuRatios));
     }
     std::printf("\n");
 }
@@ -411,7 +438,7 @@ int main(int argc, char** argv) {
     std::string dir = "/tmp/tolvik-many-catalogues/";
     long total = 10000000;
     int reps = 5;
-    std::string only;
+    std::string only, cliGiven;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
             dir = std::string(argv[++i]) + "/";
@@ -421,14 +448,18 @@ int main(int argc, char** argv) {
             reps = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
+        else if (!std::strcmp(argv[i], "--cli") && i + 1 < argc)
+            cliGiven = argv[++i];
     }
     std::string self = argv[0];
-    const std::string cli = self.substr(0, self.rfind('/') + 1) + "../bin/tolvik-cli";
+    const std::string cli =
+        !cliGiven.empty() ? cliGiven : self.substr(0, self.rfind('/') + 1) + "../bin/tolvik-cli";
     ::mkdir(dir.c_str(), 0755);
     std::vector<Cut> cuts;
     for (long n : {5L, 1000L, 5000L}) cuts.push_back(makeCut(dir, n, total / n));
     auto part = [&](const char* name) { return only.empty() || only == name; };
     if (part("keys")) keystrokes(cuts, reps);
+    if (only == "full") keystrokes({cuts.front(), cuts.back()}, reps, true);  // Full keystrokes, 5,000 / 5
     if (part("first")) firstTypeahead(cuts.back(), reps);
     if (part("enter")) enterSearches(cuts, reps);
     if (part("cli")) cliSearches(cuts, cli, reps);

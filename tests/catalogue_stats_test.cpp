@@ -28,7 +28,8 @@ struct Catalogue {
 };
 
 // A tree of folders under /data/ with entries of every kind; names without extension, dotfiles,
-// upper-case extensions, "\" in names, sizes above 4 GB, times before 1970 and at a year's edges.
+// upper-case extensions, "\" in names, sizes above 4 GB and of 1 to 16 digits, times before 1970 and at a
+// year's edges.
 Catalogue generate(size_t entries, unsigned seed) {
     std::mt19937_64 rng(seed);
     Catalogue c;
@@ -58,6 +59,9 @@ Catalogue generate(size_t entries, unsigned seed) {
             e.kind = 'F';
         } else if (pick < 15) {
             e.size = (int64_t(5) << 30) + static_cast<int64_t>(rng() % 1000);  // above 4 GB
+        } else if (pick < 17) {  // sizes of 1, 8, 9, 15 and 16 digits
+            const int64_t sizes[] = {0, 9, 99999999, 100000000, 999999999999999, 1234567890123456};
+            e.size = sizes[rng() % std::size(sizes)];
         }
         c.entries.push_back(e);
     }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChartView>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -12,6 +15,8 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "core/local_time.h"
+#include "history/run_history.h"
 #include "store/state.h"
 #include "support/test_support.h"
 #include "views/file_launcher.h"
@@ -199,6 +204,83 @@ TEST(StatisticsWindowStop, StopAndCloseWhileReading) {
     window->start();
     EXPECT_TRUE(window->busy());
     delete window;  // asks the worker to stop and waits for it
+}
+
+// The line over the runs: a page only for databases that keep a history, a chooser when several do, and
+// the chart's points are the history's runs (entries on one series, bytes on the other).
+TEST(StatisticsWindowRuns, LineOverTheRunsOfEachDatabaseWithAHistory) {
+    app();
+    TempDir home;
+    TolvikState state(home.path(), true);
+    const std::string db = home.path() + "/databases/";
+    test::makeDirs(db);
+    const char* stems[] = {"statsrunsaaaa", "statsrunsbbbb", "statsrunscccc"};
+    for (const char* stem : stems) {
+        writeFile(db + stem + ".prt", "0[///]/r/\n");
+        writeFile(db + stem + ".dbt", ";Databases - NOT EDIT - v.2020\n" + item(0, "a.jpg", 'a', 700));
+    }
+    // a: a first index and two runs of changes; b: one first index; c: no history.
+    const std::vector<std::vector<RunSummary>> runs = {
+        {{0, 1700000000, true, true, 5, 5, 0, 0, 0, 2000, 0},
+         {0, 1700090000, false, true, 9, 4, 0, 0, 0, 600, 100},
+         {0, 1700500000, false, true, 7, 0, 2, 0, 0, 0, 1800}},
+        {{0, 1710000000, true, true, 1, 1, 0, 0, 0, 700, 0}},
+    };
+    for (size_t d = 0; d < runs.size(); ++d)
+        for (RunSummary s : runs[d])
+            ASSERT_TRUE(appendHistoryRecord(historyPath(db, stems[d]), s, "", 1 << 20).ok);
+    const std::vector<std::vector<std::pair<int64_t, int64_t>>> expected = {// entries, bytes
+                                                                            {{5, 2000}, {9, 2500}, {7, 700}},
+                                                                            {{1, 700}}};
+
+    // The bytes' unit keeps the largest value under 1024 of it, and the series names it.
+    const double units[] = {1024, 1};
+    const char* unitNames[] = {"(KB)", "(Bytes)"};
+    auto open = [&](std::vector<StatsDatabase> dbs) {
+        auto* window = new StatisticsWindow(state.captions, {db, std::move(dbs), {}});
+        window->show();
+        window->start();
+        EXPECT_TRUE(waitFor([&] { return !window->busy() && window->result(); }));
+        return std::unique_ptr<StatisticsWindow>(window);
+    };
+    auto lineOf = [](QChartView* view, int series) {
+        std::vector<QPointF> out;
+        const auto all = view->chart()->series();
+        if (series < all.size())
+            for (const QPointF& p : static_cast<QLineSeries*>(all[series])->points()) out.push_back(p);
+        return out;
+    };
+
+    auto window = open({{stems[0], "A"}, {stems[1], "B"}, {stems[2], "C"}});
+    QChartView* chart = window->runsChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GE(window->pages()->indexOf(chart->parentWidget()), 0);
+    EXPECT_FALSE(chart->accessibleName().isEmpty());
+    QComboBox* choice = window->runsDatabase();
+    ASSERT_EQ(choice->count(), 2);  // C has no history
+    window->pages()->setCurrentWidget(chart->parentWidget());
+    EXPECT_TRUE(choice->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        choice->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const auto entries = lineOf(chart, 0), bytes = lineOf(chart, 1);
+        ASSERT_EQ(chart->chart()->series().size(), 2);
+        EXPECT_TRUE(chart->chart()->series()[1]->name().endsWith(unitNames[i]))
+            << chart->chart()->series()[1]->name().toStdString();
+        ASSERT_EQ(entries.size(), expected[i].size());
+        ASSERT_EQ(bytes.size(), expected[i].size());
+        for (size_t k = 0; k < entries.size(); ++k) {
+            EXPECT_EQ(entries[k].x(), double(localSecondsToUnix(runs[i][k].time)) * 1000.0);
+            EXPECT_EQ(entries[k].y(), double(expected[i][k].first));
+            EXPECT_EQ(bytes[k].x(), entries[k].x());
+            EXPECT_DOUBLE_EQ(bytes[k].y() * units[i], double(expected[i][k].second));
+        }
+    }
+
+    window = open({{stems[2], "C"}});
+    EXPECT_EQ(window->runsChart(), nullptr);
+    EXPECT_EQ(window->pages()->count(), 4);  // treemap, kinds, years, largest
 }
 
 }  // namespace

@@ -489,6 +489,31 @@ TEST_F(TypeaheadTest, ALoadThatDoesNotFitInHalfTheMemoryReadsNothing) {
     EXPECT_EQ(a.databases.size(), 1u);
 }
 
+// A call that finds nothing changed gives what the last one gave, but only for the same sources: a
+// source renamed or left out in between is seen.
+TEST_F(TypeaheadTest, AnUnchangedFolderGivesTheLastDatabasesForTheSameSources) {
+    addDatabase("aaaaaaaaaaaaa", "Photos", {"/data/"}, {item(0, "a.txt", 'a', 1, k2023_05_10)});
+    addDatabase("bbbbbbbbbbbbb", "Work", {"/work/"}, {item(0, "b.txt", 'a', 1, k2023_05_10)});
+    LoadedCatalogue catalogue;
+    std::vector<TypeaheadSource> sources = typeaheadSources(state, state);
+    const LoadedCatalogue::Acquired first = catalogue.acquire(state.vPathDB, sources);
+    ASSERT_EQ(first.databases.size(), 2u);
+    LoadedCatalogue::Acquired a = catalogue.acquire(state.vPathDB, sources);
+    EXPECT_EQ(a.loads, 0);
+    ASSERT_EQ(a.databases.size(), 2u);
+    EXPECT_EQ(a.databases[1].data, first.databases[1].data);
+    sources[1].title = "Work (renamed)";
+    a = catalogue.acquire(state.vPathDB, sources);
+    ASSERT_EQ(a.databases.size(), 2u);
+    EXPECT_EQ(a.databases[1].title, "Work (renamed)");
+    sources.pop_back();
+    a = catalogue.acquire(state.vPathDB, sources);
+    EXPECT_EQ(a.databases.size(), 1u);
+    EXPECT_EQ(catalogue.databases(), 1u);
+    catalogue.clear();
+    EXPECT_EQ(catalogue.acquire(state.vPathDB, sources).loads, 1);
+}
+
 // Among hundreds of databases the change notices, not a look at every file, bring a rewrite, a removal
 // and a new database to the next call; only the database named by a notice is read again.
 TEST_F(TypeaheadTest, AChangeAmongManyDatabasesIsSeenAtTheNextCall) {

@@ -338,6 +338,14 @@ void ResultTable::setFolder(size_t i, const std::string& folder) {
 
 void ResultTable::sort(Column column, bool descending) {
     if (rows_.size() < 2) return;
+    if (column == Column::Extension) {
+        // The rows of one extension key (a search for "*.jpg") keep their order, either way: nothing to
+        // rank, no memory to take. A mixed result learns it at its first other key.
+        const std::string_view first = keyOf(row(0));
+        size_t i = 1;
+        while (i < rows_.size() && compareFoldedText(keyOf(row(i)), first) == 0) ++i;
+        if (i == rows_.size()) return;
+    }
     PageArray<uint32_t> rank(rows_.size());
     uint32_t ranks = 0;
     switch (column) {

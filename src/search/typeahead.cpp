@@ -156,6 +156,15 @@ LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesF
     }
     std::vector<std::string> changed;
     const bool noticed = changes_.take(databasesFolder, changed) && !lookAtAll;
+    const auto sameSources = [&] {
+        if (lastSources_.size() != sources.size()) return false;
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (lastSources_[i].first != sources[i].realName || lastSources_[i].second != sources[i].title)
+                return false;
+        return true;
+    };
+    if (noticed && changed.empty() && last_ && sameSources()) return *last_;
+    last_.reset();
     std::unordered_set<std::string_view> wanted;
     for (const TypeaheadSource& s : sources) wanted.insert(s.realName);
     std::erase_if(loaded_, [&](const auto& e) { return !wanted.count(e.first); });
@@ -215,11 +224,17 @@ LoadedCatalogue::Acquired LoadedCatalogue::acquire(const std::string& databasesF
             a.unreadable.push_back(s);
         }
     }
+    lastSources_.clear();
+    lastSources_.reserve(sources.size());
+    for (const TypeaheadSource& s : sources) lastSources_.emplace_back(s.realName, s.title);
+    last_ = a;
+    last_->loads = 0;  // given again, it reads nothing
     return a;
 }
 
 void LoadedCatalogue::clear() {
     std::lock_guard lock(mutex_);
+    last_.reset();
     loaded_.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,10 @@ class LoadedCatalogue {
     std::unordered_map<std::string, std::shared_ptr<const LoadedDatabase>> loaded_;
     std::unordered_map<std::string, std::string> failed_;  // file stem: why it could not be read
     FolderChanges changes_;
+    // What the last whole call gave and for which sources: a keystroke that finds nothing changed in the
+    // folder since, over the same sources, gets it again without looking at each database.
+    std::vector<std::pair<std::string, std::string>> lastSources_;  // file stem and title
+    std::optional<Acquired> last_;
 };
 
 enum class TypeaheadEnd {

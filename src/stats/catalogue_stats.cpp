@@ -1,6 +1,7 @@
 #include "stats/catalogue_stats.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,7 +104,7 @@ inline bool readNumber(const char* b, const char* e, int64_t& out) {
 }
 
 // The number at p (an optional "-", decimal digits) as every reader reads it; p is left after it.
-[[gnu::always_inline]] inline bool takeNumber(const char*& p, int64_t& out) {
+[[gnu::always_inline]] inline bool takeNumberByteByByte(const char*& p, int64_t& out) {
     const char* const b = p;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -115,6 +116,46 @@ inline bool readNumber(const char* b, const char* e, int64_t& out) {
     if (n > 18) return readNumber(b, p, out);  // may overflow: read with every check
     out = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
     return true;
+}
+
+// Eight ASCII digits, the first in the lowest byte, as a number; a zero byte reads as a leading zero.
+[[gnu::always_inline]] inline uint64_t eightDigits(uint64_t w) {
+    w = ((w & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((w & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// takeNumberByteByByte, without a step and a branch per digit when 16 bytes at p are readable: the
+// digits are found at once and turned into the number eight at a time. [p, end) ends with an LF.
+[[gnu::always_inline]] inline bool takeNumber(const char*& p, const char* end, int64_t& out) {
+#ifdef __SSE2__
+    if (p + 16 <= end && *p != '-') {
+        const __m128i v =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+        if (other) {  // else 16 digits or more: byte by byte, with every check
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(other));
+            if (n == 0) return false;
+            uint64_t head;
+            std::memcpy(&head, p, 8);
+            uint64_t v;
+            if (n <= 8) {
+                v = eightDigits(head << (8 * (8 - n)));
+            } else {
+                uint64_t tail;
+                std::memcpy(&tail, p + n - 8, 8);
+                v = eightDigits(head << (8 * (16 - n))) * 100000000ull + eightDigits(tail);
+            }
+            out = static_cast<int64_t>(v);
+            p += n;
+            return true;
+        }
+    }
+#else
+    (void)end;
+#endif
+    return takeNumberByteByByte(p, out);
 }
 
 // Where the extension of the name [b, e) begins (its dot), or e for none: the rule of fileExtension
@@ -421,9 +462,43 @@ class PieceReader {
         }
     }
 
+    // As read(), over the whole file mapped at `data` (`size` bytes): no copy of its bytes.
+    void readMapped(const char* data, int64_t size, int64_t from, int64_t to) {
+        to = std::min(to, size);
+        const auto lineAfter = [&](int64_t at) {  // where the line after the one holding byte `at` begins
+            const void* nl = std::memchr(data + at, '\n', static_cast<size_t>(size - at));
+            return nl ? static_cast<int64_t>(static_cast<const char*>(nl) - data) + 1 : size;
+        };
+        // The first line: the header, or the end of the piece before's last line.
+        int64_t pos = from == 0 ? lineAfter(0) : data[from - 1] == '\n' ? from : lineAfter(from);
+        // Lines ended by an LF lie in [data, data + whole); a last line without one is read from a copy.
+        const void* lastLf = size > 0 ? memrchr(data, '\n', static_cast<size_t>(size)) : nullptr;
+        const int64_t whole = lastLf ? static_cast<int64_t>(static_cast<const char*>(lastLf) - data) + 1 : 0;
+        constexpr int64_t kStep = int64_t(1) << 20;  // bytes between two looks at the stop and the progress
+        int64_t counted = from;                      // the piece's bytes told to the progress
+        const auto count = [&](int64_t upto) {
+            if (progress_ && upto > counted)
+                progress_->done.fetch_add(upto - counted, std::memory_order_relaxed);
+            counted = std::max(counted, upto);
+        };
+        while (pos < to && pos < whole) {
+            if (stop_.stop_requested()) return;
+            const int64_t limit = std::min({pos + kStep, to, whole});
+            pos = scanLines(data + pos, data + whole, data + limit) - data;
+            count(std::min(pos, to));
+        }
+        if (whole < size && whole >= pos && whole < to) {
+            std::string last(data + whole, static_cast<size_t>(size - whole));
+            last += '\n';
+            scanLines(last.data(), last.data() + last.size(), last.data() + last.size());
+        }
+        count(to);
+    }
+
   private:
-    // [p, end) holds whole lines, each ended by LF; those that begin before `limit` are taken.
-    void scanLines(const char* p, const char* end, const char* limit) {
+    // [p, end) holds whole lines, each ended by LF; those that begin before `limit` are taken. Returns
+    // where the first line not taken begins.
+    const char* scanLines(const char* p, const char* end, const char* limit) {
         while (p < limit) {
             const char* next = takeLine(p, end);
             if (!next) {
@@ -432,6 +507,7 @@ class PieceReader {
             }
             p = next;
         }
+        return p;
     }
 
     // One item line "folder[///]name[///]kind[///]size[///]time" read forward in one pass: the numbers
@@ -439,7 +515,7 @@ class PieceReader {
     // or null for a damaged line. Every test stops at the line's LF, which the block ends with.
     const char* takeLine(const char* p, const char* end) {
         const char* const folderBegin = p;
-        while (isDigit(*p)) ++p;
+        p = skipDigits(p, end);
         if (p == folderBegin || !separatorAt(p)) return nullptr;
         const char* const nameBegin = p + kSepLen;
         const char* q = nameBegin;
@@ -455,11 +531,11 @@ class PieceReader {
         if (kind == '\n' || !separatorAt(p + 1)) return nullptr;
         p += 1 + kSepLen;
         int64_t size = 0;
-        if (!takeNumber(p, size) || !separatorAt(p)) return nullptr;
+        if (!takeNumber(p, end, size) || !separatorAt(p)) return nullptr;
         p += kSepLen;
         int64_t time = 0;
         if (opt_.byYear) {
-            if (!takeNumber(p, time)) return nullptr;
+            if (!takeNumber(p, end, time)) return nullptr;
         } else {  // looked at, not read
             if (*p == '-') ++p;
             const char* const digits = p;
@@ -491,7 +567,7 @@ class PieceReader {
         if (needFolder_) {
             int64_t f = 0;
             const char* q = folderBegin;
-            if (!takeNumber(q, f)) return nullptr;
+            if (!takeNumber(q, end, f)) return nullptr;
             if (static_cast<uint64_t>(f) < folderCount_) folder = static_cast<uint32_t>(f);
         }
 
@@ -590,21 +666,30 @@ class Gatherer {
         }
         std::vector<Partial> parts(st.st_size >= kSplitFrom && severalProcessors() ? 2 : 1);
         const int64_t half = st.st_size / 2;
+        // The file mapped, when it can be, is read where the page cache holds it; else it is copied in
+        // blocks. Index runs replace item files by rename, never in place, so the mapped bytes stay.
+        void* map = st.st_size > 0
+                        ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                        : MAP_FAILED;
+        const auto readPiece = [&](Partial& part, int64_t from, int64_t to) {
+            PieceReader reader(opt_, part, d, folderCount_, progress_, stop_);
+            if (map != MAP_FAILED)
+                reader.readMapped(static_cast<const char*>(map), st.st_size, from, to);
+            else
+                reader.read(fd, from, to);
+        };
         {
             std::jthread second;
             if (parts.size() == 2) {
                 try {
-                    second = std::jthread([&] {
-                        PieceReader(opt_, parts[1], d, folderCount_, progress_, stop_)
-                            .read(fd, half, INT64_MAX);
-                    });
+                    second = std::jthread([&] { readPiece(parts[1], half, INT64_MAX); });
                 } catch (const std::system_error&) {
                     parts.resize(1);  // no thread to be had: one reader for the whole file
                 }
             }
-            PieceReader(opt_, parts[0], d, folderCount_, progress_, stop_)
-                .read(fd, 0, parts.size() == 2 ? half : INT64_MAX);
+            readPiece(parts[0], 0, parts.size() == 2 ? half : INT64_MAX);
         }
+        if (map != MAP_FAILED) ::munmap(map, static_cast<size_t>(st.st_size));
         ::close(fd);
         for (size_t i = 1; i < parts.size(); ++i) merge(parts[0], parts[i]);
         Partial& all = parts[0];

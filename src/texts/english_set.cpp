@@ -312,6 +312,8 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap1057",
          "The folders of this database hold nothing now (is its disk connected?). Replace its catalogue with "
          "an empty one?"},
+        {"vCap7740", "Entries and size after each index run"},
+        {"vCap7741", "Database:"},
     };
     return set;
 }

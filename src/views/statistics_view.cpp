@@ -5,11 +5,15 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
+#include <QDateTimeAxis>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -23,6 +27,7 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "core/local_time.h"
 #include "search/file_icon_index.h"
 #include "search/result_entry.h"
 #include "views/file_icons.h"
@@ -233,7 +238,11 @@ bool StatisticsWindow::busy() const { return job_->busy(); }
 
 void StatisticsWindow::start() {
     if (job_->busy()) return;
-    auto out = std::make_shared<std::shared_ptr<const StatsResult>>();
+    struct Outcome {
+        std::shared_ptr<const StatsResult> result;
+        std::vector<std::vector<HistoryPoint>> lines;
+    };
+    auto out = std::make_shared<Outcome>();
     const StatsRequest request = request_;
     auto progress = progress_;
     stop_->setEnabled(true);
@@ -242,9 +251,22 @@ void StatisticsWindow::start() {
     tick_->start();
     job_->start(
         [out, request, progress](std::stop_token stop) {
-            *out = std::make_shared<const StatsResult>(gatherStats(request, progress.get(), stop));
+            out->result = std::make_shared<const StatsResult>(gatherStats(request, progress.get(), stop));
+            // The line over the runs, for the databases that keep a history (a damaged or missing one
+            // draws nothing).
+            out->lines.resize(request.databases.size());
+            for (size_t d = 0; d < request.databases.size() && !stop.stop_requested(); ++d) {
+                HistoryRequest history;
+                history.folder = request.folder;
+                history.realName = request.databases[d].realName;
+                history.title = request.databases[d].title;
+                if (!readHistoryLine(history, out->lines[d], stop)) out->lines[d].clear();
+            }
         },
-        [this, out] { showResult(*out); });
+        [this, out] {
+            runLines_ = std::move(out->lines);
+            showResult(out->result);
+        });
 }
 
 void StatisticsWindow::showProgress() {
@@ -276,6 +298,7 @@ void StatisticsWindow::showResult(std::shared_ptr<const StatsResult> result) {
         treemap_->setData(result_, titles);
         fillCharts();
         fillLargest();
+        showRuns();
     }
     Q_EMIT finished();
 }
@@ -383,6 +406,159 @@ void StatisticsWindow::fillLargest() {
         }
     }
     for (int c = 1; c < largest_->columnCount(); ++c) largest_->resizeColumnToContents(c);
+}
+
+// The page of the line over the runs, there only while a database of the window keeps a history; a
+// chooser above the chart when several do.
+void StatisticsWindow::showRuns() {
+    const bool any =
+        std::any_of(runLines_.begin(), runLines_.end(), [](const auto& l) { return !l.empty(); });
+    if (!any) {
+        if (runsPage_) pages_->removeTab(pages_->indexOf(runsPage_));
+        return;
+    }
+    if (!runsPage_) {
+        runsPage_ = new QWidget(pages_);
+        auto* layout = new QVBoxLayout(runsPage_);
+        runsChoice_ = new QWidget(runsPage_);
+        auto* row = new QHBoxLayout(runsChoice_);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(text("vCap7741"), runsChoice_);
+        runsDatabase_ = named(new QComboBox(runsChoice_), "ComboStatsRunsDatabase");
+        runsDatabase_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        label->setBuddy(runsDatabase_);
+        row->addWidget(label);
+        row->addWidget(runsDatabase_);
+        row->addStretch(1);
+        layout->addWidget(runsChoice_);
+        runsChart_ = chartView(runsPage_, text("vCap7740"));
+        layout->addWidget(runsChart_, 1);
+        connect(runsDatabase_, &QComboBox::currentIndexChanged, this, &StatisticsWindow::fillRunsChart);
+    }
+    if (pages_->indexOf(runsPage_) < 0) pages_->addTab(runsPage_, text("vCap7310"));
+    {
+        const QSignalBlocker quiet(runsDatabase_);
+        runsDatabase_->clear();
+        for (size_t d = 0; d < runLines_.size(); ++d)
+            if (!runLines_[d].empty())
+                runsDatabase_->addItem(QString::fromStdString(request_.databases[d].title),
+                                       static_cast<int>(d));
+    }
+    runsChoice_->setVisible(runsDatabase_->count() > 1);
+    fillRunsChart();
+}
+
+// Entries on the left axis and bytes on the right, over the dates of the runs; a point's tooltip tells
+// its run.
+void StatisticsWindow::fillRunsChart() {
+    const int d = runsDatabase_->currentData().toInt();
+    if (d < 0 || static_cast<size_t>(d) >= runLines_.size()) return;
+    const std::vector<HistoryPoint>& points = runLines_[static_cast<size_t>(d)];
+    const QPalette pal = palette();
+    auto* chart = new QChart;
+    chart->setTitle(text("vCap7740"));
+    chart->setBackgroundBrush(pal.base());
+    chart->setTitleBrush(pal.text());
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setLabelBrush(pal.text());
+    chart->setLocalizeNumbers(true);  // counts with the locale's group separator, as the lists show them
+
+    int64_t mostEntries = 0, mostBytes = 0;
+    for (const HistoryPoint& p : points) {
+        mostEntries = std::max(mostEntries, p.entries);
+        if (p.bytesKnown) mostBytes = std::max(mostBytes, p.bytes);
+    }
+    const auto [unit, unitName] = sizeUnit(mostBytes);
+    const QString bytesTitle = text("vCap7720") + QStringLiteral(" (") + unitName + QLatin1Char(')');
+    auto* entries = new QLineSeries;
+    entries->setName(text("vCap7328"));
+    auto* bytes = new QLineSeries;
+    bytes->setName(bytesTitle);
+    // A stored moment is a wall-clock time: the axis, which shows times in the local zone, is given the
+    // moment that shows it.
+    auto axisTime = [](int64_t local) { return static_cast<qreal>(localSecondsToUnix(local)) * 1000.0; };
+    for (const HistoryPoint& p : points) {
+        entries->append(axisTime(p.time), static_cast<qreal>(p.entries));
+        if (p.bytesKnown) bytes->append(axisTime(p.time), static_cast<qreal>(p.bytes) / unit);
+    }
+    const struct {
+        QLineSeries* series;
+        QColor color;
+    } lines[] = {{entries, TreemapWidget::kindColor(FileKind::Code)},
+                 {bytes, TreemapWidget::kindColor(FileKind::Pictures)}};
+    for (const auto& l : lines) {
+        QPen pen(l.color);
+        pen.setWidth(2);
+        l.series->setPen(pen);
+        l.series->setPointsVisible(true);  // a single run is a point
+        chart->addSeries(l.series);
+    }
+
+    auto* timeAxis = new QDateTimeAxis;
+    const QLocale locale = QLocale::system();
+    const bool fewDays = points.back().time - points.front().time < 3 * 86400;  // then the times tell apart
+    timeAxis->setFormat(locale.dateFormat(QLocale::ShortFormat) +
+                        (fewDays ? QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat) : QString()));
+    timeAxis->setTitleText(text("vCap7321"));
+    const qreal first = axisTime(points.front().time), last = axisTime(points.back().time);
+    const qreal day = 86400.0 * 1000.0;
+    timeAxis->setRange(
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last > first ? first : first - day)),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last > first ? last : last + day)));
+    timeAxis->setTickCount(static_cast<int>(std::clamp<size_t>(points.size(), 2, 6)));
+    auto valueAxis = [](const QString& title, double most, const char* format) {
+        auto* axis = new QValueAxis;
+        axis->setTitleText(title);
+        axis->setLabelFormat(QLatin1String(format));
+        axis->setRange(0, most > 0 ? most * 1.05 : 1);
+        axis->applyNiceNumbers();
+        return axis;
+    };
+    QValueAxis* entriesAxis = valueAxis(text("vCap7328"), static_cast<double>(mostEntries), "%.0f");
+    QValueAxis* bytesAxis = valueAxis(bytesTitle, static_cast<double>(mostBytes) / unit, "%.1f");
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(timeAxis), static_cast<QAbstractAxis*>(entriesAxis),
+          static_cast<QAbstractAxis*>(bytesAxis)}) {
+        axis->setLabelsBrush(pal.text());
+        axis->setTitleBrush(pal.text());
+        axis->setLinePenColor(pal.color(QPalette::Mid));
+        axis->setGridLineColor(pal.color(QPalette::Midlight));
+    }
+    entriesAxis->setLinePenColor(TreemapWidget::kindColor(FileKind::Code));
+    bytesAxis->setLinePenColor(TreemapWidget::kindColor(FileKind::Pictures));
+    bytesAxis->setGridLineVisible(false);  // one grid, the entries'
+    chart->addAxis(timeAxis, Qt::AlignBottom);
+    chart->addAxis(entriesAxis, Qt::AlignLeft);
+    chart->addAxis(bytesAxis, Qt::AlignRight);
+    entries->attachAxis(timeAxis);
+    entries->attachAxis(entriesAxis);
+    bytes->attachAxis(timeAxis);
+    bytes->attachAxis(bytesAxis);
+
+    QString runWord = text("vCap7320"), entriesWord = text("vCap7328"), sizeWord = text("vCap7720");
+    auto tip = [points, axisTime, runWord, entriesWord, sizeWord](const QPointF& at, bool on) {
+        if (!on || points.empty()) {
+            QToolTip::hideText();
+            return;
+        }
+        size_t nearest = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            if (std::abs(axisTime(points[i].time) - at.x()) <
+                std::abs(axisTime(points[nearest].time) - at.x()))
+                nearest = i;
+        const HistoryPoint& p = points[nearest];
+        QString line = runWord + QLatin1Char(' ') + QString::number(p.number) + QStringLiteral(", ") +
+                       QString::fromStdString(formatLocalSecondsShown(p.time)) + QLatin1Char('\n') +
+                       entriesWord + QStringLiteral(": ") + countText(p.entries);
+        if (p.bytesKnown) line += QLatin1Char('\n') + sizeWord + QStringLiteral(": ") + sizeText(p.bytes);
+        QToolTip::showText(QCursor::pos(), line);
+    };
+    connect(entries, &QLineSeries::hovered, chart, tip);
+    connect(bytes, &QLineSeries::hovered, chart, tip);
+    QChart* previous = runsChart_->chart();  // the view lets go of it without deleting it
+    runsChart_->setChart(chart);
+    if (previous) previous->deleteLater();
 }
 
 // As in the results list: the name opens the file, any other column shows its folder; a folder shows

@@ -1,13 +1,16 @@
 // The Statistics window: where the space of the chosen databases goes, as a treemap of folder sizes,
 // bars of bytes and files by kind and by year of modification, and the largest files and folders. The
-// sums are read on a worker with a stop token and a progress line; the window never waits for them.
+// sums are read on a worker with a stop token and a progress line; the window never waits for them. When a
+// database keeps a history of its index runs, a line shows its entries and bytes after each run.
 #pragma once
 #include <QWidget>
 #include <memory>
 
+#include "history/history_line.h"
 #include "stats/catalogue_stats.h"
 
 class QChartView;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -36,6 +39,11 @@ class StatisticsWindow : public QWidget {
     QTreeWidget* largest() const { return largest_; }
     QTabWidget* pages() const { return pages_; }
     const StatsResult* result() const { return result_.get(); }
+    // The points over the runs, one list per database of the request (empty without a history), and the
+    // chart that draws the one chosen (null while no database has a history).
+    const std::vector<std::vector<HistoryPoint>>& runLines() const { return runLines_; }
+    QChartView* runsChart() const { return runsChart_; }
+    QComboBox* runsDatabase() const { return runsDatabase_; }
 
   Q_SIGNALS:
     void finished();
@@ -46,6 +54,8 @@ class StatisticsWindow : public QWidget {
     void rebuildPathBar();
     void fillCharts();
     void fillLargest();
+    void showRuns();
+    void fillRunsChart();
     void openLargest(QTreeWidgetItem* item, int column);
     QString text(const char* key) const;
     QStringList kindNames() const;
@@ -68,6 +78,11 @@ class StatisticsWindow : public QWidget {
     QChartView* yearBytes_ = nullptr;
     QChartView* yearFiles_ = nullptr;
     QTreeWidget* largest_ = nullptr;
+    std::vector<std::vector<HistoryPoint>> runLines_;
+    QWidget* runsPage_ = nullptr;
+    QWidget* runsChoice_ = nullptr;
+    QComboBox* runsDatabase_ = nullptr;
+    QChartView* runsChart_ = nullptr;
 };
 
 }  // namespace tolvik
