@@ -247,8 +247,7 @@ void TExportDBMain::BitBtnOkClick() {
         worker_->post([this, l = qtext(line)] { appendLog(l); });
     };
     worker_->start(
-        [copy, sink, chosen, path = utf8(file)](std::stop_token stop) {
-            copy->stopCheck = [stop] { return stop.stop_requested(); };
+        [copy, sink, chosen, path = utf8(file)](std::stop_token) {
             exportDatabases(*copy, chosen, path, sink);  // the log tells how it went
         },
         [this] {

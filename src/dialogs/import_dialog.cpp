@@ -112,8 +112,7 @@ void TImporDBMain::BitBtnSelectDBClick() {
         worker_->post([this, position] { ProgressBarImport->setValue(position); });
     };
     worker_->start(
-        [copy, sink, path = utf8(file)](std::stop_token stop) {
-            copy->stopCheck = [stop] { return stop.stop_requested(); };
+        [copy, sink, path = utf8(file)](std::stop_token) {
             importArchive(*copy, path, sink);  // faults are lines of the log; rows read before them stay
         },
         [this, copy] {

@@ -49,8 +49,9 @@ enum class ReadEnd { Done, Stopped, IndexBegan, Failed };
 
 class Runner {
   public:
-    Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary)
-        : state_(state), opt_(opt), sink_(sink), summary_(summary) {}
+    Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary,
+           std::stop_token stop)
+        : state_(state), opt_(opt), sink_(sink), summary_(summary), stop_(std::move(stop)) {}
 
     const LiteralFinder* literal() const { return finder_.empty() ? nullptr : &finder_; }
 
@@ -311,9 +312,9 @@ class Runner {
     }
 
   public:
-    // Looks at the state's stop (a std::stop_token behind it, or the command line's signals) and keeps
-    // the answer for the gate: once per chunk, every 4096 lines, 256 results and content file.
-    void pollStop() { stopped_ = stopped_ || state_.stopRequested(); }
+    // Looks at the run's stop token (the window's worker, or the command line's signals) and keeps the
+    // answer for the gate: once per chunk, every 4096 lines, 256 results and content file.
+    void pollStop() { stopped_ = stopped_ || stop_.stop_requested(); }
 
   private:
     // Looked at before each line, as the run reads it: a stop seen by the last poll ends the reading
@@ -334,6 +335,7 @@ class Runner {
     const SearchOptions& opt_;
     ResultSink& sink_;
     SearchSummary& summary_;
+    std::stop_token stop_;
     SearchQuery query_;
     LiteralFinder finder_;
     bool endsWithOnly_ = false;  // the query is one term "*literal": literalRule() is EndsWith
@@ -362,7 +364,8 @@ void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::s
 
 }  // namespace
 
-SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink) {
+SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink,
+                        std::stop_token stop) {
     SearchSummary summary;
     if (indexRunActive(state)) {  // a stale one (its run died) is removed
         summary.outcome = SearchOutcome::Refused;
@@ -380,7 +383,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     state.vHiloSearchStart = true;
     const int64_t start = steadyMs();
 
-    Runner runner(state, options, sink, summary);
+    Runner runner(state, options, sink, summary, std::move(stop));
     runner.fromDay_ = options.fromDay;
     runner.toDay_ = options.toDay;
     if (runner.fromDay_ > runner.toDay_) std::swap(runner.fromDay_, runner.toDay_);

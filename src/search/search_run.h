@@ -1,11 +1,12 @@
 // The search run: reads the path file (in memory) and the item file (streamed) of every ticked
 // database of the search selection and reports each entry that passes the name, date, size, path
 // and content tests to a ResultSink. Runs on the caller's thread over the state it is given (the
-// window gives a worker's copy); state.stopRequested() is looked at every few thousand lines and once
-// per content file, and a stop ends the run keeping what it found.
+// window gives a worker's copy); its stop token is looked at every few thousand lines and once per
+// content file, and a stop ends the run keeping what it found.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ struct FoundItem {
 
 enum class SearchOutcome {
     Finished,    // every ticked database was read
-    Stopped,     // the state's stop was requested during the run
+    Stopped,     // the run's stop was requested during it
     NotStarted,  // empty query, no ticked database, or a run already active (which this stops)
     Refused,     // the semaphore file exists: an index run is writing
 };
@@ -80,8 +81,9 @@ class ResultSink {
     virtual void finished(const SearchSummary& summary) {}
 };
 
-// Runs one search over state.searchList, as the Search button does.
-SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink);
+// Runs one search over state.searchList, as the Search button does, until `stop` is requested.
+SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink,
+                        std::stop_token stop = {});
 
 // A size box: empty counts as 0, otherwise digits only; times the unit of position 0-4 (Bytes, KB,
 // MB, GB, TB). False for other text or a result beyond 64 bits.
