@@ -21,6 +21,7 @@
 #include "search/content_filter.h"
 #include "search/decimal_field.h"
 #include "search/file_ahead.h"
+#include "search/item_fields.h"
 #include "search/literal_finder.h"
 #include "texts/caption_keys.h"
 
@@ -242,9 +243,8 @@ class Runner {
         }
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         // Only the folder number and the name are split off every line.
-        size_t first = findFieldSeparator(l, 0);
-        size_t second = first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
-        if (second == std::string_view::npos) {
+        size_t first = 0, second = 0;
+        if (!itemNameBounds(l, first, second)) {
             ++summary_.skippedLines;
             return;
         }
@@ -255,8 +255,8 @@ class Runner {
         if (alt == 0) return;
 
         ItemLine item;
+        ItemNumbers numbers;
         size_t folderNo = 0;
-        int64_t size = 0, time = 0;
         std::string_view folder;
         if (!pathsToRead_->read()) {
             // The path file is read at the first entry that needs a folder: none, without hits.
@@ -268,16 +268,12 @@ class Runner {
                 return;
             }
         }
-        int64_t folderValue = 0;
-        bool plainFolder = false, plainSize = false, plainTime = false;
-        if (!splitItemLineAfter(l, first, second, item) ||
-            !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
-            (!item.folder.empty() && item.folder[0] == '-') || !parseSizeField(item.size, size, plainSize) ||
-            !parseDecimalField(item.time, time, plainTime) ||
-            !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
+        if (!readItemFieldsAfter(l, first, second, item, numbers) ||
+            !paths_->folder(folderNo = static_cast<size_t>(numbers.folder), folder)) {
             ++summary_.skippedLines;
             return;
         }
+        const int64_t size = numbers.size, time = numbers.time;
         if (opt_.dateFilter) {
             int64_t day = dayOfLocalSeconds(time);
             if (day < fromDay_ || day > toDay_) return;
@@ -299,8 +295,8 @@ class Runner {
         f.kind = item.kind;
         f.rawSize = item.size;
         f.rawTime = item.time;
-        f.plainSize = plainSize ? 1 : 0;
-        f.plainTime = plainTime ? 1 : 0;
+        f.plainSize = numbers.plainSize ? 1 : 0;
+        f.plainTime = numbers.plainTime ? 1 : 0;
         f.size = size;
         f.time = time;
         f.row = row_;
