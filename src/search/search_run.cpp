@@ -274,11 +274,7 @@ class Runner {
             return;
         }
         const int64_t size = numbers.size, time = numbers.time;
-        if (opt_.dateFilter) {
-            int64_t day = dayOfLocalSeconds(time);
-            if (day < fromDay_ || day > toDay_) return;
-        }
-        if (opt_.sizeFilter && (size < minSize_ || size > maxSize_)) return;
+        if (!ranges_.passDate(time) || !ranges_.passSize(size)) return;
         if (query_.hasPathWords && !query_.pathWordsMatch(alt, folder)) return;
         if (content_) {
             contentPath_.assign(folder);
@@ -324,7 +320,7 @@ class Runner {
     }
 
   public:
-    int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
+    RangeFilters ranges_;
 
   private:
     TolvikState& state_;
@@ -380,12 +376,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     const int64_t start = steadyMs();
 
     Runner runner(state, options, sink, summary, std::move(stop));
-    runner.fromDay_ = options.fromDay;
-    runner.toDay_ = options.toDay;
-    if (runner.fromDay_ > runner.toDay_) std::swap(runner.fromDay_, runner.toDay_);
-    runner.minSize_ = options.minSize;
-    runner.maxSize_ = options.maxSize;
-    if (runner.maxSize_ < runner.minSize_) std::swap(runner.minSize_, runner.maxSize_);
+    runner.ranges_ = RangeFilters::of(options);
 
     runner.pollStop();
     runner.prepare();

@@ -4,6 +4,7 @@
 // window gives a worker's copy); its stop token is looked at every few thousand lines and once per
 // content file, and a stop ends the run keeping what it found.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stop_token>
@@ -31,6 +32,38 @@ struct SearchOptions {
     std::string content;
     bool caseSensitive = false;
     bool wholeWords = false;
+};
+
+// The date and size options as every run applies them (the Enter search and the type-ahead): each range
+// in order, both ends included; an option that is off lets every entry through.
+struct RangeFilters {
+    bool date = false;
+    int64_t fromDay = 0, toDay = 0;  // days of the local-seconds encoding
+    bool size = false;
+    int64_t minSize = 0, maxSize = 0;
+    bool operator==(const RangeFilters&) const = default;
+
+    static RangeFilters of(const SearchOptions& o) {
+        RangeFilters f;
+        if (o.dateFilter) {
+            f.date = true;
+            f.fromDay = std::min(o.fromDay, o.toDay);
+            f.toDay = std::max(o.fromDay, o.toDay);
+        }
+        if (o.sizeFilter) {
+            f.size = true;
+            f.minSize = std::min(o.minSize, o.maxSize);
+            f.maxSize = std::max(o.minSize, o.maxSize);
+        }
+        return f;
+    }
+    // `time` in local seconds.
+    bool passDate(int64_t time) const {
+        if (!date) return true;
+        const int64_t day = localDayNumber(time);
+        return day >= fromDay && day <= toDay;
+    }
+    bool passSize(int64_t bytes) const { return !size || (bytes >= minSize && bytes <= maxSize); }
 };
 
 // An entry that passed every test; the views are valid during the sink's add() only.
