@@ -67,15 +67,21 @@ TEST_F(ExportFixture, TwoOfThreeGiveCountTwoBlocksAndFourFilesAtTheRoot) {
     EXPECT_FALSE(state.archiveJobActive);
 }
 
-TEST_F(ExportFixture, ScheduleLineIsTrueOnlyForTheCurrentYesCaption) {
+TEST_F(ExportFixture, ScheduleLineIsTrueOnlyForAScheduledDatabase) {
+    // The shown text follows the code in every language; the code alone decides, so a language whose
+    // "Yes" is another word changes nothing.
     const struct {
-        std::string shown, expected;
-    } cases[] = {{"", "False"}, {"Yes", "True"}, {"No", "False"}, {"yes", "False"}, {"Ja", "False"}};
+        std::string code, shown, yesCaption, expected;
+    } cases[] = {{"", "", "Yes", "False"},   {"1", "Yes", "Yes", "True"},  {"0", "No", "Yes", "False"},
+                 {"1", "Ja", "Ja", "True"},  {"0", "Nein", "Ja", "False"}, {"1", "Yes", "Ja", "True"},
+                 {"0", "Ja", "Ja", "False"}, {"1", "", "Yes", "True"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("Scheduled text '" + c.shown + "'");
+        SCOPED_TRACE("code '" + c.code + "', text '" + c.shown + "', Yes '" + c.yesCaption + "'");
+        ASSERT_TRUE(state.captions.set("vCap4120", c.yesCaption));
         DatabaseEntry e = state.indexList[1].entry;
+        e.ScheduledCode = c.code;
         e.ScheduledShown = c.shown;
-        std::string text = exportCatalogueText(state, {e});
+        std::string text = exportCatalogueText({e});
         auto lines = std::vector<std::string>();
         for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
             lines.push_back(text.substr(pos, nl - pos));
@@ -83,24 +89,21 @@ TEST_F(ExportFixture, ScheduleLineIsTrueOnlyForTheCurrentYesCaption) {
         EXPECT_EQ(lines[3 + 8], "    ScheduledDB:" + c.expected);
         EXPECT_EQ(lines[3 + 15], "");
     }
-    // A translated "Yes" caption is what decides.
-    ASSERT_TRUE(state.captions.set("vCap4120", "Ja"));
-    DatabaseEntry e = state.indexList[1].entry;
-    e.ScheduledShown = "Ja";
-    EXPECT_NE(exportCatalogueText(state, {e}).find("    ScheduledDB:True\n"), std::string::npos);
 }
 
 // The block of a database in the archive is the one the catalogue writer gives it, but for the Active
 // line: the importer reads both alike, so the two must never disagree on the schedule line.
 TEST_F(ExportFixture, BlocksMatchTheCatalogueWriterButForActive) {
     const struct {
-        std::string yesCaption, shown;
-    } cases[] = {{"Yes", "Yes"}, {"Yes", ""}, {"Ja", "Ja"}, {"Ja", "Yes"}, {"", ""}, {"", "No"}};
+        std::string yesCaption, shown, code;
+    } cases[] = {{"Yes", "Yes", "1"}, {"Yes", "", ""}, {"Ja", "Ja", "1"},
+                 {"Ja", "Yes", "1"},  {"", "", "0"},   {"", "No", "0"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("caption '" + c.yesCaption + "', shown '" + c.shown + "'");
+        SCOPED_TRACE("caption '" + c.yesCaption + "', shown '" + c.shown + "', code '" + c.code + "'");
         ASSERT_TRUE(state.captions.set("vCap4120", c.yesCaption));
         DatabaseEntry e = state.indexList[0].entry;
         e.ScheduledShown = c.shown;
+        e.ScheduledCode = c.code;
         TolvikState one(home.path(), false);
         one.captions.set("vCap4120", c.yesCaption);
         one.indexList = {{true, e}};
@@ -108,7 +111,7 @@ TEST_F(ExportFixture, BlocksMatchTheCatalogueWriterButForActive) {
         size_t active = want.find("         Active:True\n");
         ASSERT_NE(active, std::string::npos);
         want.replace(active, 20, "         Active:False");
-        EXPECT_EQ(exportCatalogueText(state, {e}), want);
+        EXPECT_EQ(exportCatalogueText({e}), want);
     }
 }
 

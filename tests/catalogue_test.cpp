@@ -109,6 +109,7 @@ TEST(Catalogue, WriteThenReadKeepsEveryStoredField) {
     TolvikState state(home.path());
     DatabaseEntry a = entry("  Music  ", "aaaaaaaaaaaaa", "1234567");
     a.ScheduledShown = "Yes";
+    a.ScheduledCode = "1";
     a.Status = "Completed";
     a.StatusCode = "08";
     DatabaseEntry b = entry("Empty", "bbbbbbbbbbbbb", "0");
@@ -182,32 +183,29 @@ TEST(Catalogue, WriteThenReadKeepsEveryStoredField) {
     EXPECT_EQ(state.indexList[0].entry.Name, "Music");
 }
 
-TEST(Catalogue, ScheduledLineFollowsTheCurrentYesCaption) {
+// The schedule code decides, whatever the language in force and the text shown.
+TEST(Catalogue, ScheduledLineFollowsTheScheduleCodeInEveryLanguage) {
     struct Case {
+        const char* code;
         const char* shown;
+        const char* yesCaption;
         const char* line;
-    } cases[] = {{"Yes", "    ScheduledDB:True\n"},
-                 {"No", "    ScheduledDB:False\n"},
-                 {"Sí", "    ScheduledDB:False\n"},
-                 {"", "    ScheduledDB:False\n"},
-                 {"yes", "    ScheduledDB:False\n"}};
+    } cases[] = {
+        {"1", "Yes", "Yes", "    ScheduledDB:True\n"}, {"0", "No", "Yes", "    ScheduledDB:False\n"},
+        {"1", "Sí", "Sí", "    ScheduledDB:True\n"},   {"0", "No", "Sí", "    ScheduledDB:False\n"},
+        {"1", "Yes", "Sí", "    ScheduledDB:True\n"},  {"0", "Sí", "Sí", "    ScheduledDB:False\n"},
+        {"", "", "Yes", "    ScheduledDB:False\n"},    {"", "Yes", "Yes", "    ScheduledDB:False\n"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
+        SCOPED_TRACE(std::string(c.code) + " " + c.shown + " " + c.yesCaption);
         TempDir home;
         TolvikState state(home.path());
+        ASSERT_TRUE(state.captions.set("vCap4120", c.yesCaption));
         DatabaseEntry e = entry("A", "aaaaaaaaaaaaa", "1");
+        e.ScheduledCode = c.code;
         e.ScheduledShown = c.shown;
         state.indexList = {{false, e}};
         EXPECT_NE(catalogueText(state).find(c.line), std::string::npos);
     }
-    // Another language's "Yes" is what counts once it is in force.
-    TempDir home;
-    TolvikState state(home.path());
-    state.captions.set("vCap4120", "Sí");
-    DatabaseEntry e = entry("A", "aaaaaaaaaaaaa", "1");
-    e.ScheduledShown = "Sí";
-    state.indexList = {{false, e}};
-    EXPECT_NE(catalogueText(state).find("    ScheduledDB:True\n"), std::string::npos);
 }
 
 TEST(Catalogue, SaveKeepsSearchTicksByDatabaseAndTicksNewRows) {

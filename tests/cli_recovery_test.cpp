@@ -110,7 +110,7 @@ TEST(CliRecovery, KillDuringImportIsClearedByTheNextImport) {
         std::string stem(13, 'a');
         for (int k = 0, v = i; k < 4; ++k, v /= 26) stem[12 - k] = static_cast<char>('a' + v % 26);
         DatabaseEntry e = sampleEntry("db" + std::to_string(i), stem);
-        appendCatalogueBlock(blocks, e, false, "Yes");
+        appendCatalogueBlock(blocks, e, false);
         entries.push_back({stem + ".prt", "0[///]/data/\n"});
         entries.push_back({stem + ".dbt", ";Databases - NOT EDIT - v.2020\n0[///]x[///]a[///]1[///]1\n"});
     }

@@ -213,9 +213,10 @@ std::vector<VisitedDatabase> windowRun(const Home& h, bool scheduled, IndexRun::
     ReadDataBases(state);
     IndexRun run(state);
     run.setConfirmEmpty(std::move(confirm));
-    run.setLauncher([](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
+    run.setLauncher([](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
+                       std::function<void(WalkOutcome)> done) {
         WalkOutcome outcome;
-        std::thread worker([&] { outcome = walk(); });
+        std::thread worker([&] { outcome = walk(stop.get_token()); });
         worker.join();
         done(std::move(outcome));
     });

@@ -397,9 +397,10 @@ TEST(ListNotices, SearchRowsAndStop) {
     } sink;
     SearchOptions o;
     o.query = "*";
-    fx.state.stopCheck = [] { return true; };
+    std::stop_source stop;
+    stop.request_stop();
     fx.rec.log.clear();
-    SearchSummary outer = runSearch(fx.state, o, sink);
+    SearchSummary outer = runSearch(fx.state, o, sink, stop.get_token());
     EXPECT_EQ(outer.outcome, SearchOutcome::Stopped);
     EXPECT_FALSE(fx.state.vHiloSearchStart);
     EXPECT_TRUE(fx.rec.has("changed S 0-0"));

@@ -170,13 +170,20 @@ TEST(Fingerprints, StoppedRunKeepsTheOldSideFile) {
     writeFile(tree / "sub/added", "added");
     for (bool duringWalk : {true, false}) {
         SCOPED_TRACE(duringWalk ? "stopped during the walk" : "stopped during the reading");
+        // Asks for the stop at the walk's sixth look at it, or at its first look once a file was read.
+        struct StopAt : WalkProbe {
+            std::stop_source stop;
+            bool duringWalk = false;
+            int asked = 0;
+            int64_t opened = fingerprintFilesOpened();
+            void lookingAtStop() override {
+                if (duringWalk ? ++asked > 5 : fingerprintFilesOpened() > opened) stop.request_stop();
+            }
+        } probe;
+        probe.duringWalk = duringWalk;
         WalkOptions options;
-        auto asked = std::make_shared<std::atomic<int>>(0);
-        const int64_t opened = fingerprintFilesOpened();
-        if (duringWalk)
-            options.stopRequested = [asked] { return ++*asked > 5; };
-        else
-            options.stopRequested = [opened] { return fingerprintFilesOpened() > opened; };
+        options.stop = probe.stop.get_token();
+        options.probe = &probe;
         indexOnce(db, tree.path(), options);
         EXPECT_EQ(readAll(db / "db.dbf"), side);
         Collect sink;
@@ -241,9 +248,10 @@ TEST(Fingerprints, IndexRunOnAWorkerKeepsThemForTheNamedDatabasesOnly) {
         stems.push_back(state.indexList[static_cast<size_t>(row)].entry.RealName);
     }
     run.setFingerprintNames({stems[0]});
-    run.setLauncher([](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
+    run.setLauncher([](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
+                       std::function<void(WalkOutcome)> done) {
         WalkOutcome outcome;
-        std::thread worker([&] { outcome = walk(); });
+        std::thread worker([&] { outcome = walk(stop.get_token()); });
         worker.join();
         done(std::move(outcome));
     });

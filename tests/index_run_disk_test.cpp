@@ -68,6 +68,7 @@ TEST(IndexRunDiskLeft, TheDatabaseKeepsItsFilesAndCountsWhicheverWayTheRunStarte
                 e.Every = "1";
                 e.TimeEvery = "1";
                 e.ScheduledShown = "Yes";
+                e.ScheduledCode = "1";
                 e.StartDate = e.StartTime = std::to_string(nowLocalSeconds() - 7200);
                 ASSERT_EQ(run.scheduledTick(nowLocalSeconds()), IndexPress::Ran);
             } else {

@@ -79,11 +79,12 @@ struct WorkerLauncher {
     std::function<void(WalkOutcome)> done;
 
     explicit WorkerLauncher(IndexRun& run) {
-        run.setLauncher([this](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> d) {
+        run.setLauncher([this](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
+                               std::function<void(WalkOutcome)> d) {
             done = std::move(d);
             ready = false;
-            thread = std::thread([this, walk = std::move(walk)] {
-                outcome = walk();
+            thread = std::thread([this, walk = std::move(walk), stop] {
+                outcome = walk(stop.get_token());
                 ready = true;
             });
         });
@@ -290,7 +291,10 @@ TEST(ScheduledRun, VisitsDueRowsRegardlessOfTicksAndOnlyOnce) {
     const int later = fx.addDatabase("Later", fx.tree("later", 1, 1), true);
     const int plain = fx.addDatabase("Plain", fx.tree("plain", 1, 1), true);
     const int damaged = fx.addDatabase("Damaged", fx.tree("damaged", 1, 1), false);
-    for (int r : {due, later, damaged}) fx.entry(r).ScheduledShown = "Yes";
+    for (int r : {due, later, damaged}) {
+        fx.entry(r).ScheduledShown = "Yes";
+        fx.entry(r).ScheduledCode = "1";
+    }
     fx.entry(due).StartDate = fx.entry(due).StartTime = std::to_string(now - 10);
     fx.entry(due).Every = "1";
     fx.entry(due).TimeEvery = "0";
@@ -323,6 +327,7 @@ TEST(ScheduledRun, ARefusedStartLeavesNoScheduledMode) {
     Fixture fx;
     const int a = fx.addDatabase("Due", fx.tree("due", 1, 1), false);
     fx.entry(a).ScheduledShown = "Yes";
+    fx.entry(a).ScheduledCode = "1";
     fx.entry(a).StartDate = fx.entry(a).StartTime = "0";
     IndexSemaphore other;  // held by a live run elsewhere
     std::string why;

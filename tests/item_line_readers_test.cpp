@@ -19,17 +19,23 @@ using test::writeFile;
 
 TEST(ItemLineReaders, KeepAndSkipTheSameLines) {
     struct Case {
+        const char* folder;
         const char* size;
         const char* time;
         bool kept;
     } cases[] = {
-        {"5", "7", true},   {"0", "7", true},
-        {"05", "7", true},   // leading zeros: the raw text is kept beside the number
-        {"5", "-7", true},   // a time before 1970
-        {"-5", "7", false},  // a negative size is a damaged line
-        {"-0", "7", false}, {"-9223372036854775808", "7", false},
-        {"+5", "7", false}, {"5x", "7", false},
-        {"", "7", false},   {"9223372036854775808", "7", false},
+        {"0", "5", "7", true},   {"0", "0", "7", true},
+        {"0", "05", "7", true},   // leading zeros: the raw text is kept beside the number
+        {"0", "5", "-7", true},   // a time before 1970
+        {"0", "-5", "7", false},  // a negative size is a damaged line
+        {"0", "-0", "7", false}, {"0", "-9223372036854775808", "7", false},
+        {"0", "+5", "7", false}, {"0", "5x", "7", false},
+        {"0", "", "7", false},   {"0", "9223372036854775808", "7", false},
+        {"0", "5", "7\r", true},  // a CR before the LF is not part of the time
+        {"00", "5", "7", true},   // the folder number read as the number it is
+        {"-0", "5", "7", false},  // a folder number holds no sign
+        {"+0", "5", "7", false}, {"", "5", "7", false},
+        {"0x", "5", "7", false}, {"1", "5", "7", false},  // a folder without a path line
     };
     TempDir dir;
     const std::string folder = dir.path();
@@ -38,7 +44,8 @@ TEST(ItemLineReaders, KeepAndSkipTheSameLines) {
     std::set<std::string> wanted;
     for (size_t k = 0; k < std::size(cases); ++k) {
         const std::string name = "n" + std::to_string(k) + ".txt";
-        dbt += "0[///]" + name + "[///]a[///]" + cases[k].size + "[///]" + cases[k].time + "\n";
+        dbt += std::string(cases[k].folder) + "[///]" + name + "[///]a[///]" + cases[k].size + "[///]" +
+               cases[k].time + "\n";
         if (cases[k].kept) wanted.insert(name);
     }
     writeFile(folder + "rrrrrrrrrrrrr.dbt", dbt);

@@ -161,9 +161,10 @@ struct Fixture {
         f.title = "Disk";
         f.includeText = tree;
         EXPECT_TRUE(newDatabase(state, f, {}, nowLocalSeconds(), true, row).ok);
-        run.setLauncher([](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
+        run.setLauncher([](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
+                           std::function<void(WalkOutcome)> done) {
             WalkOutcome outcome;
-            std::thread worker([&] { outcome = walk(); });
+            std::thread worker([&] { outcome = walk(stop.get_token()); });
             worker.join();
             done(std::move(outcome));
         });
@@ -321,10 +322,16 @@ TEST(RunHistory, RecordsOfARunEqualThePlainComparisonOfItsTwoWalks) {
 
 // Runs that leave the database's files as they were, or that are no catalogue of the disk, record nothing.
 TEST(RunHistory, AStoppedRunALostDiskAndAFailedSaveRecordNothing) {
+    // Fails the listing of `folder`; with `stop`, asks for the stop at the walk's 101st look at it.
     class FailingListing : public WalkProbe {
       public:
         std::string folder;
+        std::stop_source* stop = nullptr;
+        int asked = 0;
         int listed(const std::string& f) override { return f == folder ? EIO : 0; }
+        void lookingAtStop() override {
+            if (stop && ++asked > 100) stop->request_stop();
+        }
     };
     struct Case {
         const char* what;
@@ -352,11 +359,12 @@ TEST(RunHistory, AStoppedRunALostDiskAndAFailedSaveRecordNothing) {
         writeFile(tree / "d0/added", "changed since");
 
         WalkOptions options;
-        int asked = 0;
-        if (c.stop) options.stopRequested = [&] { return ++asked > 100; };
+        std::stop_source stop;
+        options.stop = stop.get_token();
         FailingListing probe;
-        probe.folder = tree / "d2/";
-        if (c.diskLeaves) options.probe = &probe;
+        if (c.diskLeaves) probe.folder = tree / "d2/";
+        if (c.stop) probe.stop = &stop;
+        options.probe = &probe;
         if (c.folderInTheWay) {
             ::unlink((db / "db.prt").c_str());
             makeDirs(db / "db.prt");

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include "support/test_support.h"
+#include "texts/caption_keys.h"
 
 namespace tolvik {
 namespace {
@@ -180,29 +181,38 @@ TEST(MarkDueDatabases, MarksScheduledRowsPastTheirStartOnly) {
     TolvikState s(home.path());
     const int64_t now = at(2024, 6, 12, 15, 40, 0);
     struct Row {
-        const char* scheduled;
+        const char* code;  // the shown text follows it: "1" Yes, "0" No
         int64_t start;
         bool ticked;
         const char* wantMark;
     } rows[] = {
-        {"Yes", now - 1, false, "True"},      {"Yes", now, true, "False"},
-        {"Yes", now + 60, true, "False"},     {"No", now - kDay, true, "False"},
-        {"Maybe", now - kDay, true, "False"}, {"Yes", -1, false, "True"},
+        {"1", now - 1, false, "True"},    {"1", now, true, "False"},       {"1", now + 60, true, "False"},
+        {"0", now - kDay, true, "False"}, {"", now - kDay, true, "False"}, {"1", -1, false, "True"},
     };
     for (const auto& r : rows) {
         IndexRow row;
         row.ticked = r.ticked;
-        row.entry.ScheduledShown = r.scheduled;
+        row.entry.ScheduledCode = r.code;
+        row.entry.ScheduledShown =
+            s.captions.get(std::string(r.code) == "1" ? caption::kScheduledYes : caption::kScheduledNo);
         row.entry.StartDate = row.entry.StartTime = r.start == -1 ? "not a number" : std::to_string(r.start);
         row.entry.ScheduledRun = "True";
         s.indexList.push_back(row);
     }
-    s.vScheduled = true;
-    EXPECT_TRUE(markDueDatabases(s, now));
-    EXPECT_FALSE(s.vScheduled);
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(s.indexList[i].entry.ScheduledRun, rows[i].wantMark);
+    // A change of language (the captions, and the shown texts with them, or the captions alone) never
+    // changes which rows are due.
+    for (const char* yes : {"Yes", "Oui", "Sí"}) {
+        SCOPED_TRACE(yes);
+        ASSERT_TRUE(s.captions.set(std::string(caption::kScheduledYes), yes));
+        s.vScheduled = true;
+        EXPECT_TRUE(markDueDatabases(s, now));
+        EXPECT_FALSE(s.vScheduled);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(s.indexList[i].entry.ScheduledRun, rows[i].wantMark);
+            s.indexList[i].entry.ScheduledRun = "True";
+            if (std::string(rows[i].code) == "1") s.indexList[i].entry.ScheduledShown = yes;
+        }
     }
 }
 
@@ -214,6 +224,7 @@ TEST(MarkDueDatabases, DoesNothingWhileARunASearchOrADialogIsActive) {
         TolvikState s(home.path());
         IndexRow row;
         row.entry.ScheduledShown = "Yes";
+        row.entry.ScheduledCode = "1";
         row.entry.StartDate = row.entry.StartTime = "0";
         row.entry.ScheduledRun = "Old";
         s.indexList.push_back(row);

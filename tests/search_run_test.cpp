@@ -51,9 +51,26 @@ class SearchRunTest : public ::testing::Test {
         state.searchList.push_back(row);
     }
 
+    // The table's receiver, with a hook at each content file the run is about to read (it looks at its
+    // stop right after): a test stops the run there, or changes the state, at a known moment.
+    struct HookedSink : ResultSink {
+        ResultTable& table;
+        const std::function<void()>& onContentFile;
+        HookedSink(ResultTable& t, const std::function<void()>& hook) : table(t), onContentFile(hook) {}
+        void add(const FoundItem& item) override { table.add(item); }
+        void rowStatusChanged(size_t row) override { table.rowStatusChanged(row); }
+        void contentFile(const std::string& path) override {
+            table.contentFile(path);
+            if (onContentFile) onContentFile();
+        }
+        void problem(const std::string& message) override { table.problem(message); }
+        void finished(const SearchSummary& summary) override { table.finished(summary); }
+    };
+
     SearchSummary run(const SearchOptions& o) {
         collector = std::make_unique<ResultTable>(state.captions);
-        SearchSummary s = runSearch(state, o, *collector);
+        HookedSink sink(*collector, onContentFile);
+        SearchSummary s = runSearch(state, o, sink, stop.get_token());
         rows = collector->entries();
         return s;
     }
@@ -73,6 +90,8 @@ class SearchRunTest : public ::testing::Test {
     TempDir dir;
     TolvikState state;
     std::unique_ptr<ResultTable> collector;
+    std::stop_source stop;                // the run's stop
+    std::function<void()> onContentFile;  // see HookedSink
     std::vector<ResultEntry> rows;
 };
 
@@ -457,9 +476,8 @@ TEST_F(SearchRunTest, StopDuringTheRunKeepsWhatWasFound) {
     addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
                 {item(0, "a.txt", 'a', 5, 1), item(0, "b.txt", 'a', 5, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
-    int looks = 0;
-    // The first look at the stop is the run's own before compiling; the second is the first content file.
-    state.stopCheck = [&] { return ++looks >= 2; };
+    // Stop requested at the first content file: the run looks at it right after.
+    onContentFile = [&] { stop.request_stop(); };
     SearchOptions o;
     o.query = "*.txt";
     o.mode = SearchMode::Classic;
@@ -480,12 +498,12 @@ TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
     writeFile(dir / "files/a.txt", "hello");
     struct Case {
         const char* label;
-        int stopAtLook;  // 1: the run's own look before compiling; 2: the first content file
+        bool beforeTheRun;  // requested before the run starts, else at the first content file
         std::vector<std::string> found;
         std::vector<std::string> statuses;
     } cases[] = {
-        {"before the first database", 1, {}, {"03", "01", "01"}},
-        {"at the last line of a database", 2, {"a.txt"}, {"04", "04", "03"}},
+        {"before the first database", true, {}, {"03", "01", "01"}},
+        {"at the last line of a database", false, {"a.txt"}, {"04", "04", "03"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -493,8 +511,9 @@ TEST_F(SearchRunTest, StopIsNoticedAtTheNextLine) {
         addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
         addDatabase("bbbbbbbbbbbbb", "Empty", {dir / "files/"}, {});  // header only: no line to stop at
         addDatabase("ccccccccccccc", "Three", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
-        int looks = 0;
-        state.stopCheck = [&] { return ++looks >= c.stopAtLook; };
+        stop = std::stop_source();
+        if (c.beforeTheRun) stop.request_stop();
+        onContentFile = [&] { stop.request_stop(); };
         SearchOptions o;
         o.query = "*.txt";
         o.mode = SearchMode::Classic;
@@ -516,16 +535,22 @@ TEST_F(SearchRunTest, StopInTheMiddleOfALargeFile) {
     addDatabase("aaaaaaaaaaaaa", "Big", {"/big/"}, items);
     ASSERT_GE(static_cast<int64_t>(test::readFile(state.vPathDB + "aaaaaaaaaaaaa.dbt").size()),
               ChunkReader::kTwoReadersFrom);
+    // Asks for the stop once it holds `stopAt` names (0: never).
     struct SlowSink : ResultSink {
+        std::stop_source stop;
+        size_t stopAt = 0;
         std::vector<std::string> names;
-        void add(const FoundItem& f) override { names.emplace_back(f.name); }
+        void add(const FoundItem& f) override {
+            names.emplace_back(f.name);
+            if (stopAt && names.size() >= stopAt) stop.request_stop();
+        }
     };
     SearchOptions o;
     o.query = "*.txt";
     o.mode = SearchMode::Classic;
     SlowSink stopped;
-    state.stopCheck = [&] { return stopped.names.size() >= 1000; };
-    SearchSummary s = runSearch(state, o, stopped);
+    stopped.stopAt = 1000;
+    SearchSummary s = runSearch(state, o, stopped, stopped.stop.get_token());
     EXPECT_EQ(s.outcome, SearchOutcome::Stopped);
     EXPECT_EQ(status(0), "03");
     ASSERT_GE(stopped.names.size(), 1000u);
@@ -533,9 +558,8 @@ TEST_F(SearchRunTest, StopInTheMiddleOfALargeFile) {
     for (size_t i = 0; i < stopped.names.size(); ++i)
         ASSERT_EQ(stopped.names[i], "f" + std::to_string(i) + ".txt");
 
-    state.stopCheck = nullptr;
     SlowSink whole;
-    s = runSearch(state, o, whole);
+    s = runSearch(state, o, whole, whole.stop.get_token());
     EXPECT_EQ(s.outcome, SearchOutcome::Finished);
     EXPECT_EQ(whole.names.size(), items.size());
 }
@@ -546,10 +570,9 @@ TEST_F(SearchRunTest, IndexRunStartingOnTheDatabaseEndsItsReading) {
     addDatabase("aaaaaaaaaaaaa", "One", {dir / "files/"},
                 {item(0, "a.txt", 'a', 5, 1), item(0, "a.txt", 'a', 5, 1)});
     addDatabase("bbbbbbbbbbbbb", "Two", {dir / "files/"}, {item(0, "a.txt", 'a', 5, 1)});
-    int looks = 0;
-    state.stopCheck = [&] {  // the second look is the first content file
-        if (++looks == 2) state.vNameIndexDBNow = "aaaaaaaaaaaaa";
-        return false;
+    int files = 0;
+    onContentFile = [&] {  // at the first content file
+        if (++files == 1) state.vNameIndexDBNow = "aaaaaaaaaaaaa";
     };
     SearchOptions o;
     o.query = "a.txt";

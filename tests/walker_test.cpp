@@ -30,14 +30,14 @@
 // The walker matches names with fnmatch() when its mask is not "*". This test program's fnmatch()
 // lets a test press Stop from inside a folder's files pass, between two looks at the stop.
 namespace {
-bool gStopPressed = false;
+std::stop_source gStop;
 int gMatchesLeft = 0;
 }  // namespace
 
 extern "C" int fnmatch(const char* pattern, const char* name, int flags) {
     using Fn = int (*)(const char*, const char*, int);
     static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fnmatch"));
-    if (gMatchesLeft > 0 && --gMatchesLeft == 0) gStopPressed = true;
+    if (gMatchesLeft > 0 && --gMatchesLeft == 0) gStop.request_stop();
     return real(pattern, name, flags);
 }
 
@@ -56,13 +56,25 @@ struct WalkOutput {
     int64_t count = 0;
 };
 
+// Calls a function at each look of the walk at its stop, with the walk's state and its stop source.
+struct LookProbe : WalkProbe {
+    std::function<void()> look;
+    void lookingAtStop() override { look(); }
+};
+
+// `atLook`, when given, is called at each look of the walk at its stop; it may request the stop.
 WalkOutput walk(const TempDir& dbDir, const std::vector<std::string>& includes,
                 const std::vector<std::string>& excludes = {},
-                std::function<bool(const TolvikState&)> stop = {}) {
+                std::function<void(const TolvikState&, std::stop_source&)> atLook = {}) {
     TolvikState s(dbDir.path(), false);
     s.vPathExclDB = excludes;
-    if (stop) s.stopCheck = [&s, stop] { return stop(s); };
-    Status st = writeDatabaseFiles(s, s, dbDir.path(), "db", includes);
+    std::stop_source stop;
+    LookProbe probe;
+    probe.look = [&] { atLook(s, stop); };
+    WalkOptions options;
+    options.stop = stop.get_token();
+    if (atLook) options.probe = &probe;
+    Status st = writeDatabaseFiles(s, s, dbDir.path(), "db", includes, false, nullptr, options);
     EXPECT_TRUE(st.ok) << st.message;
     WalkOutput out;
     auto items = readLines(dbDir / "db.dbt");
@@ -256,7 +268,9 @@ TEST(Walker, StopKeepsWhatWasWrittenAndWritesNothingMore) {
     for (int i = 0; i < 5; ++i) writeFile(tree / ("a/b/f" + std::to_string(i)), "");
     writeFile(tree / "a/b/later/never", "");
     // Pressed once a/b/f is written, as the walker goes into a/b.
-    WalkOutput w = walk(db, {tree.path()}, {}, [](const TolvikState& s) { return s.vContIndex >= 3; });
+    WalkOutput w = walk(db, {tree.path()}, {}, [](const TolvikState& s, std::stop_source& stop) {
+        if (s.vContIndex >= 3) stop.request_stop();
+    });
     auto lines = shape(w);
     std::sort(lines.begin() + 1, lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"0|a|f", "1|b2|a", "1|b|f"}));
@@ -275,15 +289,16 @@ TEST(Walker, StopDuringTheFilesPassKeepsEarlierLinesAndWritesNothingMore) {
     ASSERT_TRUE(s.vFInfoPath.open(db / "db.prt").ok);
     writePathLine(s.vFInfoPath, 0, tree.path());
     s.STARTDIR_TEMP = tree.path();
-    gStopPressed = false;
-    s.stopCheck = [] { return gStopPressed; };
+    gStop = std::stop_source();
+    WalkOptions options;
+    options.stop = gStop.get_token();
     gMatchesLeft = 4;  // pressed while the fourth file is matched: that file is written, no other
-    IndexMachine(s, s, tree.path(), "f*");
+    IndexMachine(s, tree.path(), "f*", options);
     gMatchesLeft = 0;
     ASSERT_TRUE(s.vFInfoFiles.commit().ok);
     ASSERT_TRUE(s.vFInfoPath.commit().ok);
 
-    EXPECT_TRUE(gStopPressed);
+    EXPECT_TRUE(gStop.stop_requested());
     EXPECT_EQ(s.vContIndex, 4);
     auto items = readLines(db / "db.dbt");
     ASSERT_EQ(items.size(), 4u);
@@ -360,10 +375,8 @@ TEST(Walker, InterruptedRunNeverReplacesOldFilesHalfWritten) {
     makeDirs(tree / "x");
     // While the walk runs, the old files are still in place under their names.
     std::string seenDuringWalk;
-    walk(db, {tree.path()}, {}, [&](const TolvikState&) {
-        seenDuringWalk = test::readFile(db / "db.dbt");
-        return false;
-    });
+    walk(db, {tree.path()}, {},
+         [&](const TolvikState&, std::stop_source&) { seenDuringWalk = test::readFile(db / "db.dbt"); });
     EXPECT_EQ(seenDuringWalk, "old items\n");
     EXPECT_NE(test::readFile(db / "db.dbt"), "old items\n");
 
@@ -389,13 +402,14 @@ TEST(Walker, StopSignalledInsideAHugeFolderIsSeenWithinAFewEntries) {
     TolvikState s(db.path(), false);
     IndexProgress progress;
     std::stop_source stop;
-    s.stopCheck = [token = stop.get_token()] { return token.stop_requested(); };
+    WalkOptions options;
+    options.stop = stop.get_token();
     s.walkProgress = &progress;
     s.STARTDIR_TEMP = tree.path();
     bool kept = false;
     Status walked;
     std::thread worker(
-        [&] { walked = writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept); });
+        [&] { walked = writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept, options); });
     int64_t countAtSignal = -1;
     while (countAtSignal < 0) {
         const int64_t items = progress.items();  // read while the worker writes it
@@ -421,9 +435,12 @@ TEST(Walker, StoppedWalkThatKeepsOldFilesLeavesThemUntouched) {
     writeFile(db / "db.dbt", "old items\n");
     writeFile(db / "db.prt", "old paths\n");
     TolvikState s(db.path(), false);
-    s.stopCheck = [] { return true; };
+    std::stop_source stop;
+    stop.request_stop();
+    WalkOptions options;
+    options.stop = stop.get_token();
     bool kept = false;
-    ASSERT_TRUE(writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept));
+    ASSERT_TRUE(writeDatabaseFiles(s, s, db.path(), "db", {tree.path()}, true, &kept, options));
     EXPECT_TRUE(kept);
     EXPECT_EQ(test::readFile(db / "db.dbt"), "old items\n");
     EXPECT_EQ(test::readFile(db / "db.prt"), "old paths\n");
@@ -686,8 +703,8 @@ TEST(ParallelWalker, RunningOutOfDescriptorsGivesTheSameFiles) {
     EXPECT_TRUE(w.paths == reference.paths);
 }
 
-// A stop asked through a callable (here a std::stop_token) in the middle of a wide folder is seen before
-// the next entry, whatever the number of threads.
+// A stop asked through the token in the middle of a wide folder is seen before the next entry, whatever
+// the number of threads.
 TEST(ParallelWalker, StopThroughAStopTokenIsSeenBeforeTheNextEntry) {
     TempDir tree, db;
     for (int i = 0; i < 20000; ++i) touch(tree / ("f" + std::to_string(i)));
@@ -695,12 +712,14 @@ TEST(ParallelWalker, StopThroughAStopTokenIsSeenBeforeTheNextEntry) {
         SCOPED_TRACE(threads);
         std::stop_source source;
         int asked = 0;
+        LookProbe probe;
+        probe.look = [&] {
+            if (++asked == 5000) source.request_stop();
+        };
         WalkOptions options;
         options.threads = threads;
-        options.stopRequested = [&] {
-            if (++asked == 5000) source.request_stop();
-            return source.get_token().stop_requested();
-        };
+        options.stop = source.get_token();
+        options.probe = &probe;
         writeFile(db / "db.dbt", "old items\n");
         TolvikState s(db.path(), false);
         s.vHiloIndexStart = true;

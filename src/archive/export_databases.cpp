@@ -32,11 +32,10 @@ std::string exportGreeting(const Captions& captions) {
     return archiveCaption(captions, caption::kSelectDatabasesToExport);
 }
 
-std::string exportCatalogueText(const Captions& captions, const std::vector<DatabaseEntry>& chosen) {
+std::string exportCatalogueText(const std::vector<DatabaseEntry>& chosen) {
     std::string out;
     appendCatalogueHeader(out, chosen.size());
-    const std::string& yes = captions.get(caption::kScheduledYes);
-    for (const auto& e : chosen) appendCatalogueBlock(out, e, false, yes);
+    for (const auto& e : chosen) appendCatalogueBlock(out, e, false);
     return out;
 }
 
@@ -83,7 +82,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
             }
         }
     }
-    std::string catalogue = exportCatalogueText(state, chosen);
+    std::string catalogue = exportCatalogueText(chosen);
     for (const std::string& dead : deadJobFolders(tmp)) removeFolderTree(dead);  // left by jobs that died
     Status s = job.create(tmp, "export");
     if (sink.clearLog) sink.clearLog();

@@ -16,7 +16,7 @@ std::string exportGreeting(const Captions& captions);
 
 // The catalogue that travels in the archive: the header, the count of `chosen`, and one 16-line
 // block per entry in the given order.
-std::string exportCatalogueText(const Captions& captions, const std::vector<DatabaseEntry>& chosen);
+std::string exportCatalogueText(const std::vector<DatabaseEntry>& chosen);
 
 // Writes the archive `targetFile` for `chosen` (the ticked rows of the export list, in list order),
 // logging through `sink`. The archive is assembled in a folder of its own under the scratch folder

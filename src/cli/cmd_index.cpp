@@ -113,7 +113,7 @@ int IndexCommand::run(const Args& args) {
     int stopStatus = 0;
     {
         SignalStop signals({}, [&printer] { printer(); });
-        run.setOutsideStop(signals.token());
+        run.setStopSource(signals.source());
         if (due_) {
             press = run.scheduledTick(nowLocalSeconds());
         } else {

@@ -156,9 +156,7 @@ class SearchCommand : public Command {
         SearchSummary summary;
         {
             SignalStop signals;  // Ctrl-C and SIGTERM reach the run through its stop token
-            state.stopCheck = [token = signals.token()] { return token.stop_requested(); };
-            summary = runSearch(state, request.options, sink);
-            state.stopCheck = nullptr;
+            summary = runSearch(state, request.options, sink, signals.token());
         }
         if (summary.outcome == SearchOutcome::Refused) {
             std::cerr << "tolvik-cli: " << forTerminal(summary.message, stderr) << "\n";

@@ -170,9 +170,9 @@ void Watch::runIndex(TolvikState& state, bool dueTick, int64_t historyBytes) {
     run.setStopKeepsOldFiles(true);  // a stopped run never shrinks a database
     run.setTicksFromFiles(true);
     // A stop signal during the walk stops it at the next entry: the flag the handler sets is turned into
-    // the run's outside stop by a small watcher thread while the run works.
+    // the run's stop by a small watcher thread while the run works.
     std::stop_source signalled;
-    run.setOutsideStop(signalled.get_token());
+    run.setStopSource(signalled);
     std::jthread signalWatch([&signalled](std::stop_token runEnded) {
         while (!runEnded.stop_requested()) {
             if (gStopRequested) {

@@ -18,6 +18,8 @@ class SignalStop {
     SignalStop& operator=(const SignalStop&) = delete;
 
     std::stop_token token() const { return source_.get_token(); }
+    // The source itself, for a run that takes its stop whole (IndexRun::setStopSource).
+    std::stop_source source() const { return source_; }
     // A signal asked for the stop.
     bool stopped() const { return source_.stop_requested(); }
     // Exit status of a run stopped by a signal: 128 + its number (130 for SIGINT, 143 for SIGTERM).

@@ -8,7 +8,7 @@ namespace tolvik {
 // ----------------------------
 // The walks of an index run, the search run, export and import run on worker threads, each over a
 // state of its own (TolvikState::workerCopy, or a walk's scratch state); nothing runs nested inside
-// them. They stop at state.stopRequested() (a std::stop_token behind it), publish their progress as a
+// them. They stop at the std::stop_token they are given, publish their progress as a
 // snapshot (core/run_progress.h) and post each outcome to the window's thread, which alone:
 //
 // - changes rows of state.indexList and state.searchList and tells the listener below;

@@ -1,14 +1,14 @@
 // What runs now and what may start: the flags of the index run, the search, the database dialogs and
-// export/import, and the stop of the run a state drives. Each program (and each worker copy) has its own.
+// export/import. Each program (and each worker copy) has its own.
 #pragma once
-#include <functional>
 
 namespace tolvik {
 
 struct RunFlags {
-    // Run flags, set and read on the window's thread only (core/run_contract.h); workers stop through
-    // stopCheck. An index run is active: set by a press of Index that starts one (IndexRun::press),
-    // cleared at the run's end; search, dialogs, settings and tree preview refuse while set.
+    // Run flags, set and read on the window's thread only (core/run_contract.h); a run stops through the
+    // std::stop_token it is given. An index run is active: set by a press of Index that starts one
+    // (IndexRun::press), cleared at the run's end; search, dialogs, settings and tree preview refuse while
+    // set.
     bool vHiloIndexStart = false;
     // A search is active: set while the search run works (runSearch, or the window's run controller
     // while its worker runs); Index, the schedule timer and the dialogs refuse while set.
@@ -31,13 +31,6 @@ struct RunFlags {
     bool TikTakIndex = false;
     // True while an export or import runs: a second start from inside its receiver does nothing.
     bool archiveJobActive = false;
-
-    // The stop of the run this state drives: the walker looks at it before every entry, the search run
-    // every few thousand lines and once per content file, export and import between their steps. A
-    // worker sets it to its std::stop_token; the command line puts Ctrl-C and SIGTERM behind it; a test
-    // may count the looks. Empty: the run never stops early. Must be callable from the run's thread.
-    std::function<bool()> stopCheck;
-    bool stopRequested() const { return stopCheck && stopCheck(); }
 };
 
 }  // namespace tolvik

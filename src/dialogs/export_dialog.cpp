@@ -16,6 +16,7 @@
 
 #include "archive/export_databases.h"
 #include "core/format.h"
+#include "dialogs/archive_worker.h"
 #include "dialogs/dialog_texts.h"
 #include "store/database_lists.h"
 #include "views/worker_job.h"
@@ -241,14 +242,12 @@ void TExportDBMain::BitBtnOkClick() {
     idle_ = false;
     // The export runs on a worker over a copy of the state; its log lines come back as posts.
     std::shared_ptr<TolvikState> copy = s_.workerCopy();
-    ArchiveSink sink;
-    sink.clearLog = [this] { worker_->post([this] { MemoLog->clear(); }); };
-    sink.logLine = [this](const std::string& line) {
-        worker_->post([this, l = qtext(line)] { appendLog(l); });
-    };
-    worker_->start(
-        [copy, sink, chosen, path = utf8(file)](std::stop_token stop) {
-            copy->stopCheck = [stop] { return stop.stop_requested(); };
+    ArchiveJobView view;
+    view.clearLog = [this] { MemoLog->clear(); };
+    view.logLine = [this](const QString& line) { appendLog(line); };
+    startArchiveJob(
+        *worker_, std::move(view),
+        [copy, chosen, path = utf8(file)](const ArchiveSink& sink, std::stop_token) {
             exportDatabases(*copy, chosen, path, sink);  // the log tells how it went
         },
         [this] {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "archive/import_databases.h"
+#include "dialogs/archive_worker.h"
 #include "dialogs/dialog_texts.h"
 #include "store/catalogue_update.h"
 #include "views/worker_job.h"
@@ -103,17 +104,13 @@ void TImporDBMain::BitBtnSelectDBClick() {
     // The import runs on a worker over a copy of the state; its log lines come back as posts, and at
     // its end the window's lists take the catalogue as the import left it (saved or not).
     std::shared_ptr<TolvikState> copy = s_.workerCopy();
-    ArchiveSink sink;
-    sink.clearLog = [this] { worker_->post([this] { MemoLog->clear(); }); };
-    sink.logLine = [this](const std::string& line) {
-        worker_->post([this, l = qtext(line)] { appendLog(l); });
-    };
-    sink.progress = [this](int position) {
-        worker_->post([this, position] { ProgressBarImport->setValue(position); });
-    };
-    worker_->start(
-        [copy, sink, path = utf8(file)](std::stop_token stop) {
-            copy->stopCheck = [stop] { return stop.stop_requested(); };
+    ArchiveJobView view;
+    view.clearLog = [this] { MemoLog->clear(); };
+    view.logLine = [this](const QString& line) { appendLog(line); };
+    view.progress = [this](int position) { ProgressBarImport->setValue(position); };
+    startArchiveJob(
+        *worker_, std::move(view),
+        [copy, path = utf8(file)](const ArchiveSink& sink, std::stop_token) {
             importArchive(*copy, path, sink);  // faults are lines of the log; rows read before them stay
         },
         [this, copy] {

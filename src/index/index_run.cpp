@@ -117,7 +117,7 @@ IndexPress IndexRun::press() {
 
     s_.vNameIndexDBNow.clear();
     s_.vHiloIndexStart = true;
-    stop_ = std::stop_source();
+    if (!stopGiven_) stop_ = std::stop_source();
     visited_.clear();
     problems_.clear();
     indicatorLit_ = true;
@@ -197,8 +197,7 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
     s_.vNameIndexDBNow = realName;
     s_.vCloseFiles = false;
     walking_ = true;
-    auto walk = [request = std::move(request), stop = stop_.get_token(), outside = outside_,
-                 progress = &progress_]() {
+    auto walk = [request = std::move(request), progress = &progress_](std::stop_token stop) mutable {
         WalkOutcome out;
         if (!isPlainFileStem(request.realName)) {
             out.status =
@@ -207,7 +206,7 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
         }
         WalkCursor cursor;
         RunFlags flags;
-        flags.stopCheck = [stop, outside] { return stop.stop_requested() || outside.stop_requested(); };
+        request.walk.stop = stop;
         cursor.walkProgress = progress;
         // We hold the semaphore, so temporaries of this database are leftovers of a run that died.
         removeStaleTemporaries(request.folder, request.realName);
@@ -218,16 +217,16 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
         out.emptyRefused = report.emptyRefused;
         out.notConnected = report.notConnected;
         out.fingerprints = report.fingerprints;
-        out.stopped = stop.stop_requested() || outside.stop_requested();
+        out.stopped = stop.stop_requested();
         out.items = cursor.vContIndex;
         return out;
     };
     auto done = [this, realName, row](WalkOutcome outcome) { walkDone(realName, row, std::move(outcome)); };
     launching_ = true;
     if (launcher_)
-        launcher_(std::move(walk), std::move(done));
+        launcher_(std::move(walk), stop_, std::move(done));
     else
-        done(walk());
+        done(walk(stop_.get_token()));
     launching_ = false;  // an inline walk has reported back by now: advance() goes on with the next row
 }
 

@@ -79,10 +79,11 @@ class IndexRun {
     explicit IndexRun(TolvikState& state) : s_(state) { resetPanels(); }
 
     // Where a database's walk runs: `walk` may run on any thread (it touches only a cursor of its own and
-    // the progress snapshot); `done` must then be called on the owner's thread with its outcome. No
-    // launcher: the walk runs inline, and press() returns when the whole run has ended.
-    using Launcher =
-        std::function<void(std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done)>;
+    // the progress snapshot) and stops at the token it is given, one of `stop`, the run's stop (a worker
+    // that stops its job requests it there); `done` must then be called on the owner's thread with its
+    // outcome. No launcher: the walk runs inline, and press() returns when the whole run has ended.
+    using Launcher = std::function<void(std::function<WalkOutcome(std::stop_token)> walk,
+                                        std::stop_source stop, std::function<void(WalkOutcome)> done)>;
     void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
     // Called on the owner's thread when a run has ended (finished, stopped or failed), after the
     // closing save; visited() and problems() then hold what it did.
@@ -91,9 +92,13 @@ class IndexRun {
     // Asks the run to stop (a press of Index while it works does the same). The walk in progress ends
     // at its next look, the run before the next database.
     void requestStop() { stop_.request_stop(); }
-    bool stopRequested() const { return stop_.stop_requested() || outside_.stop_requested(); }
-    // A stop from outside the run, looked at as a press's (the command line's Ctrl-C and SIGTERM).
-    void setOutsideStop(std::stop_token token) { outside_ = std::move(token); }
+    bool stopRequested() const { return stop_.stop_requested(); }
+    // The run's stop from now on, instead of a fresh one for each run (the command line hands over the one
+    // its Ctrl-C and SIGTERM request): a press while the run works requests it too.
+    void setStopSource(std::stop_source source) {
+        stop_ = std::move(source);
+        stopGiven_ = true;
+    }
     // What the walk publishes; read by the timer (any thread may read it).
     const IndexProgress& progress() const { return progress_; }
 
@@ -114,8 +119,8 @@ class IndexRun {
     // then (ticks other commands set during the run stay). The window's own ticks are the master (off).
     void setTicksFromFiles(bool fromFiles) { ticksFromFiles_ = fromFiles; }
 
-    // How each database's walk reads folders and learns of a stop (index/walker.h); default: all processors,
-    // the run flag.
+    // How each database's walk reads folders (index/walker.h); default: all processors. The walk's stop
+    // token is the run's, whatever these hold.
     void setWalkOptions(WalkOptions options) { walkOptions_ = std::move(options); }
 
     // Asked, on the walk's thread, when a run started by hand found nothing in a database (named by its
@@ -177,7 +182,7 @@ class IndexRun {
     Launcher launcher_;
     std::function<void()> finished_;
     std::stop_source stop_;
-    std::stop_token outside_;
+    bool stopGiven_ = false;  // stop_ came from setStopSource: a run does not renew it
     IndexProgress progress_;
     std::vector<std::string> order_;  // RealNames of the rows as they stood at the start
     size_t next_ = 0;                 // next position in order_

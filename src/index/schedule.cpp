@@ -114,9 +114,7 @@ void advanceStartTimeAfterRun(DatabaseEntry& entry, int64_t endLocalMillis) {
     advanceStartTime(entry, floorDiv(endLocalMillis, 1000) + 1);
 }
 
-bool isScheduled(const Captions& captions, const DatabaseEntry& entry) {
-    return entry.ScheduledShown == captions.get(caption::kScheduledYes);
-}
+bool isScheduled(const DatabaseEntry& entry) { return entry.ScheduledCode == "1"; }
 
 bool markDueDatabases(TolvikState& state, int64_t nowLocal) {
     if (state.vHiloSearchStart || state.vHiloIndexStart || state.vEditDB) return false;
@@ -124,7 +122,7 @@ bool markDueDatabases(TolvikState& state, int64_t nowLocal) {
     for (auto& row : state.indexList) row.entry.ScheduledRun = "False";
     bool anyDue = false;
     for (auto& row : state.indexList) {
-        if (!isScheduled(state, row.entry)) continue;
+        if (!isScheduled(row.entry)) continue;
         if (nowLocal > dueMoment(row.entry.StartDate, row.entry.StartTime)) {
             row.entry.ScheduledRun = "True";
             anyDue = true;

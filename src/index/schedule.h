@@ -32,8 +32,9 @@ void advanceStartTime(DatabaseEntry& entry, int64_t nowLocal);
 // run (or exactly at it) is passed, so the next schedule tick does not index the database again at once.
 void advanceStartTimeAfterRun(DatabaseEntry& entry, int64_t endLocalMillis);
 
-// True when the row's schedule is on (its Scheduled text is the current "Yes" caption).
-bool isScheduled(const Captions& captions, const DatabaseEntry& entry);
+// True when the row's schedule is on: its ScheduledCode is "1" (the shown "Yes"/"No" text follows the code,
+// so a change of language never changes the answer).
+bool isScheduled(const DatabaseEntry& entry);
 
 // The schedule timer's marking: does nothing (returns false) while a run, a search or a database
 // dialog is active; otherwise clears vScheduled, sets every row's due mark ("True" for a scheduled

@@ -4,11 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "core/connected.h"
 #include "core/local_time.h"
 #include "index/database_files.h"
@@ -49,13 +44,13 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
     s.vFInfoFiles.put('\n');
     bool stopped = false;
     for (const std::string& include : includeFolders) {
-        if (walkStopRequested(flags, options)) break;
+        if (walkStopRequested(options)) break;
         std::string root = include;
         if (root.empty() || root.back() != '/') root += '/';
         writePathLine(s.vFInfoPath, s.CONT_FOLDER, root);
         s.STARTDIR_TEMP = root;
         s.vNameIndexDBNow = realName;
-        const WalkEnd end = IndexMachine(s, flags, root, "*", options);
+        const WalkEnd end = IndexMachine(s, root, "*", options);
         if (end == WalkEnd::DiskLeft) {
             // A catalogue is never replaced by a partial walk because a disk went away.
             s.vFInfoFiles.abort();
@@ -70,7 +65,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         if (stopped) break;
     }
     if (s.walkProgress && !s.vNameFileIndex.empty()) s.walkProgress->setPath(s.vNameFileIndex, {});
-    if (stoppedKeepsOldFiles && (stopped || walkStopRequested(flags, options))) {
+    if (stoppedKeepsOldFiles && (stopped || walkStopRequested(options))) {
         s.vFInfoFiles.abort();
         s.vFInfoPath.abort();
         flags.vCloseFiles = true;
@@ -87,7 +82,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         std::string moved = guard->folderMoved ? guard->folderMoved() : std::string();
         if (moved.empty() && s.vContIndex == 0 && guard->emptyWalk != EmptyWalk::Replace &&
             itemFileHasEntries(folder + realName + ".dbt")) {
-            const bool stoppedNow = stopped || walkStopRequested(flags, options);
+            const bool stoppedNow = stopped || walkStopRequested(options);
             if (guard->emptyWalk == EmptyWalk::NotConnected && !stoppedNow) {
                 moved = guard->firstFolder;
             } else if (stoppedNow || !guard->confirmEmpty || !guard->confirmEmpty()) {
@@ -114,38 +109,22 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
     if (a && b) b = targetIsReplaceable(s.vFInfoPath.finalPath());
     // The history compares the old pair with the new before the new replaces it; a stopped walk is
     // not a catalogue of the disk and records nothing.
-    const bool record = a && b && history.record && !stopped && !walkStopRequested(flags, options);
+    const bool record = a && b && history.record && !stopped && !walkStopRequested(options);
     // Fingerprints are taken from the new pair before it replaces the old one, reusing the old side file's
     // records of unchanged files; a stop meanwhile makes this a stopped walk.
     FingerprintSet fpSet;
     bool fpTaken = false;
-    if (a && b && fingerprints && !stopped && !walkStopRequested(flags, options)) {
+    if (a && b && fingerprints && !stopped && !walkStopRequested(options)) {
         const CatalogueFiles now{s.vFInfoFiles.temporaryPath(), s.vFInfoPath.temporaryPath()};
         const CatalogueFiles old{folder + realName + ".dbt", folder + realName + ".prt"};
         FingerprintCounts counts;
-        std::stop_source fpStop;
-        Status fp;
-        {
-            // The walk's stop check is a function; the readers look at a token fed from it.
-            // It wakes at once when the reading ends, so the run never waits for its next look.
-            std::jthread watcher([&](std::stop_token done) {
-                std::mutex mutex;
-                std::condition_variable_any wake;
-                std::unique_lock lock(mutex);
-                while (!done.stop_requested()) {
-                    if (walkStopRequested(flags, options)) {
-                        fpStop.request_stop();
-                        return;
-                    }
-                    wake.wait_for(lock, done, std::chrono::milliseconds(20), [] { return false; });
-                }
-            });
-            fp = computeFingerprints(now, s.vContIndex, old, fingerprintPath(folder, realName), fpSet, counts,
-                                     s.walkProgress, fpStop.get_token());
-        }
-        // A stop the watcher had not passed on yet still stops the run.
-        if (fp && walkStopRequested(flags, options)) {
-            fpStop.request_stop();
+        // The readers look at the walk's own token; a stop that came after their last look still stops
+        // the run.
+        Status fp = computeFingerprints(now, s.vContIndex, old, fingerprintPath(folder, realName), fpSet,
+                                        counts, s.walkProgress, options.stop);
+        bool fpStopped = options.stop.stop_requested();
+        if (fp && walkStopRequested(options)) {
+            fpStopped = true;
             fp = Status::error("Stopped");
         }
         fingerprints->files = counts.files;
@@ -154,7 +133,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         fingerprints->failed = counts.failed;
         if (fp) {
             fpTaken = true;
-        } else if (fpStop.stop_requested()) {
+        } else if (fpStopped) {
             stopped = true;
             if (stoppedKeepsOldFiles) {
                 s.vFInfoFiles.abort();
@@ -249,7 +228,7 @@ Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, 
     // cannot be written costs only itself (the next index writes it again); a stopped walk leaves it to the
     // next whole one.
     if (st && request.checkVolumes && !report.kept && !report.emptyRefused &&
-        !walkStopRequested(flags, request.walk))
+        !walkStopRequested(request.walk))
         writeVolumeRecord(volumeRecordPath(request.folder, request.realName), start.volumes);
     return st;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/run_flags.h"
 #include "history/run_history.h"
 #include "index/walker.h"
 
@@ -26,7 +27,7 @@ struct WalkRequest {
     // A walk stopped part-way drops what it wrote, so the database keeps its previous files (the
     // command line's interrupted run); otherwise the walked part replaces them.
     bool stoppedKeepsOldFiles = false;
-    // How the walk reads folders and learns of a stop (threads, stop check; see index/walker.h).
+    // How the walk reads folders and its stop token (threads, stop; see index/walker.h).
     WalkOptions walk;
     // A database's index: the walk starts only when every include folder lies on the volume the database
     // recorded for it (`diskId` and its volume record in `folder`, core/connected.h), its files replace the
@@ -65,14 +66,14 @@ struct WalkReport {
 
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
 // and exclusion list (vPathExclDB) from the request, and clears the exclusion list when
-// it ends. The caller may set the flags' stopCheck to stop the walk (from any thread, through a
-// std::stop_token). Counters stay readable afterwards: vContIndex is the number of items written. `kept`
-// (when given) is set when a stopped walk kept the previous files (request.stoppedKeepsOldFiles).
-// A disk that went away during the walk (WalkEnd::DiskLeft) always keeps the previous files: the result
-// is an error saying which folder, and `diskLeft` (when given) is set.
-// With request.fingerprints, a finished walk reads the listed files (only those new or changed since the
-// previous run when its side file is whole) and writes the side file after the pair is in place; a walk
-// stopped meanwhile is a stopped walk. `fingerprints` (when given) gets what was done.
+// it ends. The request's walk options carry the std::stop_token that stops the walk (from any thread).
+// Counters stay readable afterwards: vContIndex is the number of items written. `kept` (when given) is set
+// when a stopped walk kept the previous files (request.stoppedKeepsOldFiles). A disk that went away during
+// the walk (WalkEnd::DiskLeft) always keeps the previous files: the result is an error saying which folder,
+// and `diskLeft` (when given) is set. With request.fingerprints, a finished walk reads the listed files (only
+// those new or changed since the previous run when its side file is whole) and writes the side file after the
+// pair is in place; a walk stopped meanwhile is a stopped walk. `fingerprints` (when given) gets what was
+// done.
 Status walkDatabase(WalkCursor& state, RunFlags& flags, const WalkRequest& request, bool* kept = nullptr,
                     bool* diskLeft = nullptr, FingerprintReport* fingerprints = nullptr);
 // The same with the request's volume checks and empty-walk rule: a folder not on its recorded volume at the
@@ -97,9 +98,9 @@ struct ReplaceGuard {
 void resetWalkCounters(WalkCursor& state);
 
 // Include folders are used byte for byte, with a trailing "/" added when missing. Uses the cursor's
-// vPathExclDB, walkProgress and counters and the flags' stopCheck; sets vCloseFiles false while the files are
-// open and vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that was
-// stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
+// vPathExclDB, walkProgress and counters and the options' stop token; sets vCloseFiles false while the files
+// are open and vNameIndexDBNow to `realName`. On a write error the old files stay as they were. A walk that
+// was stopped part-way replaces the files with what it wrote, unless `stoppedKeepsOldFiles`: then the
 // temporaries are dropped and `kept` is set, so the database keeps its previous files. A disk that left
 // during the walk drops the temporaries too, sets `diskLeft` and returns an error. With `history`
 // recording, a walk that finished compares the old pair with the new one before the new replaces it and

@@ -59,10 +59,10 @@ inline bool isDiskGoneError(int err) {
     return err == EIO || err == ENODEV || err == ENXIO || err == ENOTCONN;
 }
 
-// The walk's stop check: the options' callable, or else the state's own (its stopCheck).
-inline bool walkStopRequested(const RunFlags& s, const WalkOptions& options) {
-    if (options.stopRequested) return options.stopRequested();
-    return s.stopRequested();
+// The walk's look at its stop token (the probe, when there is one, is told first).
+inline bool walkStopRequested(const WalkOptions& options) {
+    if (options.probe) options.probe->lookingAtStop();
+    return options.stop.stop_requested();
 }
 
 }  // namespace tolvik

@@ -127,13 +127,8 @@ struct Reader {
 
 class ParallelWalker {
   public:
-    ParallelWalker(WalkCursor& s, const RunFlags& flags, std::string_view mask, const WalkOptions& options)
-        : s_(s),
-          flags_(flags),
-          mask_(mask),
-          matchAll_(mask == "*"),
-          options_(options),
-          excludes_(s.vPathExclDB) {}
+    ParallelWalker(WalkCursor& s, std::string_view mask, const WalkOptions& options)
+        : s_(s), mask_(mask), matchAll_(mask == "*"), options_(options), excludes_(s.vPathExclDB) {}
     ParallelWalker(const ParallelWalker&) = delete;
     ParallelWalker& operator=(const ParallelWalker&) = delete;
     ~ParallelWalker() { stopHelpers(); }
@@ -535,7 +530,7 @@ class ParallelWalker {
         helpers_.clear();
     }
 
-    bool stopRequested() { return walkStopRequested(flags_, options_); }
+    bool stopRequested() { return walkStopRequested(options_); }
 
     void numberFolder(const std::string& folder) {
         if (folder == s_.STARTDIR_TEMP) return;
@@ -646,7 +641,6 @@ class ParallelWalker {
     }
 
     WalkCursor& s_;
-    const RunFlags& flags_;
     std::string_view mask_;
     bool matchAll_;
     const WalkOptions& options_;
@@ -675,13 +669,13 @@ class ParallelWalker {
 
 }  // namespace
 
-WalkEnd IndexMachine(WalkCursor& state, const RunFlags& flags, std::string folder, std::string_view mask,
+WalkEnd IndexMachine(WalkCursor& state, std::string folder, std::string_view mask,
                      const WalkOptions& options) {
     if (options.serial) {
-        IndexMachineSerial(state, flags, std::move(folder), mask, options);
-        return walkStopRequested(flags, options) ? WalkEnd::Stopped : WalkEnd::Finished;
+        IndexMachineSerial(state, std::move(folder), mask, options);
+        return walkStopRequested(options) ? WalkEnd::Stopped : WalkEnd::Finished;
     }
-    ParallelWalker w(state, flags, mask, options);
+    ParallelWalker w(state, mask, options);
     return w.run(std::move(folder));
 }
 

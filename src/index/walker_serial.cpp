@@ -40,8 +40,8 @@ struct Level {
 
 class Walker {
   public:
-    Walker(WalkCursor& s, const RunFlags& flags, std::string_view mask, const WalkOptions& options)
-        : s_(s), flags_(flags), mask_(mask), matchAll_(mask == "*"), options_(options) {}
+    Walker(WalkCursor& s, std::string_view mask, const WalkOptions& options)
+        : s_(s), mask_(mask), matchAll_(mask == "*"), options_(options) {}
     ~Walker() {
         for (Level& l : stack_)
             if (l.fd >= 0) ::close(l.fd);
@@ -181,7 +181,7 @@ class Walker {
     }
 
     // The walk's one stop check, before every entry and folder.
-    bool stopRequested() { return walkStopRequested(flags_, options_); }
+    bool stopRequested() { return walkStopRequested(options_); }
 
     void numberFolder(const std::string& folder) {
         if (folder == s_.STARTDIR_TEMP) return;
@@ -240,7 +240,6 @@ class Walker {
     }
 
     WalkCursor& s_;
-    const RunFlags& flags_;
     std::string_view mask_;
     bool matchAll_;
     std::string path_;
@@ -255,9 +254,9 @@ class Walker {
 
 }  // namespace
 
-void IndexMachineSerial(WalkCursor& state, const RunFlags& flags, std::string folder, std::string_view mask,
+void IndexMachineSerial(WalkCursor& state, std::string folder, std::string_view mask,
                         const WalkOptions& options) {
-    Walker w(state, flags, mask, options);
+    Walker w(state, mask, options);
     w.run(std::move(folder));
 }
 

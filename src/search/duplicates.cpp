@@ -24,6 +24,7 @@
 #include "index/database_files.h"
 #include "search/decimal_field.h"
 #include "search/folder_listing.h"
+#include "search/item_fields.h"
 #include "search/page_block.h"
 #include "search/path_table.h"
 #include "texts/caption_keys.h"
@@ -80,27 +81,17 @@ inline uint64_t entryKey(std::string_view nameKey, int64_t size, int64_t time, b
     return mix64(h);
 }
 
-// A whole decimal number, all of the text (an optional "-", digits), within 64 bits: the numbers the
-// search run accepts.
-inline bool parseWhole(std::string_view s, int64_t& v) {
-    if (s.empty()) return false;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
-// One item line split and checked as the search run checks the lines it reads whole: false for a damaged
-// line (too few fields, a number that does not read, a negative size, a folder number without a path line).
+// One item line split and checked as every reader of item lines does (search/item_fields.h): false for a
+// damaged line, or one whose folder number has no path line.
 template <typename FolderExists>
 inline bool readItemLine(std::string_view l, FolderExists&& folderExists, ItemLine& item, int64_t& folder,
                          int64_t& size, int64_t& time) {
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    const size_t first = findFieldSeparator(l, 0);
-    const size_t second = first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
-    bool plain = false;
-    return second != std::string_view::npos && splitItemLineAfter(l, first, second, item) &&
-           !item.folder.empty() && item.folder[0] != '-' && parseWhole(item.folder, folder) &&
-           parseSizeField(item.size, size, plain) && parseWhole(item.time, time) &&
-           folderExists(static_cast<uint64_t>(folder));
+    ItemNumbers n;
+    if (!readItemFields(l, item, n) || !folderExists(n.folder)) return false;
+    folder = static_cast<int64_t>(n.folder);
+    size = n.size;
+    time = n.time;
+    return true;
 }
 
 // 64-bit numbers (sizes, times) in four bytes each; the few beyond 0 .. 2^32 - 2 in a side list.

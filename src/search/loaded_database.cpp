@@ -19,6 +19,7 @@
 #include "core/regular_file.h"
 #include "index/database_files.h"
 #include "search/decimal_field.h"
+#include "search/item_fields.h"
 
 namespace tolvik {
 
@@ -101,30 +102,6 @@ class KeyIndex {
     std::vector<Slot> slots_;
 };
 
-// The first field separator at or after `from`, as findFieldSeparator finds it, looked for first right
-// after the number that normally stands there (numbers hold no "[", so none can start earlier).
-size_t separatorAfterNumber(std::string_view l, size_t from) {
-    size_t i = from;
-    while (i < l.size() && ((l[i] >= '0' && l[i] <= '9') || l[i] == '-')) ++i;
-    if (l.size() - i >= kSepLen && std::memcmp(l.data() + i, kFieldSeparator.data(), kSepLen) == 0) return i;
-    return findFieldSeparator(l, from);
-}
-
-// splitItemLineAfter, with the size's separator looked for right after the size first.
-bool splitFields(std::string_view line, size_t first, size_t second, ItemLine& out) {
-    const size_t kindPos = second + kSepLen;
-    const size_t sizePos = kindPos + 1 + kSepLen;
-    if (sizePos > line.size()) return false;
-    const size_t third = separatorAfterNumber(line, sizePos);
-    if (third == std::string_view::npos) return false;
-    out.folder = line.substr(0, first);
-    out.name = line.substr(first + kSepLen, second - first - kSepLen);
-    out.kind = line[kindPos];
-    out.size = line.substr(sizePos, third - sizePos);
-    out.time = line.substr(third + kSepLen);
-    return true;
-}
-
 // Turns the item lines of one part of the file into blocks, leaving out the lines a search skips as
 // damaged: those its split rule, its number reading or the path table reject. Without a path table
 // (not read yet) it keeps every line the other rules keep; folderChecked() then tells whether a table
@@ -139,22 +116,13 @@ class Parser {
             ++skipped_;
             return;
         }
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        const size_t first = separatorAfterNumber(l, 0);
-        const size_t second =
-            first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
         ItemLine item;
-        int64_t folderValue = 0, size = 0, time = 0;
-        bool plainFolder = false, plainSize = false, plainTime = false;
-        if (second == std::string_view::npos || !splitFields(l, first, second, item) ||
-            !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
-            item.folder[0] == '-' || !parseSizeField(item.size, size, plainSize) ||
-            !parseDecimalField(item.time, time, plainTime) ||
-            !knownFolder(static_cast<uint64_t>(folderValue))) {
+        ItemNumbers n;
+        if (!readItemFields(l, item, n) || !knownFolder(n.folder)) {
             ++skipped_;
             return;
         }
-        append(static_cast<uint64_t>(folderValue), item, size, plainSize, time, plainTime);
+        append(n.folder, item, n.size, n.plainSize, n.time, n.plainTime);
     }
 
     // Whether `paths` has a folder for every entry kept, when they were kept without a table.

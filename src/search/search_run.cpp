@@ -21,6 +21,7 @@
 #include "search/content_filter.h"
 #include "search/decimal_field.h"
 #include "search/file_ahead.h"
+#include "search/item_fields.h"
 #include "search/literal_finder.h"
 #include "texts/caption_keys.h"
 
@@ -49,8 +50,9 @@ enum class ReadEnd { Done, Stopped, IndexBegan, Failed };
 
 class Runner {
   public:
-    Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary)
-        : state_(state), opt_(opt), sink_(sink), summary_(summary) {}
+    Runner(TolvikState& state, const SearchOptions& opt, ResultSink& sink, SearchSummary& summary,
+           std::stop_token stop)
+        : state_(state), opt_(opt), sink_(sink), summary_(summary), stop_(std::move(stop)) {}
 
     const LiteralFinder* literal() const { return finder_.empty() ? nullptr : &finder_; }
 
@@ -241,9 +243,8 @@ class Runner {
         }
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         // Only the folder number and the name are split off every line.
-        size_t first = findFieldSeparator(l, 0);
-        size_t second = first == std::string_view::npos ? first : findFieldSeparator(l, first + kSepLen);
-        if (second == std::string_view::npos) {
+        size_t first = 0, second = 0;
+        if (!itemNameBounds(l, first, second)) {
             ++summary_.skippedLines;
             return;
         }
@@ -254,8 +255,8 @@ class Runner {
         if (alt == 0) return;
 
         ItemLine item;
+        ItemNumbers numbers;
         size_t folderNo = 0;
-        int64_t size = 0, time = 0;
         std::string_view folder;
         if (!pathsToRead_->read()) {
             // The path file is read at the first entry that needs a folder: none, without hits.
@@ -267,21 +268,13 @@ class Runner {
                 return;
             }
         }
-        int64_t folderValue = 0;
-        bool plainFolder = false, plainSize = false, plainTime = false;
-        if (!splitItemLineAfter(l, first, second, item) ||
-            !parseDecimalField(item.folder, folderValue, plainFolder) || folderValue < 0 ||
-            (!item.folder.empty() && item.folder[0] == '-') || !parseSizeField(item.size, size, plainSize) ||
-            !parseDecimalField(item.time, time, plainTime) ||
-            !paths_->folder(folderNo = static_cast<size_t>(folderValue), folder)) {
+        if (!readItemFieldsAfter(l, first, second, item, numbers) ||
+            !paths_->folder(folderNo = static_cast<size_t>(numbers.folder), folder)) {
             ++summary_.skippedLines;
             return;
         }
-        if (opt_.dateFilter) {
-            int64_t day = dayOfLocalSeconds(time);
-            if (day < fromDay_ || day > toDay_) return;
-        }
-        if (opt_.sizeFilter && (size < minSize_ || size > maxSize_)) return;
+        const int64_t size = numbers.size, time = numbers.time;
+        if (!ranges_.passDate(time) || !ranges_.passSize(size)) return;
         if (query_.hasPathWords && !query_.pathWordsMatch(alt, folder)) return;
         if (content_) {
             contentPath_.assign(folder);
@@ -298,8 +291,8 @@ class Runner {
         f.kind = item.kind;
         f.rawSize = item.size;
         f.rawTime = item.time;
-        f.plainSize = plainSize ? 1 : 0;
-        f.plainTime = plainTime ? 1 : 0;
+        f.plainSize = numbers.plainSize ? 1 : 0;
+        f.plainTime = numbers.plainTime ? 1 : 0;
         f.size = size;
         f.time = time;
         f.row = row_;
@@ -311,9 +304,9 @@ class Runner {
     }
 
   public:
-    // Looks at the state's stop (a std::stop_token behind it, or the command line's signals) and keeps
-    // the answer for the gate: once per chunk, every 4096 lines, 256 results and content file.
-    void pollStop() { stopped_ = stopped_ || state_.stopRequested(); }
+    // Looks at the run's stop token (the window's worker, or the command line's signals) and keeps the
+    // answer for the gate: once per chunk, every 4096 lines, 256 results and content file.
+    void pollStop() { stopped_ = stopped_ || stop_.stop_requested(); }
 
   private:
     // Looked at before each line, as the run reads it: a stop seen by the last poll ends the reading
@@ -327,13 +320,14 @@ class Runner {
     }
 
   public:
-    int64_t fromDay_ = 0, toDay_ = 0, minSize_ = 0, maxSize_ = 0;
+    RangeFilters ranges_;
 
   private:
     TolvikState& state_;
     const SearchOptions& opt_;
     ResultSink& sink_;
     SearchSummary& summary_;
+    std::stop_token stop_;
     SearchQuery query_;
     LiteralFinder finder_;
     bool endsWithOnly_ = false;  // the query is one term "*literal": literalRule() is EndsWith
@@ -362,7 +356,8 @@ void setSearchRowStatus(TolvikState& state, ResultSink& sink, size_t row, std::s
 
 }  // namespace
 
-SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink) {
+SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink,
+                        std::stop_token stop) {
     SearchSummary summary;
     if (indexRunActive(state)) {  // a stale one (its run died) is removed
         summary.outcome = SearchOutcome::Refused;
@@ -380,13 +375,8 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
     state.vHiloSearchStart = true;
     const int64_t start = steadyMs();
 
-    Runner runner(state, options, sink, summary);
-    runner.fromDay_ = options.fromDay;
-    runner.toDay_ = options.toDay;
-    if (runner.fromDay_ > runner.toDay_) std::swap(runner.fromDay_, runner.toDay_);
-    runner.minSize_ = options.minSize;
-    runner.maxSize_ = options.maxSize;
-    if (runner.maxSize_ < runner.minSize_) std::swap(runner.minSize_, runner.maxSize_);
+    Runner runner(state, options, sink, summary, std::move(stop));
+    runner.ranges_ = RangeFilters::of(options);
 
     runner.pollStop();
     runner.prepare();

@@ -1,11 +1,13 @@
 // The search run: reads the path file (in memory) and the item file (streamed) of every ticked
 // database of the search selection and reports each entry that passes the name, date, size, path
 // and content tests to a ResultSink. Runs on the caller's thread over the state it is given (the
-// window gives a worker's copy); state.stopRequested() is looked at every few thousand lines and once
-// per content file, and a stop ends the run keeping what it found.
+// window gives a worker's copy); its stop token is looked at every few thousand lines and once per
+// content file, and a stop ends the run keeping what it found.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,38 @@ struct SearchOptions {
     bool wholeWords = false;
 };
 
+// The date and size options as every run applies them (the Enter search and the type-ahead): each range
+// in order, both ends included; an option that is off lets every entry through.
+struct RangeFilters {
+    bool date = false;
+    int64_t fromDay = 0, toDay = 0;  // days of the local-seconds encoding
+    bool size = false;
+    int64_t minSize = 0, maxSize = 0;
+    bool operator==(const RangeFilters&) const = default;
+
+    static RangeFilters of(const SearchOptions& o) {
+        RangeFilters f;
+        if (o.dateFilter) {
+            f.date = true;
+            f.fromDay = std::min(o.fromDay, o.toDay);
+            f.toDay = std::max(o.fromDay, o.toDay);
+        }
+        if (o.sizeFilter) {
+            f.size = true;
+            f.minSize = std::min(o.minSize, o.maxSize);
+            f.maxSize = std::max(o.minSize, o.maxSize);
+        }
+        return f;
+    }
+    // `time` in local seconds.
+    bool passDate(int64_t time) const {
+        if (!date) return true;
+        const int64_t day = localDayNumber(time);
+        return day >= fromDay && day <= toDay;
+    }
+    bool passSize(int64_t bytes) const { return !size || (bytes >= minSize && bytes <= maxSize); }
+};
+
 // An entry that passed every test; the views are valid during the sink's add() only.
 struct FoundItem {
     std::string_view name;
@@ -52,7 +86,7 @@ struct FoundItem {
 
 enum class SearchOutcome {
     Finished,    // every ticked database was read
-    Stopped,     // the state's stop was requested during the run
+    Stopped,     // the run's stop was requested during it
     NotStarted,  // empty query, no ticked database, or a run already active (which this stops)
     Refused,     // the semaphore file exists: an index run is writing
 };
@@ -80,8 +114,9 @@ class ResultSink {
     virtual void finished(const SearchSummary& summary) {}
 };
 
-// Runs one search over state.searchList, as the Search button does.
-SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink);
+// Runs one search over state.searchList, as the Search button does, until `stop` is requested.
+SearchSummary runSearch(TolvikState& state, const SearchOptions& options, ResultSink& sink,
+                        std::stop_token stop = {});
 
 // A size box: empty counts as 0, otherwise digits only; times the unit of position 0-4 (Bytes, KB,
 // MB, GB, TB). False for other text or a result beyond 64 bits.

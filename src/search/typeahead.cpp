@@ -384,31 +384,6 @@ constexpr size_t kStopEvery = 2048;
 // Earlier hits at least one in this many entries of their stretch of a block count as close together.
 constexpr size_t kDenseShare = 32;
 
-// The date and size options as the search run applies them (ranges in order; values of an option that
-// is off do not count).
-struct Filters {
-    bool date = false;
-    int64_t fromDay = 0, toDay = 0;
-    bool size = false;
-    int64_t minSize = 0, maxSize = 0;
-    bool operator==(const Filters&) const = default;
-};
-
-Filters filtersOf(const SearchOptions& o) {
-    Filters f;
-    if (o.dateFilter) {
-        f.date = true;
-        f.fromDay = std::min(o.fromDay, o.toDay);
-        f.toDay = std::max(o.fromDay, o.toDay);
-    }
-    if (o.sizeFilter) {
-        f.size = true;
-        f.minSize = std::min(o.minSize, o.maxSize);
-        f.maxSize = std::max(o.minSize, o.maxSize);
-    }
-    return f;
-}
-
 // Hits in file order: runs of entry numbers of one block each, ascending.
 struct HitRun {
     uint32_t db, block;
@@ -457,7 +432,7 @@ struct Span {
 // One thread's part of a search: its own copy of the query (which keeps caches as it goes).
 class Scanner {
   public:
-    Scanner(const SearchQuery& query, const Filters& filters, const std::vector<TypeaheadDatabase>& dbs,
+    Scanner(const SearchQuery& query, const RangeFilters& filters, const std::vector<TypeaheadDatabase>& dbs,
             const std::stop_token& stop)
         : query_(query), filters_(filters), dbs_(dbs), stop_(stop) {
         if (!query_.requiredLiteral().empty())
@@ -498,14 +473,8 @@ class Scanner {
 
     // The tests after the name's, for a name accepted by alternative `alt`.
     bool passesOptions(const Block& b, size_t i, const PathTable& paths, int alt) {
-        if (filters_.date) {
-            const int64_t day = localDayNumber(b.timeOf(i));
-            if (day < filters_.fromDay || day > filters_.toDay) return false;
-        }
-        if (filters_.size) {
-            const int64_t size = b.sizeOf(i);
-            if (size < filters_.minSize || size > filters_.maxSize) return false;
-        }
+        if (filters_.date && !filters_.passDate(b.timeOf(i))) return false;
+        if (filters_.size && !filters_.passSize(b.sizeOf(i))) return false;
         if (query_.hasPathWords) {
             std::string_view folder;
             paths.folder(b.folder[i], folder);  // the load kept only entries whose folder is there
@@ -633,7 +602,7 @@ class Scanner {
     }
 
     SearchQuery query_;
-    const Filters& filters_;
+    const RangeFilters& filters_;
     const std::vector<TypeaheadDatabase>& dbs_;
     const std::stop_token& stop_;
     LiteralFinder finder_;
@@ -665,7 +634,7 @@ std::vector<std::vector<Span>> splitSpans(const std::vector<Span>& spans, size_t
 
 struct TypeaheadSearch::Kept {
     SearchQuery query;
-    Filters filters;
+    RangeFilters filters;
     std::vector<std::shared_ptr<const LoadedDatabase>> dbs;
     Hits hits;
 };
@@ -934,7 +903,7 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
         return finish(TypeaheadEnd::Finished);
     }
     const SearchQuery query = compileQuery(text, options.mode);
-    const Filters filters = filtersOf(options);
+    const RangeFilters filters = RangeFilters::of(options);
 
     // The last finished search's hits, when this query can only find some of them.
     bool narrow = kept_ && kept_->filters == filters && kept_->dbs.size() == databases.size() &&

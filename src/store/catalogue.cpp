@@ -247,13 +247,11 @@ std::string catalogueText(const TolvikState& state) {
     std::string out;
     out.reserve(64 + state.indexList.size() * 400);
     appendCatalogueHeader(out, state.indexList.size());
-    const std::string& yes = state.captions.get(caption::kScheduledYes);
-    for (const IndexRow& row : state.indexList) appendCatalogueBlock(out, row.entry, row.ticked, yes);
+    for (const IndexRow& row : state.indexList) appendCatalogueBlock(out, row.entry, row.ticked);
     return out;
 }
 
-void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active,
-                          const std::string& yesCaption) {
+void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active) {
     const std::string_view values[kCatalogueValues] = {active ? "True" : "False",
                                                        e.Name,
                                                        e.Include,
@@ -262,7 +260,7 @@ void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active,
                                                        e.SizeBytes,
                                                        e.TimeIndex,
                                                        e.LastUpdate,
-                                                       e.ScheduledShown == yesCaption ? "True" : "False",
+                                                       e.ScheduledCode == "1" ? "True" : "False",
                                                        e.Every,
                                                        e.TimeEvery,
                                                        e.StartDate,

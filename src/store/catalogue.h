@@ -92,8 +92,7 @@ std::string catalogueStoredValues(const DatabaseEntry& e);
 std::string catalogueText(const TolvikState& state);
 
 // Appends the 16-line block of one database (its Active line from `active`; ScheduledDB "True" exactly
-// when the Scheduled text equals `yesCaption`). The export writes its own catalogue from these.
-void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active,
-                          const std::string& yesCaption);
+// when its ScheduledCode is "1"). The export writes its own catalogue from these.
+void appendCatalogueBlock(std::string& out, const DatabaseEntry& e, bool active);
 
 }  // namespace tolvik

@@ -128,7 +128,7 @@ DatabaseForm loadEditForm(TolvikState& s, int row) {
     s.vEditExcludeFolder = e.Exclude;
     f.includeText = replaceAll(e.Include, s.vSeparatorFields, "\n");
     f.excludeText = replaceAll(e.Exclude, s.vSeparatorFields, "\n");
-    f.scheduled = e.ScheduledShown == s.captions.get(caption::kScheduledYes);
+    f.scheduled = e.ScheduledCode == "1";
     f.every = e.Every;
     int64_t v = 0;
     // The schedule's own reading: an unknown unit is days there, so it is days here too.

@@ -76,10 +76,13 @@ RunController::RunController(TolvikState& state, IndexRun& run, QObject* parent)
     scheduledTimer_->setInterval(5000);
     connect(scheduledTimer_, &QTimer::timeout, this, &RunController::scheduledTimerTick);
     scheduledTimer_->start();
-    run_.setLauncher([this](std::function<WalkOutcome()> walk, std::function<void(WalkOutcome)> done) {
+    run_.setLauncher([this](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
+                            std::function<void(WalkOutcome)> done) {
         auto outcome = std::make_shared<WalkOutcome>();
-        indexWorker_->start([walk = std::move(walk), outcome](std::stop_token) { *outcome = walk(); },
-                            [done = std::move(done), outcome] { done(std::move(*outcome)); });
+        indexWorker_->start(
+            std::move(stop),
+            [walk = std::move(walk), outcome](std::stop_token token) { *outcome = walk(token); },
+            [done = std::move(done), outcome] { done(std::move(*outcome)); });
     });
     run_.setFinishedHandler([this] {
         Q_EMIT indexFinished();
@@ -129,7 +132,7 @@ RunController::~RunController() {
 
 void RunController::startSearch(const SearchOptions& options, ResultsModel& results) {
     startSearchJob([options](TolvikState& copy, ResultSink& sink,
-                             std::stop_token) { return runSearch(copy, options, sink); },
+                             std::stop_token stop) { return runSearch(copy, options, sink, stop); },
                    results);
 }
 
@@ -149,7 +152,6 @@ void RunController::startSearchJob(SearchJob job, ResultsModel& results) {
     Q_EMIT searchStarted();
     searchWorker_->start(
         [this, copy, table, summary, job = std::move(job)](std::stop_token stop) {
-            copy->stopCheck = [stop] { return stop.stop_requested(); };
             WorkerSink sink(*copy, **table, *searchWorker_, *this, state_);
             *summary = job(*copy, sink, stop);
         },

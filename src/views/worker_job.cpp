@@ -8,16 +8,22 @@ WorkerJob::WorkerJob(QObject* parent) : QObject(parent) {}
 
 WorkerJob::~WorkerJob() {
     if (thread_.joinable()) {
-        thread_.request_stop();
+        stop_.request_stop();
         thread_.join();
     }
 }
 
 bool WorkerJob::start(std::function<void(std::stop_token)> work, std::function<void()> done) {
+    return start(std::stop_source(), std::move(work), std::move(done));
+}
+
+bool WorkerJob::start(std::stop_source stop, std::function<void(std::stop_token)> work,
+                      std::function<void()> done) {
     if (busy_) return false;
     if (thread_.joinable()) thread_.join();  // the last job has posted its end: it is returning
     busy_ = true;
-    thread_ = std::jthread([this, work = std::move(work), done = std::move(done)](std::stop_token stop) {
+    stop_ = std::move(stop);
+    thread_ = std::jthread([this, work = std::move(work), done = std::move(done), stop = stop_.get_token()] {
         work(stop);
         post([this, done] {
             if (thread_.joinable()) thread_.join();
@@ -29,7 +35,7 @@ bool WorkerJob::start(std::function<void(std::stop_token)> work, std::function<v
 }
 
 void WorkerJob::requestStop() {
-    if (busy_) thread_.request_stop();
+    if (busy_) stop_.request_stop();
 }
 
 void WorkerJob::post(std::function<void()> f) {

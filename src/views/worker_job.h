@@ -19,6 +19,9 @@ class WorkerJob : public QObject {
     // Starts `work` on a thread of its own; `done` runs afterwards on this object's thread (never when
     // this object is gone). Only one job at a time: false (and nothing started) while one is busy.
     bool start(std::function<void(std::stop_token)> work, std::function<void()> done);
+    // The same with a stop of the caller's: the job gets its token, and requestStop() and the destructor
+    // request it.
+    bool start(std::stop_source stop, std::function<void(std::stop_token)> work, std::function<void()> done);
     bool busy() const { return busy_; }
     // Asks the job in progress to stop; its `done` still comes.
     void requestStop();
@@ -32,6 +35,7 @@ class WorkerJob : public QObject {
 
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
+    std::stop_source stop_;
     std::jthread thread_;
     bool busy_ = false;
 };
