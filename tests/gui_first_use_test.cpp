@@ -623,6 +623,17 @@ TEST(GermanTexts, NoEnglishIsLeftOutsideTheEnglishSet) {
     Window win(fx.home.path());
     win.w.show();
     ASSERT_EQ(win.state.vLangTolvik, "Deutsch.txt");
+    // The Help tab's page on what the program does beyond its searches: the keys of the results list,
+    // Find Copies, the disk marks and the command line, in German.
+    auto* more = win.child<QWidget>("TabSheetMore");
+    QStringList page;
+    for (QLabel* l : more->findChildren<QLabel*>()) page << l->text();
+    for (const QString& shown :
+         {QStringLiteral("Ctrl+C"), QStringLiteral("Ctrl+Shift+C"), QStringLiteral("Ctrl+Return"),
+          QStringLiteral("Ctrl+S"), QStringLiteral("Suche beim Tippen"), QStringLiteral("Kopien finden"),
+          QStringLiteral("Datenträgermarken"), QStringLiteral("tolvik-cli watch")})
+        EXPECT_TRUE(page.contains(shown)) << shown.toStdString();
+    EXPECT_EQ(win.child<QTabWidget>("PageControlHelp")->tabText(2), QStringLiteral("Weitere Funktionen"));
     QStringList texts;
     collectTexts(&win.w, texts);
     // The statuses and the Yes/No of the database lists.

@@ -76,15 +76,19 @@ constexpr Row3 kSearchRows[] = {
 
 // What the program does beyond the searches above: a page of its own.
 constexpr Row3 kMoreRows[] = {
-    {{"vCap8531", nullptr}, {}, {"vCap8532", nullptr}, true},
+    {{"vCap8531", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8532", nullptr}, false},
     {{"vCap8533", nullptr}, {}, {"vCap8534", nullptr}, true},
     {{nullptr, "Ctrl+C"}, {}, {"vCap8535", nullptr}, false},
     {{nullptr, "Ctrl+Shift+C"}, {}, {"vCap8536", nullptr}, false},
     {{nullptr, "Ctrl+Return"}, {}, {"vCap8537", nullptr}, false},
     {{nullptr, "Ctrl+S"}, {}, {"vCap8538", nullptr}, false},
-    {{"vCap0760", nullptr}, {}, {"vCap8539", nullptr}, true},
-    {{"vCap8540", nullptr}, {}, {"vCap8541", nullptr}, true},
-    {{"vCap8542", nullptr}, {}, {"vCap8543", nullptr}, true},
+    {{"vCap0760", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8539", nullptr}, false},
+    {{"vCap8540", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8541", nullptr}, false},
+    {{"vCap8542", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8543", nullptr}, false},
     {{nullptr, "tolvik-cli new --title Photos --include ~/Pictures"}, {}, {"vCap8544", nullptr}, false},
     {{nullptr, "tolvik-cli index Photos"}, {}, {"vCap8545", nullptr}, false},
     {{nullptr, "tolvik-cli search \"*.jpg <Canon>\""}, {}, {"vCap8546", nullptr}, false},
