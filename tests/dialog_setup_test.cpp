@@ -31,7 +31,7 @@ TEST(SetupDialog, LanguageListIsTheTextFilesOrDefault) {
     EXPECT_EQ(combo->currentText(), QStringLiteral("Default"));
     setup.ComboLanguageChange();  // "Default" has no file: nothing else changes
     EXPECT_EQ(setup.windowTitle(), QStringLiteral("Setup"));
-    EXPECT_TRUE(child<QPushButton>(&setup, "BitBtnCheckVersion")->isHidden());  // no home page
+    EXPECT_FALSE(child<QPushButton>(&setup, "BitBtnCheckVersion")->isHidden());  // even without a home page
     EXPECT_EQ(unlabelledInputs(&setup), QStringList());
 
     makeDirs(f.state->vPathLng);

@@ -15,6 +15,7 @@
 #include "dialogs/version_dialog.h"
 #include "net/version_fetch.h"
 #include "support/dialog_testing.h"
+#include "texts/language.h"
 
 namespace tolvik::test {
 namespace {
@@ -150,6 +151,45 @@ TEST(VersionCheck, SetupButtonShowsTheVersionDialogOrTheError) {
             EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Error: ")));
             EXPECT_EQ(f.state->TolvikVersionWeb, "");
         }
+    }
+}
+
+// A build without a home page keeps the button; a click fails the way an unreachable server does, with
+// the reason in the chosen language, and opens no version dialog.
+TEST(VersionCheck, WithoutAnAddressTheButtonSaysWhyInTheLanguageChosen) {
+    DialogFixture f;
+    DialogHost host(*f.state);
+    struct Case {
+        const char* language;  // empty: the English set
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{"", "Error: no address for version checks is set in this build"},
+          Case{"Deutsch.txt",
+               "Error: in diesem Build ist keine Adresse für die Versionsprüfung eingetragen"}}) {
+        SCOPED_TRACE(c.language);
+        if (*c.language) {
+            makeDirs(f.state->vPathLng);
+            writeFile(f.state->vPathLng + c.language,
+                      readFile(std::string(TOLVIK_SOURCE_DIR) + "/lang/" + c.language));
+            ASSERT_TRUE(ChangeLanguage(*f.state, *f.state, f.state->captions, *f.state, c.language));
+        }
+        TSetupMain setup(host, QString());
+        auto* button = setup.findChild<QPushButton*>(QStringLiteral("BitBtnCheckVersion"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isHidden());
+        NoticeRecorder notices;
+        bool versionShown = false;  // a version dialog would wait for this answer; it goes with `setup`
+        QTimer::singleShot(2000, &setup, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                versionShown = true;
+                w->close();
+            }
+        });
+        setup.BitBtnCheckVersionClick();
+        ASSERT_EQ(notices.notices.size(), 1u);
+        EXPECT_EQ(notices.notices[0].text, QString::fromUtf8(c.error));
+        EXPECT_FALSE(versionShown);
     }
 }
 

@@ -553,23 +553,36 @@ TEST(MainWindowSearch, SecondPressStopsALargeSearchAtOnce) {
 }
 
 // Enter in the query box presses Search once: the run goes to its end (issue: the combo box handed the
-// Enter back to its line edit, which pressed Search again and stopped the run it had just started).
+// Enter back to its line edit, which pressed Search again and stopped the run it had just started). The
+// key comes as a test sends it to the line edit, and as the window system delivers it: to the window,
+// whose focus widget is the combo box (a filter there once dropped it, so Enter searched nothing).
 TEST(MainWindowSearch, EnterInTheQueryBoxRunsOneSearchToItsEnd) {
-    Fixture fx;
-    fx.catalogue({"alpha", "beta"}, true);
-    Window win(fx.home.path());
-    win.w.show();
-    win.child<QPushButton>("BitBtnAllDB")->click();
-    win.child<QComboBox>("ComboTypeYourSearch")->setEditText(QStringLiteral("*"));
-    int stops = 0;
-    QObject::connect(&win.w.runs(), &RunController::searchFinished,
-                     [&](const SearchSummary& s) { stops += s.outcome == SearchOutcome::Stopped; });
-    QTest::keyClick(win.child<QComboBox>("ComboTypeYourSearch")->lineEdit(), Qt::Key_Return);
-    win.waitForRuns();
-    EXPECT_EQ(stops, 0);
-    EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "04");
-    EXPECT_EQ(win.state.searchList[1].entry.TypeStatus, "04");
-    EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 2 * (3 + 3 * 2));  // 3 folders of 2 files each
+    for (const bool throughTheWindow : {false, true}) {
+        SCOPED_TRACE(throughTheWindow ? "through the window" : "to the line edit");
+        Fixture fx;
+        fx.catalogue({"alpha", "beta"}, true);
+        Window win(fx.home.path());
+        win.w.show();
+        win.child<QPushButton>("BitBtnAllDB")->click();
+        auto* query = win.child<QComboBox>("ComboTypeYourSearch");
+        query->setEditText(QStringLiteral("*"));
+        int stops = 0;
+        QObject::connect(&win.w.runs(), &RunController::searchFinished,
+                         [&](const SearchSummary& s) { stops += s.outcome == SearchOutcome::Stopped; });
+        if (throughTheWindow) {
+            query->setFocus(Qt::OtherFocusReason);
+            ASSERT_NE(win.w.windowHandle(), nullptr);
+            ASSERT_TRUE(win.w.focusWidget() == query || win.w.focusWidget() == query->lineEdit());
+            QTest::keyClick(win.w.windowHandle(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(query->lineEdit(), Qt::Key_Return);
+        }
+        win.waitForRuns();
+        EXPECT_EQ(stops, 0);
+        EXPECT_EQ(win.state.searchList[0].entry.TypeStatus, "04");
+        EXPECT_EQ(win.state.searchList[1].entry.TypeStatus, "04");
+        EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 2 * (3 + 3 * 2));  // 3 folders of 2 files each
+    }
 }
 
 // The date and size controls filter the results; a size box holding pasted non-digits starts nothing.

@@ -253,6 +253,21 @@ TEST_F(ResultsActions, ShowInFolderAsksTheFileManagerElseOpensTheFolder) {
     fm.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
 }
 
+// With neither a file manager on the bus nor a folder opener to start, Show in Folder says so, once for
+// the selection, instead of doing nothing.
+TEST_F(ResultsActions, ShowInFolderWithNoWayToShowTheFolderSaysSo) {
+    const std::string f = files.path();
+    writeFile(f + "a.txt", "x");
+    writeFile(f + "b.txt", "x");
+    fill({{f, "a.txt", 'a'}, {f, "b.txt", 'a'}});
+    setFileManagerBus(QStringLiteral("never-connected"));
+    setFolderOpener(QString::fromStdString(home / "no-such-opener"));
+    select({rowOf("a.txt"), rowOf("b.txt")});
+    view.MenuItemShowInFolderClick();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], state.captions.get("vCap8508"));
+}
+
 // Two databases of awkward names, catalogued, for tolvik-cli and the window alike.
 void writeCatalogue(const TempDir& home) {
     auto block = [](const std::string& title, const std::string& realName) {

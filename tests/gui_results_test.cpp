@@ -171,8 +171,12 @@ TEST_F(ResultsTest, HeaderSortingFollowsTheListRules) {
           {"/a/", "Alpha.txt", 'a', 1024 * 1024, 1600000000},
           {"/c/", "alpha.txt", 'a', 10, 1800000000},
           {"/a/", "gamma", 'a', 5, 1500000000, "Other"}});
-    // Column 1 carries the ascending mark from the start: the first click sorts descending.
-    EXPECT_EQ(view.header()->sortIndicatorSection(), kName);
+    // After a search the mark is on Extension, ascending, the order the rows come in; a click on Name
+    // sorts ascending, a second one descending.
+    EXPECT_EQ(view.header()->sortIndicatorSection(), kExtension);
+    EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    view.VSTSelectFilesINFOHeaderClick(kName);
+    EXPECT_EQ(model().sortOrder(), Qt::AscendingOrder);
     view.VSTSelectFilesINFOHeaderClick(kName);
     EXPECT_EQ(model().sortOrder(), Qt::DescendingOrder);
     EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::DescendingOrder);

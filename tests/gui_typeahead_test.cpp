@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
@@ -366,6 +368,70 @@ TEST(Typeahead, ADatabaseThatCannotBeReadIsNamedForEnterAndTyping) {
         EXPECT_FALSE(wholeText(progress).contains(notReadable)) << wholeText(progress).toStdString();
         EXPECT_NE(win.state.searchList[alpha].entry.TypeStatus, "06");
     }
+}
+
+// A change of mode, or of a date or size option in force, searches again as a change of text does (the
+// rows then equal what Enter gives); a change of an option not in force searches nothing. Enter always
+// searches, the same text a second time included, and also when the key comes through the window.
+TEST(Typeahead, AChangeOfModeOrOptionSearchesAgainAndEnterAlwaysSearches) {
+    Fixture fx;
+    Window win(fx.home.path());
+    win.child<QPushButton>("BitBtnAllDB")->click();
+    win.settle();
+    win.type(QStringLiteral("rep"));
+    auto* mode = win.child<QComboBox>("ComboBoxTypeSearch");
+    auto* date = win.child<QCheckBox>("CheckDate");
+    auto* to = win.child<QDateEdit>("DateTimePicker02");
+    auto* size = win.child<QCheckBox>("CheckSize");
+    auto* maxSize = win.child<QLineEdit>("EditSize02");
+    auto* maxUnit = win.child<QComboBox>("ComboSize02");
+    win.child<QDateEdit>("DateTimePicker01")->setDate(QDate(2005, 6, 1));
+    win.child<QLineEdit>("EditSize01")->setText(QStringLiteral("2"));
+    win.settle();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int searches;  // new searches shown
+    };
+    const Case cases[] = {
+        {"mode Sensitive", [&] { mode->setCurrentIndex(3); }, 1},
+        {"mode Full", [&] { mode->setCurrentIndex(0); }, 1},
+        {"end date while dates are off", [&] { to->setDate(QDate(2005, 6, 30)); }, 0},
+        {"dates on", [&] { date->setChecked(true); }, 1},
+        {"end date", [&] { to->setDate(QDate(2005, 6, 10)); }, 1},
+        {"dates off", [&] { date->setChecked(false); }, 1},
+        {"sizes on", [&] { size->setChecked(true); }, 1},
+        {"largest size", [&] { maxSize->setText(QStringLiteral("3")); }, 1},
+        {"unit of the largest size", [&] { maxUnit->setCurrentIndex(2); }, 1},
+    };
+    std::vector<std::string> before = win.rows();
+    int changedRows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int shownBefore = win.shownSignals;
+        c.change();
+        win.settle();
+        EXPECT_EQ(win.shownSignals, shownBefore + c.searches);
+        const std::vector<std::string> typed = win.rows();
+        changedRows += typed != before;
+        win.enter();
+        EXPECT_EQ(typed, win.rows());
+        before = win.rows();
+    }
+    EXPECT_GE(changedRows, 5);  // the changes gave other rows, not the same ones again
+
+    auto* query = win.child<QComboBox>("ComboTypeYourSearch");
+    win.w.show();
+    int finished = 0;
+    QObject::connect(&win.w.runs(), &RunController::searchFinished,
+                     [&](const SearchSummary&) { ++finished; });
+    query->setFocus(Qt::OtherFocusReason);
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(win.w.windowHandle(), Qt::Key_Return);
+        win.settle();
+        EXPECT_EQ(finished, press);
+    }
+    EXPECT_TRUE(fx.notices.empty());
 }
 
 }  // namespace

@@ -75,11 +75,19 @@ TEST(WindowDetails, PresetListsOfTheQueryAndContentBoxes) {
         EXPECT_EQ(box->maxVisibleItems(), 16);
         EXPECT_EQ(box->currentText(), c.initial);
     }
-    // A typed query is not added to the list.
+    // A typed query is not added to the list (the catalogue is empty: Search says where to begin).
     auto* query = win.child<QComboBox>("ComboTypeYourSearch");
     query->setEditText(QStringLiteral("report"));
+    std::vector<Notice> shown;
+    const NoticeResponder previous = setNoticeResponder([&](const Notice& n) {
+        shown.push_back(n);
+        return true;
+    });
     win.child<QPushButton>("BitBtnSearch")->click();
+    setNoticeResponder(previous);
     EXPECT_EQ(query->count(), 12);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.toStdString(), win.state.captions.get("vCap8501"));
 }
 
 TEST(WindowDetails, FontIsTheDesktopsUntilTheSettingsNameOne) {

@@ -173,40 +173,50 @@ TEST(IndexRun, RecordsCountsSizeTimeAndLastUpdate) {
     EXPECT_EQ(e.LastUpdateShown, formatLocalSecondsShown(last));
 }
 
+// Started by hand or by the schedule: a stopped database is recorded "Completed" either way.
 TEST(IndexRun, StopDuringTheFirstOfTwoRecordsWhatWasCounted) {
-    Fixture fx;
-    const int a = fx.addDatabase("Big", fx.tree("big", 40, 500));
-    const int b = fx.addDatabase("Next", fx.tree("next", 1, 1));
-    WorkerLauncher worker(fx.run);
-    bool stopped = false;
-    IndexPress stopPress{};
-    EXPECT_EQ(fx.run.press(), IndexPress::Ran);
-    worker.drive(fx.run, [&] {
-        fx.run.TimerIndexTimer();
-        if (!stopped && fx.run.progress().items() >= 5) {  // read while the worker writes it
-            stopped = true;
-            EXPECT_TRUE(exists(fx.state.semaphorePath()));
-            stopPress = fx.run.press();  // the Stop Index press while the walk works
-            EXPECT_TRUE(fx.run.running()) << "the run ends when the walk has looked at the stop";
+    for (const bool scheduled : {false, true}) {
+        SCOPED_TRACE(scheduled ? "scheduled" : "by hand");
+        Fixture fx;
+        const int a = fx.addDatabase("Big", fx.tree("big", 40, 500));
+        const int b = fx.addDatabase("Next", fx.tree("next", 1, 1));
+        for (int r : {a, b}) {
+            fx.entry(r).ScheduledShown = scheduled ? "Yes" : "No";
+            fx.entry(r).StartDate = fx.entry(r).StartTime = std::to_string(nowLocalSeconds() - kHour);
         }
-    });
+        WorkerLauncher worker(fx.run);
+        bool stopped = false;
+        IndexPress stopPress{};
+        EXPECT_EQ(scheduled ? fx.run.scheduledTick(nowLocalSeconds()) : fx.run.press(), IndexPress::Ran);
+        worker.drive(fx.run, [&] {
+            fx.run.TimerIndexTimer();
+            if (!stopped && fx.run.progress().items() >= 5) {  // read while the worker writes it
+                stopped = true;
+                EXPECT_TRUE(exists(fx.state.semaphorePath()));
+                EXPECT_EQ(fx.state.vScheduled, scheduled);
+                stopPress = fx.run.press();  // the Stop Index press while the walk works
+                EXPECT_TRUE(fx.run.running()) << "the run ends when the walk has looked at the stop";
+            }
+        });
 
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(stopPress, IndexPress::Stopped);
-    EXPECT_EQ(fx.entry(a).StatusCode, "08");
-    int64_t items = std::stoll(fx.entry(a).Items);
-    EXPECT_GE(items, 5);
-    EXPECT_LT(items, 40 + 40 * 500);
-    EXPECT_EQ(static_cast<int64_t>(readLines(fx.file(a, ".dbt")).size()) - 1, items);
-    ASSERT_EQ(fx.run.visited().size(), 1u);
-    EXPECT_TRUE(fx.run.visited()[0].stopped);
-    // The second database is not touched.
-    EXPECT_EQ(fx.entry(b).StatusCode, "01");
-    EXPECT_EQ(fx.entry(b).TimeIndex, "-");
-    EXPECT_FALSE(exists(fx.file(b, ".dbt")));
-    fx.expectIdle();
-    EXPECT_EQ(fx.run.indicatorLit(), false);
-    EXPECT_EQ(fx.run.panels().indexed, " Indexed: ");
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(stopPress, IndexPress::Stopped);
+        EXPECT_EQ(fx.entry(a).StatusCode, "08");
+        EXPECT_EQ(fx.entry(a).Status, "Completed");
+        int64_t items = std::stoll(fx.entry(a).Items);
+        EXPECT_GE(items, 5);
+        EXPECT_LT(items, 40 + 40 * 500);
+        EXPECT_EQ(static_cast<int64_t>(readLines(fx.file(a, ".dbt")).size()) - 1, items);
+        ASSERT_EQ(fx.run.visited().size(), 1u);
+        EXPECT_TRUE(fx.run.visited()[0].stopped);
+        // The second database is not touched.
+        EXPECT_EQ(fx.entry(b).StatusCode, "01");
+        EXPECT_EQ(fx.entry(b).TimeIndex, "-");
+        EXPECT_FALSE(exists(fx.file(b, ".dbt")));
+        fx.expectIdle();
+        EXPECT_EQ(fx.run.indicatorLit(), false);
+        EXPECT_EQ(fx.run.panels().indexed, " Indexed: ");
+    }
 }
 
 TEST(IndexRun, TimerAlternatesStatusAndRefreshesPanels) {

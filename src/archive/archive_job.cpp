@@ -24,6 +24,22 @@ void archiveProgress(const ArchiveSink& sink, int position) {
     if (sink.progress) sink.progress(position);
 }
 
+std::string fillCaption(std::string text, std::initializer_list<std::string> values) {
+    // One pass, so a value that itself holds "%2" stays as it is.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && n < values.size()) {
+            out += values.begin()[n];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string archiveCaption(const Captions& captions, std::string_view key) { return captions.get(key); }
 
 void removeScratchFolder(const std::string& folder) { clearScratchFolder(folder, ScratchClear::Everything); }

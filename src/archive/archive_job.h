@@ -2,6 +2,7 @@
 // folder, file moves and copies that never leave a half-written file, and the check of file stems.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ void archiveProgress(const ArchiveSink& sink, int position);
 
 // Text of a log caption in the current language.
 std::string archiveCaption(const Captions& captions, std::string_view key);
+// `text` with "%1" to "%9" replaced by `values` in order (a "%" followed by anything else stays).
+std::string fillCaption(std::string text, std::initializer_list<std::string> values);
 
 // Deletes every file under `folder` (read-only marks cleared first), then the folder itself.
 void removeScratchFolder(const std::string& folder);

@@ -65,7 +65,7 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
     fs::path scratch = fs::weakly_canonical(fs::path(tmp).parent_path(), ec);
     fs::path where = fs::weakly_canonical(fs::absolute(fs::path(targetFile), ec).parent_path(), ec);
     if (!scratch.empty() && (where == scratch || where.string().rfind(scratch.string() + "/", 0) == 0)) {
-        Status bad = Status::error("The archive cannot be written into the scratch folder " + tmp);
+        Status bad = Status::error(fillCaption(archiveCaption(state, caption::kExportIntoScratch), {tmp}));
         archiveLog(sink, bad.message);
         return bad;
     }
@@ -75,8 +75,8 @@ Status runExport(TolvikState& state, const std::vector<DatabaseEntry>& chosen, c
              {&e.Name, &e.Include, &e.Exclude, &e.Items, &e.SizeBytes, &e.TimeIndex, &e.LastUpdate, &e.Every,
               &e.TimeEvery, &e.StartDate, &e.StartTime, &e.RealName, &e.DiskId}) {
             if (v->find_first_of("\r\n") != std::string::npos) {
-                Status bad = Status::error("Database \"" + e.Name +
-                                           "\" holds a line break in a stored value; nothing exported");
+                Status bad =
+                    Status::error(fillCaption(archiveCaption(state, caption::kExportLineBreak), {e.Name}));
                 archiveLog(sink, bad.message);
                 return bad;
             }

@@ -73,12 +73,15 @@ std::vector<fs::path> filesIn(const std::string& folder, bool recursive) {
 }
 
 // The first of a row's item count, size and last update that does not read as a 64-bit integer, named
-// with its value ("size \"1.5\""), or the empty text.
-std::string countThatDoesNotRead(const DatabaseEntry& e) {
+// in the language in force with its value ("size \"1.5\""), or the empty text.
+std::string countThatDoesNotRead(const Captions& captions, const DatabaseEntry& e) {
     int64_t n = 0;
-    if (!parseInt64(e.Items, n)) return "item count \"" + e.Items + "\"";
-    if (!parseInt64(e.SizeBytes, n)) return "size \"" + e.SizeBytes + "\"";
-    if (!parseInt64(e.LastUpdate, n)) return "last update \"" + e.LastUpdate + "\"";
+    auto named = [&](std::string_view key, const std::string& value) {
+        return archiveCaption(captions, key) + " \"" + value + "\"";
+    };
+    if (!parseInt64(e.Items, n)) return named(caption::kImportItemCount, e.Items);
+    if (!parseInt64(e.SizeBytes, n)) return named(caption::kImportSize, e.SizeBytes);
+    if (!parseInt64(e.LastUpdate, n)) return named(caption::kImportLastUpdate, e.LastUpdate);
     return {};
 }
 
@@ -142,7 +145,7 @@ class ImportRun {
         if (firstFault_.ok) {
             log(caption(caption::kSuccessful));
         } else {
-            log("Import finished with errors; the lines above say which.");
+            log(caption(caption::kImportFinishedWithErrors));
         }
         log("");
         archiveProgress(sink_, 0);
@@ -152,6 +155,10 @@ class ImportRun {
   private:
     void log(const std::string& line) { archiveLog(sink_, line); }
     std::string caption(std::string_view key) const { return archiveCaption(state_, key); }
+    // A caption with its %1, %2, %3 filled in.
+    std::string caption(std::string_view key, std::initializer_list<std::string> values) const {
+        return fillCaption(caption(key), values);
+    }
     void fault(const Status& s) {
         log(s.message);
         if (firstFault_.ok) firstFault_ = s;
@@ -213,9 +220,8 @@ class ImportRun {
                                               static_cast<int64_t>(state_.indexList.size()) + 1);
             // The catalogue loader leaves out a block whose counts are not whole numbers: such a row
             // would be saved now and gone from the list at the next start.
-            if (std::string bad = countThatDoesNotRead(row.entry); !bad.empty()) {
-                fault(Status::error("Database \"" + row.entry.Name + "\" refused: its " + bad +
-                                    " is not a whole number"));
+            if (std::string bad = countThatDoesNotRead(state_, row.entry); !bad.empty()) {
+                fault(Status::error(caption(caption::kImportRefusedCount, {row.entry.Name, bad})));
                 continue;
             }
             // A file name already used by a database of the catalogue would make both rows share
@@ -223,8 +229,7 @@ class ImportRun {
             const std::string archiveName = row.entry.RealName;
             if (nameInUse(archiveName)) {
                 row.entry.RealName = makeRealName(state_, state_, random_);
-                log("Database \"" + row.entry.Name + "\": its file name " + archiveName +
-                    " is already in use here; it is stored as " + row.entry.RealName);
+                log(caption(caption::kImportRenamed, {row.entry.Name, archiveName, row.entry.RealName}));
             }
             fileTargets_[archiveName].push_back(row.entry.RealName);
             const int at = static_cast<int>(state_.indexList.size());
@@ -251,8 +256,7 @@ class ImportRun {
             const std::string target = state_.vPathDB + name;
             std::error_code ec;
             if (fs::exists(fs::symlink_status(target, ec))) {
-                log("Left out archive file \"" + name +
-                    "\": it belongs to no imported database and a file of that name is already here");
+                log(caption(caption::kImportLeftOutPresent, {name}));
                 return Status::success();
             }
             if (Status j = journal(name); !j) return j;
@@ -278,7 +282,7 @@ class ImportRun {
         const std::string name = file.filename().string();
         auto it = fileTargets_.find(file.stem().string());
         if (it == fileTargets_.end() || it->second.empty()) {
-            log("Left out archive file \"" + name + "\": it belongs to no imported database");
+            log(caption(caption::kImportLeftOutOrphan, {name}));
             return;
         }
         const std::string ext = file.extension().string();
@@ -288,7 +292,7 @@ class ImportRun {
             if (s)
                 s = i + 1 < names.size() ? copyFileReplacing(file.string(), state_.vPathDB + names[i] + ext)
                                          : moveFileReplacing(file.string(), state_.vPathDB + names[i] + ext);
-            if (!s) log(s.message + "; the database is imported without it");
+            if (!s) log(caption(caption::kImportWithoutSideFile, {s.message}));
         }
     }
 
@@ -346,8 +350,7 @@ class ImportRun {
                 for (auto line : splitTextLines(text)) names.emplace_back(line);
             int removed = removeUnowned(names);
             removeFolderTree(dead);
-            if (removed > 0)
-                log("Removed " + std::to_string(removed) + " files left by an import that did not finish");
+            if (removed > 0) log(caption(caption::kImportRemovedLeftovers, {std::to_string(removed)}));
         }
     }
 
@@ -459,8 +462,8 @@ class ImportRun {
         s = out.commit();
         if (!s) return s;
         if (longLines > 0)
-            log(fs::path(path).filename().string() + ": " + std::to_string(longLines) +
-                " lines longer than 64 KB left out as damaged");
+            log(caption(caption::kImportLongLines,
+                        {fs::path(path).filename().string(), std::to_string(longLines)}));
         return placeDatabaseFile(path);
     }
 
@@ -487,7 +490,7 @@ class ImportRun {
             // Only database files belong in the databases folder: an archive must not be able to
             // plant a semaphore, a catalogue or anything else there.
             if (!hasExtension(file, ".dbt") && !hasExtension(file, ".prt")) {
-                log("Left out archive file \"" + name + "\": not a database file");
+                log(caption(caption::kImportLeftOutNotDatabase, {name}));
                 continue;
             }
             Status s = placeDatabaseFile(file);

@@ -23,6 +23,7 @@
 #include "core/local_time.h"
 #include "core/volume_record.h"
 #include "dialogs/dialog_texts.h"
+#include "views/date_boxes.h"
 #include "views/notices.h"
 
 namespace tolvik {
@@ -61,7 +62,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     EditTimeEvery = new QLineEdit(this);
     ComboBoxTimeEvery = new QComboBox(this);
     LabelStart = new QLabel(this);
-    DateTimePickerStartDate = new QDateEdit(this);
+    DateTimePickerStartDate = new WholeDateEdit(this);
     DateTimePickerStartTime = new QTimeEdit(this);
     BitBtnCancel = new QPushButton(this);
     BitBtnOk = new QPushButton(this);

@@ -117,7 +117,6 @@ TSetupMain::TSetupMain(DialogHost& host, const QString& homePage, QWidget* paren
     PanelTranslateUTF8->setAlignment(Qt::AlignCenter);
     PanelTranslateUTF8->setMinimumHeight(60);
     BitBtnCheckVersion->setAutoDefault(false);
-    BitBtnCheckVersion->setVisible(!homePage_.isEmpty());
 
     auto* choices = new QGridLayout;
     choices->addWidget(LabelLanguage, 0, 0);
@@ -281,7 +280,11 @@ void TSetupMain::SpeedButtonDBPathClick() {
 
 void TSetupMain::BitBtnCheckVersionClick() {
     const std::string endpoint = versionEndpoint(utf8(homePage_));
-    if (endpoint.empty()) return;
+    if (endpoint.empty()) {  // a build without a home page: the check fails, saying why
+        showNotice(this, Notice{NoticeKind::Warning, QStringLiteral("Version"),
+                                QStringLiteral("Error: ") + captionText(s_, "vCap8500")});
+        return;
+    }
     // The request waits in an event loop: the dialog keeps painting but takes no clicks meanwhile.
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -22,7 +22,7 @@ namespace tolvik {
 class TSetupMain : public QDialog {
     Q_OBJECT
   public:
-    // `homePage` empty hides the version check button.
+    // With `homePage` empty the version check says that this build has no address for it.
     TSetupMain(DialogHost& host, const QString& homePage, QWidget* parent = nullptr);
     void retranslate();
 

@@ -22,8 +22,8 @@ class TAboutMain;
 
 class TolvikDialogs {
   public:
-    // The home page is the build's (TOLVIK_HOME_PAGE); empty, the default, hides the version check and
-    // the links. Tests name their own.
+    // The home page is the build's (TOLVIK_HOME_PAGE); empty, the default, hides the links and the
+    // version check says it has no address. Tests name their own.
     explicit TolvikDialogs(DialogHost& host);
     TolvikDialogs(DialogHost& host, QString homePage);
     ~TolvikDialogs();

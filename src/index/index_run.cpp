@@ -295,7 +295,9 @@ void IndexRun::recordOne(VisitedDatabase v) {
             int64_t finalLocal = unixToLocalSeconds(s_.vTimeIndexFinal / 1000);
             e.LastUpdateShown = formatLocalSecondsShown(finalLocal);
             e.LastUpdate = std::to_string(finalLocal);
-            setIndexRowStatus(s_, e, s_.vScheduled ? status::kScheduledCompleted : status::kCompleted);
+            // A scheduled run that was stopped is recorded as one started by hand is.
+            setIndexRowStatus(s_, e,
+                              s_.vScheduled && !v.stopped ? status::kScheduledCompleted : status::kCompleted);
             int64_t size =
                 fileSize(s_.vPathDB + v.realName + ".prt") + fileSize(s_.vPathDB + v.realName + ".dbt");
             e.SizeShown = FormatSize(size);

@@ -8,7 +8,7 @@
 namespace tolvik {
 
 // The home page address set at build time (TOLVIK_HOME_PAGE), without a trailing "/"; empty when the
-// build names none, in which case the window offers neither the version check nor the links.
+// build names none: the version check then fails with a reason and the links are hidden.
 std::string homePageAddress();
 
 // Home page address + "/versionf"; empty when the address is empty.

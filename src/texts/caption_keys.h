@@ -74,6 +74,21 @@ inline constexpr std::string_view kNotConnected = "vCap0770";
 inline constexpr std::string_view kIndexOnConnect = "vCap3035";
 // The question before a run started by hand empties a database whose folders hold nothing now.
 inline constexpr std::string_view kConfirmEmptyIndex = "vCap1057";
+// What went wrong in an import or an export, in the log ("%1", "%2", "%3": the values).
+inline constexpr std::string_view kImportFinishedWithErrors = "vCap8510";
+inline constexpr std::string_view kImportRefusedCount = "vCap8511";
+inline constexpr std::string_view kImportItemCount = "vCap8512";
+inline constexpr std::string_view kImportSize = "vCap8513";
+inline constexpr std::string_view kImportLastUpdate = "vCap8514";
+inline constexpr std::string_view kImportRenamed = "vCap8515";
+inline constexpr std::string_view kImportLeftOutPresent = "vCap8516";
+inline constexpr std::string_view kImportLeftOutOrphan = "vCap8517";
+inline constexpr std::string_view kImportLeftOutNotDatabase = "vCap8518";
+inline constexpr std::string_view kImportWithoutSideFile = "vCap8519";
+inline constexpr std::string_view kImportLongLines = "vCap8520";
+inline constexpr std::string_view kImportRemovedLeftovers = "vCap8521";
+inline constexpr std::string_view kExportIntoScratch = "vCap8522";
+inline constexpr std::string_view kExportLineBreak = "vCap8523";
 }  // namespace caption
 
 }  // namespace tolvik

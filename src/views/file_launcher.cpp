@@ -38,9 +38,12 @@ void openFileWithDesktop(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void showFolderWithDesktop(const QString& folder) {
-    if (!launchable(folder)) return;
-    if (recorder()) return recorder()(LaunchKind::ShowFolder, folder);
+bool showFolderWithDesktop(const QString& folder) {
+    if (!launchable(folder)) return true;  // nothing to show: no failure of the opener
+    if (recorder()) {
+        recorder()(LaunchKind::ShowFolder, folder);
+        return true;
+    }
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(folderOpener());
     process->setArguments({folder});
@@ -52,7 +55,9 @@ void showFolderWithDesktop(const QString& folder) {
     });
     process->start();
     // Deleting a running QProcess would kill the opener: a slow one is left to finish by itself.
-    if (process->waitForStarted()) process->waitForFinished(kShowFolderWaitMs);
+    if (!process->waitForStarted()) return false;
+    process->waitForFinished(kShowFolderWaitMs);
+    return true;
 }
 
 }  // namespace tolvik

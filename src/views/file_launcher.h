@@ -25,7 +25,8 @@ QString setFolderOpener(const QString& program);
 void openFileWithDesktop(const QString& path);
 
 // Shows a folder in the file manager through `xdg-open`, waiting until it returns (at most a few
-// seconds; a slower opener keeps running on its own). Failures are ignored; only absolute paths.
-void showFolderWithDesktop(const QString& folder);
+// seconds; a slower opener keeps running on its own). Only absolute paths. Returns false when the opener
+// could not be started (none installed); what it does after it started is its own affair.
+bool showFolderWithDesktop(const QString& folder);
 
 }  // namespace tolvik

@@ -1,6 +1,7 @@
 #include "views/help_tab.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -73,10 +74,36 @@ constexpr Row3 kSearchRows[] = {
     {{nullptr, "*.* <d:\\test>"}, {}, {"vHlp2130", nullptr}, false},
 };
 
-void putCell(QGridLayout* g, int row, int column, Cell c, bool heading, const Captions& captions) {
+// What the program does beyond the searches above: a page of its own.
+constexpr Row3 kMoreRows[] = {
+    {{"vCap8531", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8532", nullptr}, false},
+    {{"vCap8533", nullptr}, {}, {"vCap8534", nullptr}, true},
+    {{nullptr, "Ctrl+C"}, {}, {"vCap8535", nullptr}, false},
+    {{nullptr, "Ctrl+Shift+C"}, {}, {"vCap8536", nullptr}, false},
+    {{nullptr, "Ctrl+Return"}, {}, {"vCap8537", nullptr}, false},
+    {{nullptr, "Ctrl+S"}, {}, {"vCap8538", nullptr}, false},
+    {{"vCap0760", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8539", nullptr}, false},
+    {{"vCap8540", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8541", nullptr}, false},
+    {{"vCap8542", nullptr}, {}, {nullptr, ""}, true},
+    {{nullptr, ""}, {}, {"vCap8543", nullptr}, false},
+    {{nullptr, "tolvik-cli new --title Photos --include ~/Pictures"}, {}, {"vCap8544", nullptr}, false},
+    {{nullptr, "tolvik-cli index Photos"}, {}, {"vCap8545", nullptr}, false},
+    {{nullptr, "tolvik-cli search \"*.jpg <Canon>\""}, {}, {"vCap8546", nullptr}, false},
+    {{nullptr, "tolvik-cli watch"}, {}, {"vCap8547", nullptr}, false},
+    {{nullptr, "tolvik-cli help"}, {}, {"vCap8548", nullptr}, false},
+};
+
+void putCell(QGridLayout* g, int row, int column, Cell c, bool heading, const Captions& captions,
+             bool wrap = false) {
     auto* l =
         new QLabel(c.key ? captionText(captions, c.key) : QString::fromUtf8(c.fixed), g->parentWidget());
     l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wrap);
+    // Examples (queries, file names, commands) are the same in every language.
+    if (!c.key) l->setProperty("fixedExample", true);
     l->setContentsMargins(8, 3, 8, 3);
     l->setAutoFillBackground(true);
     QPalette p = l->palette();
@@ -101,13 +128,18 @@ HelpTab::HelpTab(QWidget* parent) : QWidget(parent) {
     pages_->setObjectName(QStringLiteral("PageControlHelp"));
     auto* operatorSheet = new QWidget;
     auto* searchSheet = new QWidget;
+    auto* moreSheet = new QWidget;
     operatorSheet->setObjectName(QStringLiteral("TabSheetOperator"));
     searchSheet->setObjectName(QStringLiteral("TabSheetSearch"));
+    moreSheet->setObjectName(QStringLiteral("TabSheetMore"));
     pages_->addTab(operatorSheet, QString());
     pages_->addTab(searchSheet, QString());
+    pages_->addTab(moreSheet, QString());
     operator_ = scrollingPage(operatorSheet);
     search_ = scrollingPage(searchSheet);
+    more_ = scrollingPage(moreSheet);
     tab->addWidget(pages_, 1);
+    pages_->installEventFilter(this);
     unicode_ = new QLabel(this);
     unicode_->setObjectName(QStringLiteral("PanelTextUnicode"));
     unicode_->setWordWrap(true);
@@ -116,15 +148,29 @@ HelpTab::HelpTab(QWidget* parent) : QWidget(parent) {
     tab->addWidget(unicode_);
 }
 
+bool HelpTab::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Tab belongs to the window's tabs: the pages pass it on instead of turning themselves.
+    if (watched == pages_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            key->ignore();  // on to the parents, the window's tabs among them
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HelpTab::setCaptions(const Captions& captions) {
     pages_->setTabText(0, captionText(captions, "vCap5000"));
     pages_->setTabText(1, captionText(captions, "vHlp2000"));
+    pages_->setTabText(2, captionText(captions, "vCap8530"));
     unicode_->setText(captionText(captions, "vCap2000"));
     refillPages(captions);
 }
 
 void HelpTab::refillPages(const Captions& captions) {
-    for (QGridLayout* g : {operator_, search_}) {
+    for (QGridLayout* g : {operator_, search_, more_}) {
         while (QLayoutItem* item = g->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -147,6 +193,14 @@ void HelpTab::refillPages(const Captions& captions) {
     }
     search_->setRowStretch(r, 1);
     search_->setColumnStretch(1, 1);
+    r = 0;
+    for (const Row3& row : kMoreRows) {
+        putCell(more_, r, 0, row.left, row.heading, captions);
+        putCell(more_, r, 1, row.right, row.heading, captions, true);  // long lines wrap in a small window
+        ++r;
+    }
+    more_->setRowStretch(r, 1);
+    more_->setColumnStretch(1, 1);
 }
 
 }  // namespace tolvik

@@ -34,13 +34,18 @@ std::string containingFolder(std::string path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void openContainingFolders(const std::vector<std::string>& paths) {
+// False when the folder opener could not be started for one of them.
+bool openContainingFolders(const std::vector<std::string>& paths) {
     std::set<std::string> done;
+    bool started = true;
     for (const std::string& p : paths) {
         const std::string folder = containingFolder(p);
         if (!folder.empty() && done.insert(folder).second)
-            showFolderWithDesktop(QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size())));
+            started = showFolderWithDesktop(
+                          QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()))) &&
+                      started;
     }
+    return started;
 }
 
 template <typename Part>
@@ -114,11 +119,12 @@ QMimeData* resultRowsMimeData(const ResultTable& table, const std::vector<int>& 
 
 QString setFileManagerBus(const QString& connectionName) { return std::exchange(busName(), connectionName); }
 
-void showInFileManager(const std::vector<std::string>& paths, QObject* context) {
+void showInFileManager(const std::vector<std::string>& paths, QObject* context,
+                       std::function<void()> failed) {
     if (paths.empty()) return;
     QDBusConnection bus = busName().isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(busName());
     if (!bus.isConnected()) {
-        openContainingFolders(paths);
+        if (!openContainingFolders(paths) && failed) failed();
         return;
     }
     QStringList uris;
@@ -129,8 +135,9 @@ void showInFileManager(const std::vector<std::string>& paths, QObject* context) 
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kShowItemsTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [paths](QDBusPendingCallWatcher* w) {
-                         if (w->isError()) openContainingFolders(paths);  // nobody answered
+                     [paths, failed](QDBusPendingCallWatcher* w) {
+                         // Nobody answered: the folder opener, and when that is missing too, `failed`.
+                         if (w->isError() && !openContainingFolders(paths) && failed) failed();
                          w->deleteLater();
                      });
 }

@@ -3,6 +3,7 @@
 // (D-Bus, else xdg-open of the folder), and the export of every row to a file.
 #pragma once
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ QMimeData* resultRowsMimeData(const ResultTable& table, const std::vector<int>& 
 // Asks the file manager to show and select `paths` (org.freedesktop.FileManager1.ShowItems, answered
 // within a few seconds); when no file manager answers, or no session bus is there, the folder of each
 // path is opened with the folder opener instead (xdg-open, an argument vector, never a shell). Returns at
-// once: the answer is awaited by `context`'s event loop.
-void showInFileManager(const std::vector<std::string>& paths, QObject* context);
+// once: the answer is awaited by `context`'s event loop. `failed` is called when neither the file manager
+// nor the folder opener could show them.
+void showInFileManager(const std::vector<std::string>& paths, QObject* context,
+                       std::function<void()> failed = {});
 
 // The bus connection Show in Folder calls: "" is the session bus, else a connection opened under that
 // name with QDBusConnection::connectToBus (tests). Returns the previous name.

@@ -131,8 +131,9 @@ void ResultsModel::beginFill() {
 
 void ResultsModel::endFill(const SearchSummary& summary) {
     beginResetModel();
-    table_->finished(summary);  // sorts by the extension key; the sort mark stays where it is
+    table_->finished(summary);  // sorts by the extension key: the sort mark goes there too
     filling_ = false;
+    markExtensionOrder();
     endResetModel();
 }
 
@@ -144,7 +145,13 @@ void ResultsModel::takeRows(std::unique_ptr<ResultTable> table) {
     beginResetModel();
     table_ = std::move(table);
     filling_ = false;
+    markExtensionOrder();  // a search's rows come sorted by the extension key
     endResetModel();
+}
+
+void ResultsModel::markExtensionOrder() {
+    sortColumn_ = static_cast<int>(Column::Extension);
+    sortOrder_ = Qt::AscendingOrder;
 }
 
 void ResultsModel::clear() {

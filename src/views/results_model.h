@@ -120,6 +120,8 @@ class ResultsModel : public FileTableModel {
     bool filling_ = false;
     bool showIcons_ = true;
     const ConnectionMarks* marks_ = nullptr;
+    // The sort mark after a search's rows arrive: Extension, ascending, the order they come in.
+    void markExtensionOrder();
     int sortColumn_ = static_cast<int>(Column::Name);
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -13,9 +13,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 
+#include "core/format.h"
 #include "store/state.h"
 #include "views/file_launcher.h"
 #include "views/grid_lines.h"
@@ -99,6 +101,9 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     h->setStretchLastSection(false);
     h->setSortIndicatorShown(true);
     h->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+    // A new search's rows come in the extension order whatever the list was sorted by: the mark follows.
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            [this] { header()->setSortIndicator(model_->sortColumn(), model_->sortOrder()); });
     for (int c = 0; c < kColumnCount; ++c) {
         if (c >= kFirstHidden)
             setColumnHidden(c, true);
@@ -306,14 +311,24 @@ void putOnClipboard(const std::string& text) {
 }
 }  // namespace
 
+// "%1 paths copied" and its kin: the one-row caption for one, else the other, with the count formatted.
+QString ResultsView::countText(const char* one, const char* many, size_t n) const {
+    return caption(state_, n == 1 ? one : many)
+        .replace(QStringLiteral("%1"), QString::fromStdString(FormatCount(static_cast<int64_t>(n))));
+}
+
 void ResultsView::MenuItemCopyPathClick() {
     const std::vector<int> rows = selectedRows();
-    if (!rows.empty()) putOnClipboard(resultPathsText(model_->table(), rows));
+    if (rows.empty()) return;
+    putOnClipboard(resultPathsText(model_->table(), rows));
+    Q_EMIT told(countText("vCap8502", "vCap8503", rows.size()));
 }
 
 void ResultsView::MenuItemCopyNameClick() {
     const std::vector<int> rows = selectedRows();
-    if (!rows.empty()) putOnClipboard(resultNamesText(model_->table(), rows));
+    if (rows.empty()) return;
+    putOnClipboard(resultNamesText(model_->table(), rows));
+    Q_EMIT told(countText("vCap8504", "vCap8505", rows.size()));
 }
 
 void ResultsView::MenuItemShowInFolderClick() {
@@ -330,7 +345,12 @@ void ResultsView::MenuItemShowInFolderClick() {
                         caption(state_, "vCap0750") + QLatin1Char('\n') + QString::fromStdString(path)});
         }
     }
-    showInFileManager(present, this);
+    QPointer<ResultsView> self(this);
+    showInFileManager(present, this, [self] {
+        if (self)
+            showNotice(self, {NoticeKind::Warning, self->MenuItemShowInFolder->text(),
+                              caption(self->state_, "vCap8508")});
+    });
 }
 
 void ResultsView::MenuItemExportClick() {
@@ -348,10 +368,14 @@ Status ResultsView::exportTo(const QString& path, ExportFormat format) {
     const QByteArray bytes = QFile::encodeName(path);  // the file system's bytes for the dialog's name
     Status s = exportResults(model_->table(), format,
                              std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!s)
+    if (!s) {
         showNotice(this,
                    {NoticeKind::Warning, MenuItemExport->text().remove(QChar(0x2026)).trimmed(),
                     caption(state_, "vCap0740") + QLatin1Char('\n') + QString::fromStdString(s.message)});
+        return s;
+    }
+    Q_EMIT told(countText("vCap8506", "vCap8507", static_cast<size_t>(model_->rowCount()))
+                    .replace(QStringLiteral("%2"), QDir::toNativeSeparators(path)));
     return s;
 }
 

@@ -78,11 +78,16 @@ class ResultsView : public QTreeView {
     // Most selected rows the menu opens at once.
     static constexpr int kOpenLimit = 10;
 
+  Q_SIGNALS:
+    // What Copy Path, Copy Name or Export did, for the status row to show a moment.
+    void told(const QString& text);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    QString countText(const char* one, const char* many, size_t n) const;
     std::vector<int> selectedRows() const;
     // False (after the open-many notice) when more rows than the limit are selected.
     bool selectionWithinLimit(std::vector<int>& rows);

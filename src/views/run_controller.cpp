@@ -201,6 +201,9 @@ void RunController::scheduledTimerTick() {
     // Databases whose disk was connected go first, the due ones with them in one run.
     std::optional<IndexPress> press = scheduledFirst_ ? scheduledFirst_(nowLocalSeconds()) : std::nullopt;
     if (!press) press = run_.scheduledTick(nowLocalSeconds());
+    // Another program's run holds the semaphore file: a tick nobody asked for shows no notice; the due
+    // databases keep their mark and the next tick tries again.
+    if (press == IndexPress::StopIndexNotice || press == IndexPress::StopSearchNotice) return;
     if (press) Q_EMIT scheduledPress(*press);
 }
 

@@ -13,6 +13,7 @@
 
 #include "search/presets.h"
 #include "search/search_run.h"
+#include "views/date_boxes.h"
 #include "views/hover_help.h"
 #include "views/panel_helpers.h"
 #include "views/roll_out_panel.h"
@@ -45,8 +46,8 @@ void SearchFilters::buildDateSize() {
     grid->setContentsMargins(6, 2, 6, 6);
     grid->setHorizontalSpacing(6);
     checkDate_ = named(new QCheckBox(body), "CheckDate");
-    from_ = named(new QDateEdit(QDate::currentDate(), body), "DateTimePicker01");
-    to_ = named(new QDateEdit(QDate::currentDate(), body), "DateTimePicker02");
+    from_ = named(new WholeDateEdit(QDate::currentDate(), body), "DateTimePicker01");
+    to_ = named(new WholeDateEdit(QDate::currentDate(), body), "DateTimePicker02");
     for (QDateEdit* d : {from_, to_}) {
         d->setCalendarPopup(true);
         d->setEnabled(false);

@@ -20,6 +20,7 @@
 #include "views/hover_help.h"
 #include "views/panel_helpers.h"
 #include "views/panel_layout.h"
+#include "views/prompt_text.h"
 #include "views/results_pane.h"
 #include "views/results_view.h"
 #include "views/search_filters.h"
@@ -69,10 +70,13 @@ void SearchPanel::buildQueryRow() {
     mode_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(query_, 1);
     row->addWidget(mode_, 0);
-    connect(query_->lineEdit(), &QLineEdit::returnPressed, this, &SearchPanel::searchPressed);
-    // The line edit ignores the Enter it acted on, and the combo box hands it back to the line edit,
-    // which would press Search a second time (and stop the run it just started): the box drops it.
+    // Enter presses Search once, whichever of the two gets the key: the window system delivers it to the
+    // combo box (the focus widget, which hands it on to its line edit), a direct send to the line edit.
+    // Taken here, it never reaches returnPressed, whose ignored key the box would pass back to the line
+    // edit for a second press (stopping the run just started).
     query_->installEventFilter(this);
+    query_->lineEdit()->installEventFilter(this);
+    new PromptText(query_->lineEdit(), [this] { return captionText(state_.captions, "vCap0060"); });
 }
 
 QWidget* SearchPanel::buildSide(DatabaseListModel* selection) {
@@ -110,6 +114,9 @@ QWidget* SearchPanel::buildSide(DatabaseListModel* selection) {
 
     filters_ = new SearchFilters(panel);
     side->addWidget(filters_);
+    if (auto* content = filters_->findChild<QComboBox*>(QStringLiteral("ComboTypeYourContent"));
+        content && content->lineEdit())
+        new PromptText(content->lineEdit(), [this] { return captionText(state_.captions, "vCap0310"); });
     connect(filters_, &SearchFilters::searchPressed, this, &SearchPanel::searchPressed);
 
     listTitle_ = named(new QLabel(panel), "PanelWinMacLinux");
@@ -232,9 +239,13 @@ void SearchPanel::layoutSelectButtons() {
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == selectButtons_ && event->type() == QEvent::Resize) {
         layoutSelectButtons();
-    } else if (watched == query_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // its line edit pressed Search
+    } else if ((watched == query_ || watched == query_->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Q_EMIT searchPressed();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -28,6 +28,13 @@ StatusRow::StatusRow(QWidget* parent) : QWidget(parent) {
     help_->setMinimumWidth(1);
     help_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(help_, 1);
+    sayTimer_ = new QTimer(this);
+    sayTimer_->setObjectName(QStringLiteral("TimerSay"));
+    sayTimer_->setSingleShot(true);
+    sayTimer_->setInterval(kSayMs);
+    connect(sayTimer_, &QTimer::timeout, this, [this] {
+        if (help_->text() == said_) help_->setText(before_);
+    });
     auto* searchFrame = new QFrame(this);
     auto* indexFrame = new QFrame(this);
     searchFrame->setObjectName(QStringLiteral("Panel38"));
@@ -47,6 +54,13 @@ StatusRow::StatusRow(QWidget* parent) : QWidget(parent) {
     }
     searchFrame_ = searchFrame;
     indexFrame_ = indexFrame;
+}
+
+void StatusRow::say(const QString& text) {
+    if (!sayTimer_->isActive() || help_->text() != said_) before_ = help_->text();
+    said_ = text;
+    help_->setText(text);
+    sayTimer_->start();
 }
 
 void StatusRow::setSearchLit(bool on) { search_->setLit(on); }

@@ -2,6 +2,7 @@
 // labels under the lists, placed on the spans of views/panel_layout.h and widened for longer captions.
 #pragma once
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -41,12 +42,18 @@ class StatusRow : public QWidget {
     explicit StatusRow(QWidget* parent = nullptr);
 
     QLabel* helpLine() const { return help_; }
+    // Shows `text` in the help line for a moment; then the line gets back what it showed before, unless
+    // something else was written there meanwhile.
+    void say(const QString& text);
+    static constexpr int kSayMs = 5000;
     void setSearchLit(bool on);
     void setIndexLit(bool on);
     void registerHoverHelp(HoverHelp& h);
 
   private:
     QLabel* help_ = nullptr;
+    QTimer* sayTimer_ = nullptr;
+    QString said_, before_;
     QWidget* searchFrame_ = nullptr;
     QWidget* indexFrame_ = nullptr;
     IndicatorShape* search_ = nullptr;

@@ -24,6 +24,7 @@
 #include "texts/language.h"
 #include "views/database_list_models.h"
 #include "views/database_list_view.h"
+#include "views/first_start_hint.h"
 #include "views/help_tab.h"
 #include "views/hover_help.h"
 #include "views/index_panel.h"
@@ -89,6 +90,17 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     connect(typeahead_, &TypeaheadController::unreadableChanged, searchPanel_->results(),
             &ResultsPane::setUnreadable);
     attachConnectionMarks();  // disks that come and go, and Find Copies (views/window_disks.cpp)
+    // With no database yet, both lists say where to begin; the first database takes the line away.
+    auto noDatabase = [this] { return state_.indexList.empty(); };
+    indexHint_ = new FirstStartHint(indexPanel_->list(), noDatabase, "LabelFirstStartIndex");
+    resultsHint_ = new FirstStartHint(resultsView(), noDatabase, "LabelFirstStartSearch");
+    auto refreshHints = [this] {
+        indexHint_->refresh();
+        resultsHint_->refresh();
+    };
+    connect(indexModel_, &QAbstractItemModel::modelReset, this, refreshHints);
+    connect(indexModel_, &QAbstractItemModel::rowsInserted, this, refreshHints);
+    connect(indexModel_, &QAbstractItemModel::rowsRemoved, this, refreshHints);
 
     hoverHelp_ = new HoverHelp(state_.captions, statusRow_->helpLine(), this);
     registerHoverHelp();
@@ -120,8 +132,10 @@ QWidget* TTolvikMain::buildTabs(QWidget* parent) {
     for (QToolButton* b : {setup_, about_}) {
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
+        // A link with the keyboard focus shows a frame; the transparent one keeps the place without it.
         b->setStyleSheet(QStringLiteral(
-            "QToolButton { color: palette(link); text-decoration: underline; border: none; }"));
+            "QToolButton { color: palette(link); text-decoration: underline; border: 1px solid transparent; }"
+            "QToolButton:focus { border: 1px dotted palette(highlight); }"));
         linksLayout->addWidget(b);
     }
     tabs_->setCornerWidget(links, Qt::TopRightCorner);
@@ -184,6 +198,7 @@ void TTolvikMain::connectRuns() {
     connect(indexPanel_, &IndexPanel::sortRefused, this, &TTolvikMain::showStopIndexNotice);
     connect(indexPanel_, &IndexPanel::statisticsPressed, this, &TTolvikMain::openStatistics);
     connect(searchPanel_, &SearchPanel::searchPressed, this, &TTolvikMain::pressSearch);
+    connect(resultsView(), &ResultsView::told, statusRow_, &StatusRow::say);
 }
 
 void TTolvikMain::registerHoverHelp() {
@@ -214,6 +229,10 @@ void TTolvikMain::pushCaptions() {
     searchPanel_->setCaptions(c, state_.vHiloSearchStart);
     indexPanel_->setCaptions(c, state_.vHiloIndexStart);
     helpTab_->setCaptions(c);
+    if (indexHint_) {
+        indexHint_->setText(captionText(c, "vCap8501"));
+        resultsHint_->setText(captionText(c, "vCap8501"));
+    }
     statusRow_->helpLine()->setText(captionText(c, "vCap0900"));
     hoverHelp_->updateDescriptions();
 }
@@ -477,6 +496,10 @@ void TTolvikMain::pressSearch() {
     }
     if (indexRunActive(state_)) {  // a stale semaphore file (its run died) is removed
         showStopIndexNotice();
+        return;
+    }
+    if (state_.indexList.empty()) {  // a first start: nothing to search yet, and where to begin
+        showWarning(captionText(state_.captions, "vCap8501"));
         return;
     }
     const bool anyTicked = std::any_of(state_.searchList.begin(), state_.searchList.end(),

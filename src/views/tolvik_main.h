@@ -24,6 +24,7 @@ namespace tolvik {
 
 class ConnectionMarks;
 class DatabaseListModel;
+class FirstStartHint;
 class HelpTab;
 class HoverHelp;
 class IndexPanel;
@@ -139,6 +140,8 @@ class TTolvikMain : public QMainWindow {
     bool closed_ = false;
     bool closePending_ = false;                 // a close waits for the runs' end
     TypeaheadController* typeahead_ = nullptr;  // search as you type
+    FirstStartHint* indexHint_ = nullptr;       // over the index list while no database exists
+    FirstStartHint* resultsHint_ = nullptr;     // over the results list, the same
     ConnectionMarks* connectionMarks_ = nullptr;
     std::set<std::string> connectQueue_;
     QTimer* connectRetry_ = nullptr;
