@@ -2,10 +2,13 @@
 // one gets, and a stop.
 #include "members/member_listing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "index/walk_database.h"
+#include "store/state.h"
 #include "support/member_fixtures.h"
 #include "support/test_support.h"
 
@@ -102,4 +105,72 @@ TEST(MemberListing, StopFailsTheRun) {
     MemberListingCounts counts;
     EXPECT_FALSE(run(request, dir / "db.dbm", counts, stop.get_token()));
     EXPECT_FALSE(exists(dir / "db.dbm"));
+}
+
+namespace {
+
+// One index walk of database "db" over `tree` listing archives.
+ArchiveReport walkOnce(const TempDir& db, const std::string& tree, WalkOptions options = {},
+                       bool stoppedKeepsOldFiles = true) {
+    TolvikState s(db.path(), false);
+    s.vHiloIndexStart = true;
+    WalkRequest request;
+    request.folder = db.path();
+    request.realName = "db";
+    request.includeFolders = {tree};
+    request.stoppedKeepsOldFiles = stoppedKeepsOldFiles;
+    request.walk = std::move(options);
+    request.archives = true;
+    WalkReport report;
+    EXPECT_TRUE(walkDatabase(s, s, request, report));
+    return report.archives;
+}
+
+// True while the side file's temporary exists: the listing is under way.
+bool listingUnderWay(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    bool found = false;
+    while (dirent* e = d ? ::readdir(d) : nullptr)
+        found = found || std::string(e->d_name).rfind("db.dbm.", 0) == 0;
+    if (d) ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+TEST(MemberListing, IndexWalkWritesTheSideFileAndAStoppedOneKeepsIt) {
+    TempDir tree, db;
+    writeArchive(tree / "a.zip", kZip, {{"x.txt", "x"}});
+    writeArchive(tree / "b.tar.gz", kTarGz, {{"y.txt", "y"}});
+    writeFile(tree / "c.zip", "text");
+    ArchiveReport first = walkOnce(db, tree.path());
+    EXPECT_TRUE(first.taken);
+    EXPECT_EQ(first.listed, 2);
+    EXPECT_EQ(first.members, 2);
+    const std::string side = readFile(db / "db.dbm");
+
+    writeArchive(tree / "d.zip", kZip, {{"z.txt", "z"}});
+    for (bool keepOldFiles : {true, false}) {
+        SCOPED_TRACE(keepOldFiles ? "the walk's files kept" : "the walked part replaces the files");
+        WalkOptions options;
+        const std::string folder = db.path();
+        options.stopRequested = [folder] { return listingUnderWay(folder); };
+        const ArchiveReport stopped = walkOnce(db, tree.path(), options, keepOldFiles);
+        EXPECT_FALSE(stopped.taken);
+        EXPECT_EQ(readFile(db / "db.dbm"), side);
+        EXPECT_FALSE(listingUnderWay(folder)) << "no temporary is left behind";
+    }
+    // A whole run lists the new archive and reads the unchanged ones no more.
+    ArchiveReport again = walkOnce(db, tree.path());
+    EXPECT_EQ(again.listed, 3);
+    EXPECT_EQ(again.reused, 2);
+    // Without listing, the side file goes.
+    TolvikState s(db.path(), false);
+    WalkRequest plain;
+    plain.folder = db.path();
+    plain.realName = "db";
+    plain.includeFolders = {tree.path()};
+    WalkReport report;
+    ASSERT_TRUE(walkDatabase(s, s, plain, report));
+    EXPECT_FALSE(exists(db / "db.dbm"));
 }

@@ -15,10 +15,53 @@
 #include "index/fingerprints.h"
 #include "index/walk_listing.h"
 #include "index/walker.h"
+#include "members/member_listing.h"
 
 namespace tolvik {
 
 namespace {
+
+// Runs fn(token) with a token that is stopped as soon as the walk's stop check (a function) says so; the
+// watcher wakes at once when fn returns, so the run never waits for its next look.
+template <typename Fn>
+Status withWalkStop(RunFlags& flags, const WalkOptions& options, std::stop_source& source, Fn&& fn) {
+    Status st;
+    {
+        std::jthread watcher([&](std::stop_token done) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (!done.stop_requested()) {
+                if (walkStopRequested(flags, options)) {
+                    source.request_stop();
+                    return;
+                }
+                wake.wait_for(lock, done, std::chrono::milliseconds(20), [] { return false; });
+            }
+        });
+        st = fn(source.get_token());
+    }
+    // A stop the watcher had not passed on yet still stops the run.
+    if (st && walkStopRequested(flags, options)) {
+        source.request_stop();
+        st = Status::error("Stopped");
+    }
+    return st;
+}
+
+// The archives among the new catalogue's file entries: the candidates of the listing.
+Status archiveCandidates(const CatalogueFiles& now, std::vector<ArchiveCandidate>& out) {
+    return forEachCatalogueEntry(now, [&out](const EntryView& e) {
+        if (e.kind != 'a' || !hasArchiveExtension(e.name)) return;
+        ArchiveCandidate c;
+        c.path.reserve(e.folder.size() + e.name.size());
+        c.path.append(e.folder).append(e.name);
+        c.itemLine = e.line;
+        c.size = e.size;
+        c.time = e.time;
+        out.push_back(std::move(c));
+    });
+}
 
 Status targetIsReplaceable(const std::string& path) {
     struct stat st;
@@ -32,8 +75,8 @@ Status targetIsReplaceable(const std::string& path) {
 Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft,
-                          ReplaceGuard* guard, const HistoryOptions& history,
-                          FingerprintReport* fingerprints) {
+                          ReplaceGuard* guard, const HistoryOptions& history, FingerprintReport* fingerprints,
+                          const ListBounds* archiveBounds, ArchiveReport* archives) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
     flags.vCloseFiles = false;
@@ -167,6 +210,48 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
             fingerprints->problem = fp.message;
         }
     }
+    // The members of the archives met, listed from the new pair before it replaces the old one; archives
+    // unchanged since the previous side file keep their listing. A stop meanwhile makes this a stopped walk,
+    // and the previous side file stays.
+    MemberFileWriter memberOut;
+    bool membersTaken = false;
+    if (a && b && archiveBounds && archives && !stopped && !walkStopRequested(flags, options)) {
+        const CatalogueFiles now{s.vFInfoFiles.temporaryPath(), s.vFInfoPath.temporaryPath()};
+        MemberListingRequest request;
+        request.previous = memberFilePath(folder, realName);
+        request.bounds = *archiveBounds;
+        MemberListingCounts counts;
+        std::stop_source listStop;
+        Status ml = archiveCandidates(now, request.candidates);
+        if (ml) ml = memberOut.open(request.previous);
+        if (ml)
+            ml = withWalkStop(flags, options, listStop, [&](std::stop_token token) {
+                return listDatabaseArchives(request, memberOut, counts, nullptr, token);
+            });
+        if (ml) ml = memberOut.finish();
+        archives->listed = counts.listed;
+        archives->partly = counts.partly;
+        archives->unreadable = counts.unreadable;
+        archives->reused = counts.reused;
+        archives->members = counts.members;
+        if (ml) {
+            membersTaken = true;
+        } else {
+            memberOut.abort();
+            if (listStop.stop_requested()) {
+                stopped = true;
+                if (stoppedKeepsOldFiles) {
+                    s.vFInfoFiles.abort();
+                    s.vFInfoPath.abort();
+                    flags.vCloseFiles = true;
+                    if (kept) *kept = true;
+                    return Status::success();
+                }
+            } else {
+                archives->problem = ml.message;
+            }
+        }
+    }
     PendingRecord pending;
     bool prepared = false;
     if (record && !stopped) {  // a stop during the fingerprints' reading records nothing either
@@ -181,6 +266,17 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
             s.vFInfoPath.abort();
         if (a && b && prepared) appendPendingRecord(folder, realName, pending, history);
         if (a && b && !fingerprints) ::unlink(fingerprintPath(folder, realName).c_str());  // switched off
+        if (a && b && !archives) ::unlink(memberFilePath(folder, realName).c_str());
+        if (membersTaken) {
+            // After the pair, as every side file: a crash between the two leaves the previous listing, which
+            // names its archives by path and so never describes an entry it does not know.
+            Status w = a && b ? memberOut.publish() : Status::error("the database files were not replaced");
+            if (!w) memberOut.abort();
+            if (w)
+                archives->taken = true;
+            else if (a && b)
+                archives->problem = w.message;
+        }
         if (a && b && fpTaken) {
             // Written after the pair is in place and tied to its item file: a side file of another state
             // of the pair is never taken for this one.
@@ -241,7 +337,8 @@ Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, 
     Status st =
         writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
                            request.stoppedKeepsOldFiles, &report.kept, request.walk, &report.diskLeft, &guard,
-                           request.history, request.fingerprints ? &report.fingerprints : nullptr);
+                           request.history, request.fingerprints ? &report.fingerprints : nullptr,
+                           &request.archiveBounds, request.archives ? &report.archives : nullptr);
     s.vPathExclDB.clear();
     report.emptyRefused = guard.emptyRefused;
     if (!guard.notConnected.empty()) report.notConnected = guard.notConnected;

@@ -17,6 +17,7 @@
 #include "core/regular_file.h"
 #include "core/run_guards.h"
 #include "index/database_files.h"
+#include "members/member_file.h"
 #include "search/chunk_reader.h"
 #include "search/content_filter.h"
 #include "search/decimal_field.h"
@@ -104,7 +105,61 @@ class Runner {
         return pathsFailed_ ? ReadEnd::Failed : end;
     }
 
+    // The members of the database's listed archives (its side file, when it has one), tested as its entries
+    // are: each becomes a row whose folder is the archive's path, "/" and the member's folder.
+    ReadEnd readMembers(size_t row, const std::string& realName, const std::string& title) {
+        MemberFile file;
+        if (!file.open(memberFilePath(state_.vPathDB, realName))) return ReadEnd::Done;  // lists none
+        row_ = row;
+        realName_ = &realName;
+        title_ = title;
+        summary_.skippedLines += file.damagedBlocks();
+        for (const ArchiveView& a : file.archives()) {
+            if (ReadEnd g = gate(); g != ReadEnd::Done) return g;
+            a.forEachMember([&](const MemberView& m) { member(a, m); });
+            pollStop();
+        }
+        return ReadEnd::Done;
+    }
+
   private:
+    void member(const ArchiveView& a, const MemberView& m) {
+        std::string_view memberFolder, name;
+        splitMemberPath(m.path, memberFolder, name);
+        if (name.empty()) return;
+        const int alt =
+            endsWithOnly_ ? (query_.endsWithRequiredLiteral(name) ? 1 : 0) : query_.acceptName(name);
+        if (alt == 0) return;
+        if (opt_.dateFilter) {
+            const int64_t day = dayOfLocalSeconds(m.time);
+            if (day < fromDay_ || day > toDay_) return;
+        }
+        if (opt_.sizeFilter && (m.size < minSize_ || m.size > maxSize_)) return;
+        if (content_) return;  // a member's contents are never read
+        memberFolder_.assign(a.path).append("/").append(memberFolder);
+        if (query_.hasPathWords && !query_.pathWordsMatch(alt, memberFolder_)) return;
+        char sizeText[24], timeText[24];
+        const auto sizeEnd = std::to_chars(sizeText, sizeText + sizeof sizeText, m.size).ptr;
+        const auto timeEnd = std::to_chars(timeText, timeText + sizeof timeText, m.time).ptr;
+        FoundItem f;
+        f.name = name;
+        f.folder = memberFolder_;
+        f.kind = m.kind;
+        f.rawSize = std::string_view(sizeText, static_cast<size_t>(sizeEnd - sizeText));
+        f.rawTime = std::string_view(timeText, static_cast<size_t>(timeEnd - timeText));
+        f.plainSize = 1;
+        f.plainTime = 1;
+        f.size = m.size;
+        f.time = m.time;
+        f.row = row_;
+        f.database = title_;
+        f.realName = *realName_;
+        f.inArchive = true;
+        sink_.add(f);
+        ++summary_.found;
+        if ((++acceptedCount_ & 255) == 0) pollStop();
+    }
+
     // Reads the item file in chunks and scans the whole lines of each where the read has just put them;
     // the unfinished line at a chunk's end is copied in front of the next chunk. Memory stays bounded
     // whatever the file holds: a line of a chunk's length or more is a damaged line, skipped and counted
@@ -343,6 +398,7 @@ class Runner {
     bool pathsFailed_ = false;
     ChunkReader reader_;
     std::string contentPath_;
+    std::string memberFolder_;
     bool headerSkipped_ = false;
     size_t row_ = 0;
     const std::string* realName_ = nullptr;
@@ -431,6 +487,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
         ReadEnd end =
             runner.readDatabase(i, realName, title, ahead.take(k, state.vPathDB + realName + ".dbt"));
         ahead.done(k);
+        if (end == ReadEnd::Done && options.archives) end = runner.readMembers(i, realName, title);
         if (end != ReadEnd::Failed) ++summary.databases;
         if (i >= state.searchList.size()) break;  // the list changed under the run
         if (end == ReadEnd::Stopped) {

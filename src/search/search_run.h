@@ -30,6 +30,9 @@ struct SearchOptions {
     std::string content;
     bool caseSensitive = false;
     bool wholeWords = false;
+    // The members of the databases' listed archives are searched too (their contents never are: with the
+    // content filter on, members are left out).
+    bool archives = true;
 };
 
 // An entry that passed every test; the views are valid during the sink's add() only.
@@ -48,6 +51,8 @@ struct FoundItem {
     size_t row = 0;             // row of the search selection
     std::string_view database;  // its title
     std::string_view realName;  // its file stem (empty when not known)
+    // A member of an archive: `folder` is the archive's path, "/", and the member's folder in it.
+    bool inArchive = false;
 };
 
 enum class SearchOutcome {
