@@ -70,8 +70,12 @@ TEST(ArchiveLister, ListsEveryFormatItReads) {
     }
 }
 
-TEST(ArchiveLister, RarCannotBeMadeHere) {
-    GTEST_SKIP() << "no writer of rar archives on this machine (libarchive reads rar but cannot write it)";
+TEST(ArchiveLister, ListsRar) {
+    TempDir dir;
+    writeRar(dir / "sample.rar", kSample);
+    const ArchiveListing l = listArchive(dir / "sample.rar");
+    EXPECT_EQ(l.state, ArchiveState::Listed) << l.problem;
+    EXPECT_EQ(rowsOf(l), kSampleRows);
 }
 
 TEST(ArchiveLister, NamesStayNames) {

@@ -18,8 +18,20 @@ namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
 
-// The formats listed and the compressions read; nothing that starts an outside program.
-void supportFormats(archive* a) {
+// The formats listed and the compressions read; nothing that starts an outside program. A file whose first
+// bytes name its format is read as that format alone: the zip reader looks for a directory at the end of a
+// file, and would take a rar or 7z whose last member is a stored zip for that zip.
+void supportFormats(archive* a, std::string_view head) {
+    auto starts = [head](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+    if (starts(std::string_view("Rar!\x1a\x07", 6))) {
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+        return;
+    }
+    if (starts(std::string_view("7z\xbc\xaf\x27\x1c", 6))) {
+        archive_read_support_format_7zip(a);
+        return;
+    }
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
@@ -116,8 +128,10 @@ ArchiveListing listArchive(const std::string& path, const ListBounds& bounds, st
         return out;  // not a regular file: nothing to list
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    char head[8] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
     archive* a = archive_read_new();
-    supportFormats(a);
+    supportFormats(a, std::string_view(head, got > 0 ? static_cast<size_t>(got) : 0));
     if (archive_read_open_fd(a, fd, kBlockSize) != ARCHIVE_OK) {
         // No format bid for the contents (or the file could not be read): a plain file.
         if (archive_format(a) != 0) {

@@ -23,6 +23,7 @@
 #include "search/decimal_field.h"
 #include "search/file_ahead.h"
 #include "search/literal_finder.h"
+#include "search/member_search.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -108,58 +109,21 @@ class Runner {
     // The members of the database's listed archives (its side file, when it has one), tested as its entries
     // are: each becomes a row whose folder is the archive's path, "/" and the member's folder.
     ReadEnd readMembers(size_t row, const std::string& realName, const std::string& title) {
-        MemberFile file;
-        if (!file.open(memberFilePath(state_.vPathDB, realName))) return ReadEnd::Done;  // lists none
-        row_ = row;
         realName_ = &realName;
-        title_ = title;
-        summary_.skippedLines += file.damagedBlocks();
-        for (const ArchiveView& a : file.archives()) {
-            if (ReadEnd g = gate(); g != ReadEnd::Done) return g;
-            a.forEachMember([&](const MemberView& m) { member(a, m); });
+        MemberSearchSource source{memberFilePath(state_.vPathDB, realName), row, title, realName};
+        MemberSearchCounts counts;
+        ReadEnd end = ReadEnd::Done;
+        searchMembers(source, query_, opt_, sink_, counts, [&] {
             pollStop();
-        }
-        return ReadEnd::Done;
+            end = gate();
+            return end != ReadEnd::Done;
+        });
+        summary_.found += counts.found;
+        summary_.skippedLines += counts.damaged;
+        return end;
     }
 
   private:
-    void member(const ArchiveView& a, const MemberView& m) {
-        std::string_view memberFolder, name;
-        splitMemberPath(m.path, memberFolder, name);
-        if (name.empty()) return;
-        const int alt =
-            endsWithOnly_ ? (query_.endsWithRequiredLiteral(name) ? 1 : 0) : query_.acceptName(name);
-        if (alt == 0) return;
-        if (opt_.dateFilter) {
-            const int64_t day = dayOfLocalSeconds(m.time);
-            if (day < fromDay_ || day > toDay_) return;
-        }
-        if (opt_.sizeFilter && (m.size < minSize_ || m.size > maxSize_)) return;
-        if (content_) return;  // a member's contents are never read
-        memberFolder_.assign(a.path).append("/").append(memberFolder);
-        if (query_.hasPathWords && !query_.pathWordsMatch(alt, memberFolder_)) return;
-        char sizeText[24], timeText[24];
-        const auto sizeEnd = std::to_chars(sizeText, sizeText + sizeof sizeText, m.size).ptr;
-        const auto timeEnd = std::to_chars(timeText, timeText + sizeof timeText, m.time).ptr;
-        FoundItem f;
-        f.name = name;
-        f.folder = memberFolder_;
-        f.kind = m.kind;
-        f.rawSize = std::string_view(sizeText, static_cast<size_t>(sizeEnd - sizeText));
-        f.rawTime = std::string_view(timeText, static_cast<size_t>(timeEnd - timeText));
-        f.plainSize = 1;
-        f.plainTime = 1;
-        f.size = m.size;
-        f.time = m.time;
-        f.row = row_;
-        f.database = title_;
-        f.realName = *realName_;
-        f.inArchive = true;
-        sink_.add(f);
-        ++summary_.found;
-        if ((++acceptedCount_ & 255) == 0) pollStop();
-    }
-
     // Reads the item file in chunks and scans the whole lines of each where the read has just put them;
     // the unfinished line at a chunk's end is copied in front of the next chunk. Memory stays bounded
     // whatever the file holds: a line of a chunk's length or more is a damaged line, skipped and counted
@@ -398,7 +362,6 @@ class Runner {
     bool pathsFailed_ = false;
     ChunkReader reader_;
     std::string contentPath_;
-    std::string memberFolder_;
     bool headerSkipped_ = false;
     size_t row_ = 0;
     const std::string* realName_ = nullptr;

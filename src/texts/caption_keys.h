@@ -74,6 +74,9 @@ inline constexpr std::string_view kNotConnected = "vCap0770";
 inline constexpr std::string_view kIndexOnConnect = "vCap3035";
 // The question before a run started by hand empties a database whose folders hold nothing now.
 inline constexpr std::string_view kConfirmEmptyIndex = "vCap1057";
+// The database dialogs' box for listing archive members, and the mark of a member among the results.
+inline constexpr std::string_view kListArchives = "vCap3036";
+inline constexpr std::string_view kInsideArchive = "vCap0790";
 }  // namespace caption
 
 }  // namespace tolvik

@@ -312,6 +312,8 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap1057",
          "The folders of this database hold nothing now (is its disk connected?). Replace its catalogue with "
          "an empty one?"},
+        {"vCap3036", "List the contents of archives"},
+        {"vCap0790", "Inside an archive"},
     };
     return set;
 }

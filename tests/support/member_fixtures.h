@@ -4,6 +4,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,6 +95,64 @@ inline std::string noise(size_t n, uint32_t seed = 1) {
         c = static_cast<char>(x);
     }
     return s;
+}
+
+// A RAR (4.x) archive of stored members, written byte by byte: nothing on the machine writes rar.
+inline uint32_t crc32Of(const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+inline void writeRar(const std::string& path, const std::vector<ArchiveItem>& items) {
+    auto le = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    // A block: its CRC (low 16 bits of CRC-32 over the rest of the header), then the rest.
+    auto block = [&](const std::string& rest) {
+        std::string out;
+        le(out, crc32Of(rest) & 0xFFFF, 2);
+        return out + rest;
+    };
+    std::string out("Rar!\x1a\x07\x00", 7);
+    std::string main;
+    le(main, 0x73, 1);
+    le(main, 0, 2);
+    le(main, 13, 2);
+    le(main, 0, 6);
+    out += block(main);
+    for (const ArchiveItem& it : items) {
+        std::string h;
+        const bool folder = it.kind == 'f';
+        std::string name = it.name;
+        if (!name.empty() && name.back() == '/') name.pop_back();
+        le(h, 0x74, 1);
+        le(h, 0x8000 | (folder ? 0xE0 : 0), 2);  // long block; a folder's dictionary bits
+        le(h, 32 + name.size(), 2);
+        le(h, folder ? 0 : it.data.size(), 4);
+        le(h, folder ? 0 : it.data.size(), 4);
+        le(h, 3, 1);  // Unix
+        le(h, folder ? 0 : crc32Of(it.data), 4);
+        le(h, (37u << 25) | (7u << 21) | (14u << 16) | (2u << 11) | (40u << 5), 4);  // 2017-07-14 02:40 (DOS)
+        le(h, 20, 1);
+        le(h, 0x30, 1);  // stored
+        le(h, name.size(), 2);
+        le(h, folder ? 040755 : 0100644, 4);
+        out += block(h + name);
+        if (!folder) out += it.data;
+    }
+    std::string end;
+    le(end, 0x7B, 1);
+    le(end, 0x4000, 2);
+    le(end, 7, 2);
+    out += block(end);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + path);
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
 }
 
 }  // namespace tolvik::test
