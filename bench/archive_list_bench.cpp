@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "core/local_time.h"
 #include "members/archive_lister.h"
 
 namespace {
@@ -41,6 +42,7 @@ void writeZip(const std::string& path, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvik::nameZoneFileOnce();  // as the programs do
     std::string dir = "bench/out/zips";
     int archives = 2000, reps = 5;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -32,6 +32,11 @@ void supportFormats(archive* a, std::string_view head) {
         archive_read_support_format_7zip(a);
         return;
     }
+    if (starts("PK\x03\x04") || starts("PK\x05\x06")) {  // the readers of the other formats need not bid
+        archive_read_support_format_zip_seekable(a);
+        archive_read_support_format_zip_streamable(a);
+        return;
+    }
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
