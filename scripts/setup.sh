@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config lld
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev qt6-charts-dev libqt6opengl6-dev
-  libzip-dev zlib1g-dev libcli11-dev libxxhash-dev help2man
+  libzip-dev zlib1g-dev libcli11-dev libxxhash-dev libarchive-dev help2man
   libgtest-dev libgmock-dev
   tzdata locales zip unzip findutils grep
   dbus-daemon

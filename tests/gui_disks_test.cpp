@@ -348,6 +348,50 @@ TEST(IndexOnConnectBox, RoundTripThroughTheSettingsFile) {
     EXPECT_EQ(readIndexOnConnect(win.state), std::vector<std::string>{beta});
 }
 
+// The "List the contents of archives" box of the new and edit dialogs: kept in the settings file (key 1110),
+// shown again by the next edit, reachable by Tab.
+TEST(ListArchivesBox, RoundTripThroughTheSettingsFile) {
+    Fixture fx;
+    const std::string folder = fx.home / "data";
+    makeDirs(folder);
+    fx.catalogue({{"alpha", folder}}, false);
+    Window win(fx.home.path());
+    auto* dialogs = new MainWindowDialogs(win.w);
+    const std::string alpha = win.state.indexList[0].entry.RealName;
+
+    TEditDBMain& edit = dialogs->dialogs().editDialog();
+    auto* box = edit.findChild<QCheckBox*>(QStringLiteral("CheckBoxListArchives"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("List the contents of archives"));
+    EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
+    edit.FormShow(0);
+    EXPECT_FALSE(box->isChecked()) << "off for a database that exists";
+    box->setChecked(true);
+    edit.BitBtnOkClick();
+    EXPECT_EQ(readArchiveNames(win.state), std::vector<std::string>{alpha});
+    EXPECT_TRUE(readIndexOnConnect(win.state).empty()) << "the other box is its own";
+    edit.FormShow(0);
+    EXPECT_TRUE(box->isChecked());
+
+    TNewDBMain& made = dialogs->dialogs().newDialog();
+    auto* newBox = made.findChild<QCheckBox*>(QStringLiteral("CheckBoxListArchives"));
+    made.FormShow();
+    EXPECT_FALSE(newBox->isChecked());
+    made.findChild<QLineEdit*>(QStringLiteral("EditDBTitle"))->setText(QStringLiteral("beta"));
+    made.findChild<QPlainTextEdit*>(QStringLiteral("MemoInclFolder"))
+        ->setPlainText(QString::fromStdString(folder));
+    newBox->setChecked(true);
+    made.BitBtnOkClick();
+    ASSERT_GE(made.addedRow(), 0);
+    const std::string beta = win.state.indexList[static_cast<size_t>(made.addedRow())].entry.RealName;
+    EXPECT_EQ(readArchiveNames(win.state), (std::vector<std::string>{alpha, beta}));
+
+    edit.FormShow(0);
+    box->setChecked(false);
+    edit.BitBtnOkClick();
+    EXPECT_EQ(readArchiveNames(win.state), std::vector<std::string>{beta});
+}
+
 // A database opted in whose folder comes is queued as a due one, waits while a dialog edits the catalogue,
 // and is indexed once by a scheduled run; one that is not opted in is left alone.
 TEST(IndexOnConnect, QueuedDatabaseRunsOnceAfterTheWait) {

@@ -364,5 +364,53 @@ TEST(Settings, IndexOnConnectReadsOnlyPlainNames) {
     }
 }
 
+// Keys 1110 and 1120: the databases that list the members of their archives, and the read budget. Written
+// after the existing keys, the budget only when not the default; a file without them lists none.
+TEST(Settings, ArchiveNamesAndBudget) {
+    TempDir home;
+    TolvikState state(home.path());
+    for (const char* name : {"aaaaaaaaaaaaa", "bbbbbbbbbbbbb"}) {
+        IndexRow row;
+        row.entry.RealName = row.entry.Name = name;
+        state.indexList.push_back(row);
+    }
+    Settings w;
+    ASSERT_TRUE(WriteIni(state, w));
+    std::string text = readFile(home / "tolvik.ini");
+    EXPECT_EQ(text.find("00001110"), std::string::npos);
+    EXPECT_EQ(text.find("00001120"), std::string::npos);
+    EXPECT_TRUE(readArchiveNames(state).empty());
+    EXPECT_EQ(readArchiveBudgetMegabytes(state), 512);
+
+    setListsArchives(w, "bbbbbbbbbbbbb", true);
+    setKeepsFingerprints(w, "aaaaaaaaaaaaa", true);
+    w.archiveBudgetMegabytes = 64;
+    ASSERT_TRUE(WriteIni(state, w));
+    text = readFile(home / "tolvik.ini");
+    EXPECT_NE(text.find("00001100:aaaaaaaaaaaaa[///]\n;List Archives\n00001110:bbbbbbbbbbbbb[///]\n"
+                        ";Archive Read Budget MB\n00001120:64\n"),
+              std::string::npos)
+        << text;
+    TolvikState again(home.path());
+    Settings r;
+    EXPECT_TRUE(readINI(again, r).skipped.empty());
+    EXPECT_EQ(r.archives, (std::vector<std::string>{"bbbbbbbbbbbbb"}));
+    EXPECT_TRUE(listsArchives(r, "bbbbbbbbbbbbb"));
+    EXPECT_FALSE(listsArchives(r, "aaaaaaaaaaaaa"));
+    EXPECT_EQ(r.archiveBudgetMegabytes, 64);
+    EXPECT_EQ(readArchiveNames(state), r.archives);
+    EXPECT_EQ(readArchiveBudgetMegabytes(state), 64);
+
+    // A budget that is no number is skipped; one out of range is brought into it.
+    for (const auto& [value, want, skipped] :
+         {std::tuple{"abc", 512, true}, std::tuple{"0", 1, false}, std::tuple{"2048", 2048, false}}) {
+        SCOPED_TRACE(value);
+        writeFile(home / "tolvik.ini", std::string("00001120:") + value + "\n");
+        Settings b;
+        EXPECT_EQ(readINI(again, b).skipped.size(), skipped ? 1u : 0u);
+        EXPECT_EQ(b.archiveBudgetMegabytes, want);
+    }
+}
+
 }  // namespace
 }  // namespace tolvik

@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "members/member_file.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
 #include "support/test_support.h"
@@ -240,6 +241,62 @@ TEST_F(TypeaheadTest, RowsEqualTheSearchRunsForEveryQueryModeAndOption) {
     // The table is no comparison of empty lists.
     EXPECT_GT(nonEmpty, 400u);
     EXPECT_GT(total, 2000u);
+}
+
+// Members of listed archives are found by type-ahead as by the Search button: the same rows in the same
+// places among the entries (after their database's entries of one extension key), marked as members.
+TEST_F(TypeaheadTest, MembersOfArchivesGiveTheSearchRunsRows) {
+    addFixture();
+    const std::vector<std::pair<std::string, std::vector<Member>>> sides[] = {
+        {{"/data/Canon/photos-2019.zip",
+          {{"DCIM", 'f', 0, k2023_05_10},
+           {"DCIM/report.jpg", 'a', 77, k2023_05_10 + 5},
+           {"DCIM/IMG_0009.JPG", 'a', 5000000000, k2023_05_10 - kDay},
+           {"notes/report.txt", 'a', 3, 1}}},
+         {"/data/old.tar.gz", {{"a.txt", 'a', 30, k2023_05_10}}}},
+        {{"/work/Report/w.zip", {{"report.txt", 'a', 11, k2023_05_10 + 10}, {"x/y/report", 'a', 1, 2}}}},
+    };
+    const char* names[] = {"aaaaaaaaaaaaa", "bbbbbbbbbbbbb"};
+    for (size_t d = 0; d < 2; ++d) {
+        MemberFileWriter w;
+        ASSERT_TRUE(w.open(memberFilePath(state.vPathDB, names[d])));
+        int64_t line = 0;
+        for (const auto& [path, members] : sides[d])
+            w.add(ArchiveRecord{line++, path, 100, 1, ArchiveState::Listed, 0, members});
+        ASSERT_TRUE(w.finish());
+        ASSERT_TRUE(w.publish());
+    }
+    LoadedCatalogue catalogue;
+    const auto dbs = loaded(catalogue);
+    auto marked = [](const ResultTable& t) {
+        std::vector<std::string> rows = rowTexts(t);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] += t.inArchive(i) ? "|member" : "";
+        return rows;
+    };
+    size_t members = 0;
+    for (const char* q : {"report", "*.txt", "*", "rep <DCIM>", "a", "*.JPG"}) {
+        for (bool size : {false, true}) {
+            SCOPED_TRACE(std::string(q) + (size ? " with sizes" : ""));
+            SearchOptions o;
+            o.query = q;
+            o.sizeFilter = size;
+            o.minSize = 10;
+            o.maxSize = 100;
+            ResultTable enter(state.captions);
+            runSearch(state, o, enter);
+            TypeaheadSearch search(1);
+            TypeaheadOutcome got = search.run(o, dbs, state.captions);
+            ASSERT_EQ(got.end, TypeaheadEnd::Finished);
+            EXPECT_EQ(marked(*got.table), marked(enter));
+            EXPECT_EQ(got.found, static_cast<int64_t>(enter.size()));
+            for (size_t i = 0; i < enter.size(); ++i) members += enter.inArchive(i) ? 1 : 0;
+            o.archives = false;
+            ResultTable without(state.captions);
+            runSearch(state, o, without);
+            for (size_t i = 0; i < without.size(); ++i) EXPECT_FALSE(without.inArchive(i));
+        }
+    }
+    EXPECT_GT(members, 12u);
 }
 
 // Typing letter by letter: each keystroke's rows equal a whole scan's and the Search button's, and

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "core/local_time.h"
 #include "core/program_folder.h"
 #include "core/single_instance.h"
 #include "core/version.h"
@@ -32,6 +33,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvik::nameZoneFileOnce();
     // Help and version answer on the terminal, before anything needs a display.
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];

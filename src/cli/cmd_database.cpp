@@ -48,6 +48,9 @@ class NewCommand : public Command {
                "--fingerprints", fingerprints_,
                "Keep fingerprints of its files' contents (each index run reads every new or changed file)")
             ->check(CLI::IsMember({"yes", "no"}));
+        app.add_option("--archives", archives_,
+                       "List the members of its zip, 7z, tar, iso, cpio and rar files at each index run")
+            ->check(CLI::IsMember({"yes", "no"}));
         app.footer(
             "Adds a database to the catalogue and prints its file stem. Giving --every, --unit or --start\n"
             "switches its schedule on (defaults: every 12 hours, starting now). Its files appear with its\n"
@@ -74,10 +77,11 @@ class NewCommand : public Command {
         // added meanwhile is kept.
         IndexRow added = p->state->indexList[static_cast<size_t>(row)];
         p->state->indexList.erase(p->state->indexList.begin() + row);
-        if (!fingerprints_.empty()) {
-            const bool on = fingerprints_ == "yes";
-            p->settingsChange = [name = added.entry.RealName, on](Settings& settings) {
-                setKeepsFingerprints(settings, name, on);
+        if (!fingerprints_.empty() || !archives_.empty()) {
+            p->settingsChange = [name = added.entry.RealName, fingerprints = fingerprints_,
+                                 archives = archives_](Settings& settings) {
+                if (!fingerprints.empty()) setKeepsFingerprints(settings, name, fingerprints == "yes");
+                if (!archives.empty()) setListsArchives(settings, name, archives == "yes");
             };
         }
         bool saved = saveCatalogue(*p, [&](TolvikState& s, CatalogueChange&) {
@@ -98,6 +102,7 @@ class NewCommand : public Command {
     FormOptions form_;
     bool noTick_ = false;
     std::string fingerprints_;
+    std::string archives_;
 };
 
 class EditCommand : public Command {
@@ -116,6 +121,9 @@ class EditCommand : public Command {
                "--fingerprints", fingerprints_,
                "Keep fingerprints of its files' contents (each index run reads every new or changed file)")
             ->check(CLI::IsMember({"yes", "no"}));
+        app.add_option("--archives", archives_,
+                       "List the members of its zip, 7z, tar, iso, cpio and rar files at each index run")
+            ->check(CLI::IsMember({"yes", "no"}));
         app.footer(
             "Changes a database named by its title or file stem. Only the values given change; a list\n"
             "given replaces the whole list (--exclude '' empties it). Giving --every, --unit or --start\n"
@@ -128,8 +136,9 @@ class EditCommand : public Command {
     }
     int run(const Args& args) override {
         bool anything = false;
-        for (const char* name : {"--title", "--include", "--exclude", "--every", "--unit", "--start",
-                                 "--schedule", "--tick", "--index-on-connect", "--fingerprints"})
+        for (const char* name :
+             {"--title", "--include", "--exclude", "--every", "--unit", "--start", "--schedule", "--tick",
+              "--index-on-connect", "--fingerprints", "--archives"})
             anything = anything || app_->count(name) > 0;
         if (!anything) return usageError("edit needs something to change");
         if (!requireProgramFolder(args)) return kExitUsage;
@@ -188,14 +197,16 @@ class EditCommand : public Command {
   private:
     // The change of the settings' list of databases indexed when connected; none without the option.
     std::function<void(Settings&)> onConnectChange(const std::string& realName) const {
-        if (onConnect_.empty() && fingerprints_.empty()) return {};
-        return [realName, onConnect = onConnect_, fingerprints = fingerprints_](Settings& settings) {
+        if (onConnect_.empty() && fingerprints_.empty() && archives_.empty()) return {};
+        return [realName, onConnect = onConnect_, fingerprints = fingerprints_,
+                archives = archives_](Settings& settings) {
             if (!onConnect.empty()) setIndexOnConnect(settings, realName, onConnect == "yes");
             if (!fingerprints.empty()) setKeepsFingerprints(settings, realName, fingerprints == "yes");
+            if (!archives.empty()) setListsArchives(settings, realName, archives == "yes");
         };
     }
 
-    std::string db_, schedule_, tick_, onConnect_, fingerprints_;
+    std::string db_, schedule_, tick_, onConnect_, fingerprints_, archives_;
     FormOptions form_;
     CLI::App* app_ = nullptr;
 };

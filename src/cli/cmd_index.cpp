@@ -86,6 +86,8 @@ int IndexCommand::run(const Args& args) {
     IndexRun run(state);
     run.setHistoryBytes(int64_t(p.settings.historyMegabytes) << 20);
     run.setFingerprintNames(p.settings.fingerprints);
+    run.setArchiveNames(p.settings.archives);
+    run.setArchiveReadBudget(int64_t(p.settings.archiveBudgetMegabytes) << 20);
     std::vector<int> rows;
     for (const auto& name : names_) {
         int row = findDatabase(state, name);
@@ -167,6 +169,12 @@ int IndexCommand::run(const Args& args) {
                       << " files could not be read or changed while read; they have no fingerprint\n";
         if (!f.problem.empty())
             std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + f.problem, stderr) << "\n";
+        const ArchiveReport& ar = v.archives;
+        if (ar.taken)
+            std::cerr << "tolvik-cli: " << forTerminal(e.Name, stderr) << ": archives listed " << ar.listed
+                      << ", partly listed " << ar.partly << ", unreadable " << ar.unreadable << "\n";
+        if (!ar.problem.empty())
+            std::cerr << "tolvik-cli: " << forTerminal(e.Name + ": " + ar.problem, stderr) << "\n";
         failed = failed || (v.outcome != DatabaseOutcome::Completed && v.outcome != DatabaseOutcome::Stopped);
     }
     failed = !outputWritten() || failed;

@@ -18,6 +18,7 @@
 #include "core/format.h"
 #include "core/local_time.h"
 #include "core/terminal_text.h"
+#include "search/result_export.h"
 #include "search/result_table.h"
 #include "search/search_run.h"
 #include "store/database_lookup.h"
@@ -44,6 +45,7 @@ struct SearchRequest {
     bool descending = false;
     std::string format = "tsv";
     bool header = false;
+    bool archiveColumn = false;  // tsv: a last InArchive column
 };
 
 // Passes every row on to the table and shows, on a terminal, what the run is doing once it has taken
@@ -116,6 +118,8 @@ class SearchCommand : public Command {
         app.add_option("--format,-f", format_, "tsv (default), paths or json")
             ->check(CLI::IsMember({"tsv", "paths", "json"}));
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
+        app.add_flag("--archives", archives_, "tsv: a last column InArchive (1 for a member of an archive)");
+        app.add_flag("--no-archives", noArchives_, "Leave out the members of archives");
         app.footer(
             "Searches the catalogued databases, never the disk (except to read files for --content).\n"
             "QUERY: words that must all match the name; \"//\" between alternatives; <word> for text the\n"
@@ -137,6 +141,9 @@ class SearchCommand : public Command {
             "         inside a value written \\\\ \\t \\r \\n\n"
             "  paths  folder and name\n"
             "  json   an array of objects with the tsv fields, RawSize and RawModified as numbers\n"
+            "Members of the archives a database lists are found as rows whose folder is the archive's\n"
+            "path and the member's folder (.../photos.zip/DCIM/), \"InArchive\": true in json, and with\n"
+            "--archives a last tsv column InArchive (1 or 0); --no-archives leaves them out.\n"
             "A summary (found, databases, time, skipped lines) goes to stderr; Ctrl-C stops the search and\n"
             "prints what it found. Exit status 1 while an index run is writing (semaphore file) or when a\n"
             "database could not be read.");
@@ -221,6 +228,10 @@ class SearchCommand : public Command {
         r.format = format_;
         r.header = header_;
         if (header_ && format_ != "tsv") return usageError("--header goes with --format tsv");
+        if (archives_ && noArchives_) return usageError("--archives and --no-archives exclude each other");
+        if (archives_ && format_ != "tsv") return usageError("--archives goes with --format tsv");
+        r.archiveColumn = archives_;
+        so.archives = !noArchives_;
         return kExitOk;
     }
 
@@ -249,6 +260,10 @@ class SearchCommand : public Command {
     }
 
     static bool write(const ResultTable& results, const SearchRequest& r) {
+        if (r.archiveColumn)
+            return writeShown(STDOUT_FILENO, [&](int fd) {
+                return writeResultRows(results, ExportFormat::TsvArchives, r.header, fd);
+            });
         OutputFormat format = OutputFormat::Tsv;
         parseOutputFormat(r.format, format);
         return writeShown(STDOUT_FILENO, [&](int fd) { return writeResults(results, format, r.header, fd); });
@@ -259,13 +274,15 @@ class SearchCommand : public Command {
     CLI::App* app_ = nullptr;
     std::vector<std::string> query_, dbs_;
     std::string mode_ = "full", from_, to_, min_, max_, content_, sort_, format_ = "tsv";
-    bool case_ = false, whole_ = false, desc_ = false, header_ = false;
+    bool case_ = false, whole_ = false, desc_ = false, header_ = false, archives_ = false,
+         noArchives_ = false;
 };
 
 const CliCommand<SearchCommand> reg(
     50, "search",
     "search [--mode M] [--db DB]... [--from DAY] [--to DAY] [--min SIZE] [--max SIZE]\n[--content TEXT "
-    "[--case] [--whole]] [--sort KEY [--desc]] [--format tsv|paths|json]\n[--header] [--] QUERY",
+    "[--case] [--whole]] [--sort KEY [--desc]] [--format tsv|paths|json]\n[--header] "
+    "[--archives|--no-archives] [--] QUERY",
     "Search the databases by name, date, size and content");
 
 }  // namespace

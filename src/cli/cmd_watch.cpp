@@ -167,6 +167,8 @@ void Watch::runIndex(TolvikState& state, bool dueTick, int64_t historyBytes) {
     IndexRun run(state);
     run.setHistoryBytes(historyBytes);
     run.setFingerprintNames(readFingerprintNames(state));
+    run.setArchiveNames(readArchiveNames(state));
+    run.setArchiveReadBudget(int64_t(readArchiveBudgetMegabytes(state)) << 20);
     run.setStopKeepsOldFiles(true);  // a stopped run never shrinks a database
     run.setTicksFromFiles(true);
     // A stop signal during the walk stops it at the next entry: the flag the handler sets is turned into

@@ -149,6 +149,8 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
             return Status::success();
         program.settings.indexOnConnect = readIndexOnConnect(s);
         program.settings.fingerprints = readFingerprintNames(s);
+        program.settings.archives = readArchiveNames(s);
+        program.settings.archiveBudgetMegabytes = readArchiveBudgetMegabytes(s);
         if (program.settingsChange) program.settingsChange(program.settings);
         return WriteIni(s, program.settings);
     };

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cli/command.h"
+#include "core/local_time.h"
 #include "core/version.h"
 
 namespace tolvik::cli {
@@ -108,6 +109,7 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace tolvik::cli;
+    tolvik::nameZoneFileOnce();
     // The application object sets the C library's locale from the environment and readies Qt's event
     // machinery. A search needs only the locale, and it is the command run most often (from scripts
     // too): it starts without the object.

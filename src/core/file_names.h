@@ -18,8 +18,9 @@ inline constexpr std::string_view kTreeFileName = "tree.txt";
 inline constexpr std::string_view kVolumeFileExtension = ".dbv";       // the volume under each include folder
 inline constexpr std::string_view kHistoryFileExtension = ".dbh";      // what each index run changed
 inline constexpr std::string_view kFingerprintFileExtension = ".dbf";  // fingerprints of file contents
-inline constexpr std::array<std::string_view, 3> kSideFileExtensions = {
-    kVolumeFileExtension, kHistoryFileExtension, kFingerprintFileExtension};
+inline constexpr std::string_view kMemberFileExtension = ".dbm";       // members of the listed archives
+inline constexpr std::array<std::string_view, 4> kSideFileExtensions = {
+    kVolumeFileExtension, kHistoryFileExtension, kFingerprintFileExtension, kMemberFileExtension};
 
 inline bool isSideFileExtension(std::string_view ext) {
     for (std::string_view e : kSideFileExtensions)

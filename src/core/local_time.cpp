@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 namespace tolvik {
@@ -29,6 +30,10 @@ int64_t localSecondsToUnix(int64_t localSeconds) {
 int64_t nowMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void nameZoneFileOnce() {
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
 }
 
 int64_t nowLocalSeconds() { return unixToLocalSeconds(nowMillis() / 1000); }

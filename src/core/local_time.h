@@ -35,6 +35,11 @@ int64_t unixToLocalSeconds(int64_t unixSeconds);
 int64_t localSecondsToUnix(int64_t localSeconds);
 
 int64_t nowLocalSeconds();
+
+// Names the system's zone file in TZ when TZ is unset (":/etc/localtime", the same zone). Without it the C
+// library looks at that file again at every mktime, which the archive reader calls for each member's
+// time: a file lookup per member. Call first thing in main(), before any thread starts.
+void nameZoneFileOnce();
 int64_t nowLocalMillis();  // the local-seconds encoding in milliseconds: keeps the fraction of the second
 int64_t nowMillis();       // milliseconds since the epoch, for durations
 

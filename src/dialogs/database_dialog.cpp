@@ -58,6 +58,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     SpeedButtonExcFolder = new QToolButton(this);
     CheckBoxScheduledUpdates = new QCheckBox(this);
     CheckBoxIndexOnConnect = new QCheckBox(this);
+    CheckBoxListArchives = new QCheckBox(this);
     LabelEvery = new QLabel(this);
     EditTimeEvery = new QLineEdit(this);
     ComboBoxTimeEvery = new QComboBox(this);
@@ -78,6 +79,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
         {SpeedButtonExcFolder, "SpeedButtonExcFolder"},
         {CheckBoxScheduledUpdates, "CheckBoxScheduledUpdates"},
         {CheckBoxIndexOnConnect, "CheckBoxIndexOnConnect"},
+        {CheckBoxListArchives, "CheckBoxListArchives"},
         {LabelEvery, "LabelEvery"},
         {EditTimeEvery, "EditTimeEvery"},
         {ComboBoxTimeEvery, "ComboBoxTimeEvery"},
@@ -147,6 +149,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     top->addWidget(CheckBoxScheduledUpdates);
     top->addLayout(schedule);
     top->addWidget(CheckBoxIndexOnConnect);
+    top->addWidget(CheckBoxListArchives);
     top->addSpacing(6);
     top->addLayout(buttons);
 
@@ -160,7 +163,8 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     setTabOrder(ComboBoxTimeEvery, DateTimePickerStartDate);
     setTabOrder(DateTimePickerStartDate, DateTimePickerStartTime);
     setTabOrder(DateTimePickerStartTime, CheckBoxIndexOnConnect);
-    setTabOrder(CheckBoxIndexOnConnect, BitBtnCancel);
+    setTabOrder(CheckBoxIndexOnConnect, CheckBoxListArchives);
+    setTabOrder(CheckBoxListArchives, BitBtnCancel);
     setTabOrder(BitBtnCancel, BitBtnOk);
 
     connect(CheckBoxScheduledUpdates, &QCheckBox::toggled, this,
@@ -183,6 +187,7 @@ void TDatabaseDialog::retranslate() {
     LabelExclFolder->setText(captionText(s, "vCap3020"));
     CheckBoxScheduledUpdates->setText(captionText(s, "vCap3030"));
     CheckBoxIndexOnConnect->setText(captionText(s, "vCap3035"));
+    CheckBoxListArchives->setText(captionText(s, "vCap3036"));
     LabelEvery->setText(captionText(s, "vCap3040"));
     LabelStart->setText(captionText(s, "vCap3050"));
     const char* units[] = {"vCap3060", "vCap3070", "vCap3080", "vCap3090"};
@@ -248,11 +253,13 @@ DatabaseForm TDatabaseDialog::form() const {
 
 void TDatabaseDialog::showIndexOnConnect(const std::string& realName) {
     CheckBoxIndexOnConnect->setChecked(!realName.empty() && indexesOnConnect && indexesOnConnect(realName));
+    CheckBoxListArchives->setChecked(!realName.empty() && listsArchives && listsArchives(realName));
 }
 
 void TDatabaseDialog::keepIndexOnConnectChoice(const std::string& realName) {
     if (keepIndexOnConnect && !realName.empty())
         keepIndexOnConnect(realName, CheckBoxIndexOnConnect->isChecked());
+    if (keepListArchives && !realName.empty()) keepListArchives(realName, CheckBoxListArchives->isChecked());
 }
 
 void TDatabaseDialog::trimFolderLines() {

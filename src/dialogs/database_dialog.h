@@ -33,6 +33,10 @@ class TDatabaseDialog : public QDialog {
     // keeping the box's choice when OK stores the form. Unset: the box starts unticked, nothing is kept.
     std::function<bool(const std::string& realName)> indexesOnConnect;
     std::function<void(const std::string& realName, bool on)> keepIndexOnConnect;
+    // The same for listing the members of its archives at each index run (the "List the contents of
+    // archives" box).
+    std::function<bool(const std::string& realName)> listsArchives;
+    std::function<void(const std::string& realName, bool on)> keepListArchives;
 
     // Captions from the state's caption variables (after a language change).
     void retranslate();
@@ -50,7 +54,8 @@ class TDatabaseDialog : public QDialog {
     void recordVolumes(int row, const VolumeList& now);
     TDatabaseDialog(TolvikState& state, bool editing, QWidget* parent);
     void setForm(const DatabaseForm& form);
-    // The index-on-connect box: ticked from indexesOnConnect(realName) (unticked for ""), kept by OK.
+    // The index-on-connect and list-archives boxes: ticked from indexesOnConnect(realName) and
+    // listsArchives(realName) (unticked for ""), kept by OK.
     void showIndexOnConnect(const std::string& realName);
     void keepIndexOnConnectChoice(const std::string& realName);
     // Trims every line of both folder lists in place, as OK stores them.
@@ -74,6 +79,7 @@ class TDatabaseDialog : public QDialog {
     QToolButton* SpeedButtonExcFolder;
     QCheckBox* CheckBoxScheduledUpdates;
     QCheckBox* CheckBoxIndexOnConnect;
+    QCheckBox* CheckBoxListArchives;
     QLabel* LabelEvery;
     QLineEdit* EditTimeEvery;
     QComboBox* ComboBoxTimeEvery;

@@ -65,6 +65,13 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
         tolvik::setIndexOnConnect(w->settings(), name, on);
         host_.writeSettings();
     };
+    host_.listsArchives = [w](const std::string& name) { return tolvik::listsArchives(w->settings(), name); };
+    host_.setListsArchives = [this, w](const std::string& name, bool on) {
+        if (tolvik::listsArchives(w->settings(), name) == on) return;
+        tolvik::setListsArchives(w->settings(), name, on);
+        w->indexRunSettingsChanged();
+        host_.writeSettings();
+    };
     results->setChangePathHandler([this] { dialogs_.BitBtnChangePathClick(); });
 
     connect(index, &IndexPanel::newPressed, this, [this] { dialogs_.BitBtnNewDBClick(); });

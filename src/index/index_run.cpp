@@ -184,6 +184,9 @@ std::string IndexRun::prepareOne(int row, WalkRequest& request) {
     request.history.maxBytes = historyBytes_;
     request.fingerprints =
         std::find(fingerprintNames_.begin(), fingerprintNames_.end(), e.RealName) != fingerprintNames_.end();
+    request.archives =
+        std::find(archiveNames_.begin(), archiveNames_.end(), e.RealName) != archiveNames_.end();
+    request.archiveBounds.readBudget = archiveReadBudget_;
     panels_.database = s_.captions.get(caption::kPanelDatabase) + e.Name;
     for (const auto& inc : request.includeFolders)
         if (!isFolder(withSlash(inc))) return inc;
@@ -217,6 +220,7 @@ void IndexRun::launchWalk(int row, WalkRequest request) {
         out.emptyRefused = report.emptyRefused;
         out.notConnected = report.notConnected;
         out.fingerprints = report.fingerprints;
+        out.archives = report.archives;
         out.stopped = stop.stop_requested();
         out.items = cursor.vContIndex;
         return out;
@@ -241,6 +245,7 @@ void IndexRun::walkDone(const std::string& realName, int row, WalkOutcome outcom
     v.realName = realName;
     v.stopped = outcome.stopped;
     v.fingerprints = std::move(outcome.fingerprints);
+    v.archives = std::move(outcome.archives);
     if (outcome.diskLeft) {
         // Its disk went away during the walk: the folder is not found any more, the old files and counts
         // stay.

@@ -54,6 +54,7 @@ struct VisitedDatabase {
     std::string message;       // why the files could not be written, or which disk went away during the walk
     std::string notConnected;  // PathNotFound: the include folder missing or not on the database's volume
     FingerprintReport fingerprints;  // what taking fingerprints of its files did
+    ArchiveReport archives;          // what listing the members of its archives did
     DatabaseEntry entry;  // the row as recorded (it may have been deleted meanwhile by another process)
 };
 
@@ -72,6 +73,7 @@ struct WalkOutcome {
     std::string notConnected;   // the include folder not on its volume (diskLeft is set too)
     int64_t items = 0;
     FingerprintReport fingerprints;
+    ArchiveReport archives;
 };
 
 class IndexRun {
@@ -135,6 +137,10 @@ class IndexRun {
 
     // RealNames of the databases that keep fingerprints of their files' contents (the settings' list).
     void setFingerprintNames(std::vector<std::string> names) { fingerprintNames_ = std::move(names); }
+    // RealNames of the databases that list the members of their archives, and the read budget of one
+    // compressed archive stream in bytes (the settings' values).
+    void setArchiveNames(std::vector<std::string> names) { archiveNames_ = std::move(names); }
+    void setArchiveReadBudget(int64_t bytes) { archiveReadBudget_ = bytes; }
 
     // TimerScheduledTimer: marks the due rows and, when one is due, starts a scheduled run and
     // returns what that press did; nothing (no value) when no run was started. A start that was
@@ -178,6 +184,8 @@ class IndexRun {
     ConfirmEmpty confirmEmpty_;
     int64_t historyBytes_ = kDefaultHistoryBytes;
     std::vector<std::string> fingerprintNames_;
+    std::vector<std::string> archiveNames_;
+    int64_t archiveReadBudget_ = kDefaultArchiveReadBudget;
     IndexSemaphore semaphore_;
     Launcher launcher_;
     std::function<void()> finished_;

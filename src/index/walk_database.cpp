@@ -10,10 +10,25 @@
 #include "index/fingerprints.h"
 #include "index/walk_listing.h"
 #include "index/walker.h"
+#include "members/member_listing.h"
 
 namespace tolvik {
 
 namespace {
+
+// The archives among the new catalogue's file entries: the candidates of the listing.
+Status archiveCandidates(const CatalogueFiles& now, std::vector<ArchiveCandidate>& out) {
+    return forEachCatalogueEntry(now, [&out](const EntryView& e) {
+        if (e.kind != 'a' || !hasArchiveExtension(e.name)) return;
+        ArchiveCandidate c;
+        c.path.reserve(e.folder.size() + e.name.size());
+        c.path.append(e.folder).append(e.name);
+        c.itemLine = e.line;
+        c.size = e.size;
+        c.time = e.time;
+        out.push_back(std::move(c));
+    });
+}
 
 Status targetIsReplaceable(const std::string& path) {
     struct stat st;
@@ -27,8 +42,8 @@ Status targetIsReplaceable(const std::string& path) {
 Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& folder,
                           const std::string& realName, const std::vector<std::string>& includeFolders,
                           bool stoppedKeepsOldFiles, bool* kept, const WalkOptions& options, bool* diskLeft,
-                          ReplaceGuard* guard, const HistoryOptions& history,
-                          FingerprintReport* fingerprints) {
+                          ReplaceGuard* guard, const HistoryOptions& history, FingerprintReport* fingerprints,
+                          const ListBounds* archiveBounds, ArchiveReport* archives) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
     flags.vCloseFiles = false;
@@ -146,6 +161,51 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
             fingerprints->problem = fp.message;
         }
     }
+    // The members of the archives met, listed from the new pair before it replaces the old one; archives
+    // unchanged since the previous side file keep their listing. A stop meanwhile makes this a stopped walk,
+    // and the previous side file stays.
+    MemberFileWriter memberOut;
+    bool membersTaken = false;
+    if (a && b && archiveBounds && archives && !stopped && !walkStopRequested(options)) {
+        const CatalogueFiles now{s.vFInfoFiles.temporaryPath(), s.vFInfoPath.temporaryPath()};
+        MemberListingRequest request;
+        request.previous = memberFilePath(folder, realName);
+        request.bounds = *archiveBounds;
+        MemberListingCounts counts;
+        Status ml = archiveCandidates(now, request.candidates);
+        if (ml) ml = memberOut.open(request.previous);
+        if (ml) ml = listDatabaseArchives(request, memberOut, counts, nullptr, options.stop);
+        // The listing looks at the walk's own token; a stop that came after its last look still stops the
+        // run.
+        bool listStopped = options.stop.stop_requested();
+        if (ml && walkStopRequested(options)) {
+            listStopped = true;
+            ml = Status::error("Stopped");
+        }
+        if (ml) ml = memberOut.finish();
+        archives->listed = counts.listed;
+        archives->partly = counts.partly;
+        archives->unreadable = counts.unreadable;
+        archives->reused = counts.reused;
+        archives->members = counts.members;
+        if (ml) {
+            membersTaken = true;
+        } else {
+            memberOut.abort();
+            if (listStopped) {
+                stopped = true;
+                if (stoppedKeepsOldFiles) {
+                    s.vFInfoFiles.abort();
+                    s.vFInfoPath.abort();
+                    flags.vCloseFiles = true;
+                    if (kept) *kept = true;
+                    return Status::success();
+                }
+            } else {
+                archives->problem = ml.message;
+            }
+        }
+    }
     PendingRecord pending;
     bool prepared = false;
     if (record && !stopped) {  // a stop during the fingerprints' reading records nothing either
@@ -160,6 +220,17 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
             s.vFInfoPath.abort();
         if (a && b && prepared) appendPendingRecord(folder, realName, pending, history);
         if (a && b && !fingerprints) ::unlink(fingerprintPath(folder, realName).c_str());  // switched off
+        if (a && b && !archives) ::unlink(memberFilePath(folder, realName).c_str());
+        if (membersTaken) {
+            // After the pair, as every side file: a crash between the two leaves the previous listing, which
+            // names its archives by path and so never describes an entry it does not know.
+            Status w = a && b ? memberOut.publish() : Status::error("the database files were not replaced");
+            if (!w) memberOut.abort();
+            if (w)
+                archives->taken = true;
+            else if (a && b)
+                archives->problem = w.message;
+        }
         if (a && b && fpTaken) {
             // Written after the pair is in place and tied to its item file: a side file of another state
             // of the pair is never taken for this one.
@@ -220,7 +291,8 @@ Status walkDatabase(WalkCursor& s, RunFlags& flags, const WalkRequest& request, 
     Status st =
         writeDatabaseFiles(s, flags, request.folder, request.realName, request.includeFolders,
                            request.stoppedKeepsOldFiles, &report.kept, request.walk, &report.diskLeft, &guard,
-                           request.history, request.fingerprints ? &report.fingerprints : nullptr);
+                           request.history, request.fingerprints ? &report.fingerprints : nullptr,
+                           &request.archiveBounds, request.archives ? &report.archives : nullptr);
     s.vPathExclDB.clear();
     report.emptyRefused = guard.emptyRefused;
     if (!guard.notConnected.empty()) report.notConnected = guard.notConnected;

@@ -9,6 +9,7 @@
 #include "core/run_flags.h"
 #include "history/run_history.h"
 #include "index/walker.h"
+#include "members/archive_lister.h"
 
 namespace tolvik {
 
@@ -43,6 +44,9 @@ struct WalkRequest {
     HistoryOptions history;
     // Whether the walk keeps fingerprints of the listed files' contents (the side file).
     bool fingerprints = false;
+    // Whether the walk lists the members of the archives it met (the side file), and within what bounds.
+    bool archives = false;
+    ListBounds archiveBounds;
 };
 
 // What taking fingerprints did during one walk (all zero when the database keeps none).
@@ -55,6 +59,17 @@ struct FingerprintReport {
     std::string problem;  // why the side file could not be written (the pair is in place all the same)
 };
 
+// What listing the members of archives did during one walk (all zero when the database lists none).
+struct ArchiveReport {
+    bool taken = false;      // a side file was written
+    int64_t listed = 0;      // archives whose every member was listed
+    int64_t partly = 0;      // archives listed in part (a bound, damage or truncation)
+    int64_t unreadable = 0;  // archives of which no member could be listed
+    int64_t reused = 0;      // of those, unchanged since the previous run: not read again
+    int64_t members = 0;
+    std::string problem;  // why the side file could not be written (the pair is in place all the same)
+};
+
 // How one database's walk ended, beyond its status.
 struct WalkReport {
     bool kept = false;          // a stopped walk kept the previous files (stoppedKeepsOldFiles)
@@ -62,8 +77,12 @@ struct WalkReport {
     bool emptyRefused = false;  // it found nothing, and emptying the database was not confirmed: files kept
     std::string notConnected;   // the include folder not on its volume (then diskLeft is set too)
     FingerprintReport fingerprints;  // with request.fingerprints: what taking them did
+    ArchiveReport archives;          // with request.archives: what listing archives did
 };
 
+// With request.archives, a finished walk lists the members of every file whose name is an archive's and whose
+// contents are one (an archive unchanged since the previous side file is not read again) and writes the side
+// file after the pair is in place; a stop meanwhile is a stopped walk, which keeps the previous side file.
 // Writes the request's two files: the walk sets its own counters (vContIndex, CONT_FOLDER, STARTDIR_TEMP)
 // and exclusion list (vPathExclDB) from the request, and clears the exclusion list when
 // it ends. The request's walk options carry the std::stop_token that stops the walk (from any thread).
@@ -111,7 +130,8 @@ Status writeDatabaseFiles(WalkCursor& state, RunFlags& flags, const std::string&
                           bool stoppedKeepsOldFiles = false, bool* kept = nullptr,
                           const WalkOptions& options = {}, bool* diskLeft = nullptr,
                           ReplaceGuard* guard = nullptr, const HistoryOptions& history = {},
-                          FingerprintReport* fingerprints = nullptr);
+                          FingerprintReport* fingerprints = nullptr,
+                          const ListBounds* archiveBounds = nullptr, ArchiveReport* archives = nullptr);
 
 // Whether an item file holds at least one entry line after its header (false when it cannot be read).
 bool itemFileHasEntries(const std::string& path);

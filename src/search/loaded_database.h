@@ -88,6 +88,8 @@ class LoadedDatabase {
     bool current() const;
 
     const std::string& realName() const { return realName_; }
+    // The item file it was read from (its side files lie beside it).
+    const std::string& itemPath() const { return itemPath_; }
     size_t entries() const { return entries_; }
     const std::vector<Block>& blocks() const { return blocks_; }
     const std::shared_ptr<const PathTable>& paths() const { return paths_; }

@@ -125,13 +125,25 @@ class TsvRows : RowTexts {
             putTsvCell(out, std::string_view(&kind, 1));
         else
             out.put(kind);
+        if (archiveColumn_) {
+            out.put('\t');
+            out.put(table.inArchive(i) ? '1' : '0');
+        }
         out.put('\n');
     }
+
+  protected:
+    bool archiveColumn_ = false;
 
   private:
     NumberText numberBuf_;
     std::string_view lastTitle_;
     std::string titleCell_;
+};
+
+class TsvArchiveRows : public TsvRows {
+  public:
+    explicit TsvArchiveRows(const ResultTable& table) : TsvRows(table) { archiveColumn_ = true; }
 };
 
 class JsonRows : RowTexts {
@@ -159,6 +171,7 @@ class JsonRows : RowTexts {
         row_ += ", \"TypeFile\": ";
         const char k = table.kind(i);
         appendJsonString(row_, std::string_view(&k, 1));
+        if (table.inArchive(i)) row_ += ", \"InArchive\": true";
         row_ += '}';
         out.put(row_);
     }
@@ -334,6 +347,13 @@ bool writeFormat(Output& out, const ResultTable& table, ExportFormat format, boo
                 out.put(
                     "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\n");
             writeRows<TsvRows>(out, table, n, threads);
+            break;
+        case ExportFormat::TsvArchives:
+            if (header)
+                out.put(
+                    "Name\tFolder\tExtension\tSize\tModified\tDatabase\tRawSize\tRawModified\tTypeFile\t"
+                    "InArchive\n");
+            writeRows<TsvArchiveRows>(out, table, n, threads);
             break;
         case ExportFormat::Json:
             out.put('[');

@@ -134,6 +134,7 @@ void ResultTable::add(const FoundItem& item) {
     Row r;
     r.rec = p;
     writeRecord(p, item.kind, item.name, oddSize, item.rawSize, oddTime, item.rawTime);
+    if (item.inArchive) p[1] = static_cast<char>(p[1] | kInArchive);
     r.size = item.size;
     r.time = item.time;
     r.nameLen = static_cast<uint32_t>(item.name.size());

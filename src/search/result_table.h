@@ -72,6 +72,8 @@ class ResultTable : public ResultSink {
     // writer may print the number itself.
     bool rawSizePlain(size_t i) const { return !(static_cast<uint8_t>(row(i).rec[1]) & kOddSize); }
     bool rawModifiedPlain(size_t i) const { return !(static_cast<uint8_t>(row(i).rec[1]) & kOddTime); }
+    // True for a member of an archive (its folder is the archive's path and the member's folder).
+    bool inArchive(size_t i) const { return static_cast<uint8_t>(row(i).rec[1]) & kInArchive; }
     std::string sizeText(size_t i) const;      // "0 Bytes" for a raw "0", else FormatSize
     std::string modifiedText(size_t i) const;  // short date and long time, the date alone at midnight
 
@@ -106,7 +108,7 @@ class ResultTable : public ResultSink {
     static char* writeRecord(char* p, char kind, std::string_view name, bool oddSize,
                              std::string_view rawSize, bool oddTime, std::string_view rawTime);
     // True when the record at `rec` keeps a raw size or time text after its name.
-    static bool recordHasRawTexts(const char* rec) { return rec[1] != 0; }
+    static bool recordHasRawTexts(const char* rec) { return (static_cast<uint8_t>(rec[1]) & 3) != 0; }
 
     // The extension key of an entry that is not a folder: its extension, or ".~~~" when it has none.
     static std::string_view fileExtensionKey(std::string_view name);
@@ -142,7 +144,7 @@ class ResultTable : public ResultSink {
 
   private:
     static constexpr size_t kHeader = kRecordHeader;
-    enum : uint8_t { kOddSize = 1, kOddTime = 2 };
+    enum : uint8_t { kOddSize = 1, kOddTime = 2, kInArchive = 4 };
     struct Row {
         const char* rec;
         int64_t size, time;

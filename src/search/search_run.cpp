@@ -17,12 +17,14 @@
 #include "core/regular_file.h"
 #include "core/run_guards.h"
 #include "index/database_files.h"
+#include "members/member_file.h"
 #include "search/chunk_reader.h"
 #include "search/content_filter.h"
 #include "search/decimal_field.h"
 #include "search/file_ahead.h"
 #include "search/item_fields.h"
 #include "search/literal_finder.h"
+#include "search/member_search.h"
 #include "texts/caption_keys.h"
 
 namespace tolvik {
@@ -104,6 +106,23 @@ class Runner {
         reader_.stop();
         ::close(fd);
         return pathsFailed_ ? ReadEnd::Failed : end;
+    }
+
+    // The members of the database's listed archives (its side file, when it has one), tested as its entries
+    // are: each becomes a row whose folder is the archive's path, "/" and the member's folder.
+    ReadEnd readMembers(size_t row, const std::string& realName, const std::string& title) {
+        realName_ = &realName;
+        MemberSearchSource source{memberFilePath(state_.vPathDB, realName), row, title, realName};
+        MemberSearchCounts counts;
+        ReadEnd end = ReadEnd::Done;
+        searchMembers(source, query_, opt_, sink_, counts, [&] {
+            pollStop();
+            end = gate();
+            return end != ReadEnd::Done;
+        });
+        summary_.found += counts.found;
+        summary_.skippedLines += counts.damaged;
+        return end;
     }
 
   private:
@@ -421,6 +440,7 @@ SearchSummary runSearch(TolvikState& state, const SearchOptions& options, Result
         ReadEnd end =
             runner.readDatabase(i, realName, title, ahead.take(k, state.vPathDB + realName + ".dbt"));
         ahead.done(k);
+        if (end == ReadEnd::Done && options.archives) end = runner.readMembers(i, realName, title);
         if (end != ReadEnd::Failed) ++summary.databases;
         if (i >= state.searchList.size()) break;  // the list changed under the run
         if (end == ReadEnd::Stopped) {

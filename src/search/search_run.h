@@ -32,6 +32,9 @@ struct SearchOptions {
     std::string content;
     bool caseSensitive = false;
     bool wholeWords = false;
+    // The members of the databases' listed archives are searched too (their contents never are: with the
+    // content filter on, members are left out).
+    bool archives = true;
 };
 
 // The date and size options as every run applies them (the Enter search and the type-ahead): each range
@@ -82,6 +85,8 @@ struct FoundItem {
     size_t row = 0;             // row of the search selection
     std::string_view database;  // its title
     std::string_view realName;  // its file stem (empty when not known)
+    // A member of an archive: `folder` is the archive's path, "/", and the member's folder in it.
+    bool inArchive = false;
 };
 
 enum class SearchOutcome {

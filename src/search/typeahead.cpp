@@ -17,6 +17,7 @@
 #include "core/processors.h"
 #include "core/run_guards.h"
 #include "search/literal_finder.h"
+#include "search/member_search.h"
 #include "search/wildcard.h"
 
 namespace tolvik {
@@ -884,6 +885,41 @@ bool placeRows(ResultTable& table, const Hits& hits, const std::vector<Typeahead
 
 }  // namespace
 
+namespace {
+
+// The members of the databases' listed archives, read from their side files at each search (they are small
+// beside the catalogues), put where the search run puts them: among rows of one extension key, after the
+// entries of their own database and before those of the next. False when stopped.
+bool addMemberRows(ResultTable& table, const SearchQuery& query, const SearchOptions& options,
+                   const std::vector<TypeaheadDatabase>& databases, int64_t& found,
+                   const std::stop_token& stop) {
+    if (!options.archives) return true;
+    bool any = false;
+    for (size_t d = 0; d < databases.size(); ++d) {
+        const LoadedDatabase& db = *databases[d].data;
+        std::string side = db.itemPath();
+        if (side.size() > 4) side.replace(side.size() - 4, 4, kMemberFileExtension);
+        MemberSearchSource source{side, d, databases[d].title, db.realName()};
+        MemberSearchCounts counts;
+        if (!searchMembers(source, query, options, table, counts, [&] { return stop.stop_requested(); }))
+            return false;
+        found += counts.found;
+        any = any || counts.found > 0;
+    }
+    if (!any) return true;
+    std::unordered_map<std::string_view, size_t> order;
+    for (size_t d = 0; d < databases.size(); ++d) order.emplace(databases[d].data->realName(), d);
+    auto place = [&](size_t i) {
+        const auto it = order.find(table.databaseName(i));
+        return std::pair(it == order.end() ? databases.size() : it->second, table.inArchive(i));
+    };
+    table.sortRows([&](size_t a, size_t b) { return place(a) < place(b); });
+    table.sortByExtensionKey();
+    return true;
+}
+
+}  // namespace
+
 TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
                                       const std::vector<TypeaheadDatabase>& databases,
                                       const Captions& captions, std::stop_token stop) {
@@ -967,6 +1003,8 @@ TypeaheadOutcome TypeaheadSearch::run(const SearchOptions& options,
         ranks_->build(databases, out.table->folderExtensionKey());
     if (!placeRows(*out.table, kept->hits, databases, *ranks_, threads_, twoThreadsFrom_, stop) ||
         stop.stop_requested())
+        return finish(TypeaheadEnd::Stopped);
+    if (!addMemberRows(*out.table, query, options, databases, out.found, stop))
         return finish(TypeaheadEnd::Stopped);
 
     kept->query = query;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <string_view>
@@ -205,6 +206,39 @@ std::vector<std::string> readFingerprintNames(const ProgramPaths& state) {
     return names;
 }
 
+bool listsArchives(const Settings& settings, std::string_view realName) {
+    return std::find(settings.archives.begin(), settings.archives.end(), realName) != settings.archives.end();
+}
+
+void setListsArchives(Settings& settings, const std::string& realName, bool on) {
+    auto& names = settings.archives;
+    auto it = std::find(names.begin(), names.end(), realName);
+    if (on && it == names.end()) names.push_back(realName);
+    if (!on && it != names.end()) names.erase(it);
+}
+
+std::vector<std::string> readArchiveNames(const ProgramPaths& state) {
+    std::string text;
+    std::vector<std::string> names;
+    if (!readSettingsFile(state, text)) return names;
+    forEachValueLine(text, [&](int k, std::string_view v, int) {
+        if (k == 1110) names = parseNameList(v);
+    });
+    return names;
+}
+
+int32_t readArchiveBudgetMegabytes(const ProgramPaths& state) {
+    std::string text;
+    int32_t mb = Settings{}.archiveBudgetMegabytes;
+    if (!readSettingsFile(state, text)) return mb;
+    forEachValueLine(text, [&](int k, std::string_view v, int) {
+        int32_t value = 0;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+        if (k == 1120 && ec == std::errc() && p == v.data() + v.size()) mb = std::clamp(value, 1, 1 << 24);
+    });
+    return mb;
+}
+
 std::string tickString(const std::vector<IndexRow>& rows) { return ticksOf(rows); }
 std::string tickString(const std::vector<SearchRow>& rows) { return ticksOf(rows); }
 void applyTickString(std::vector<IndexRow>& rows, std::string_view ticks) { applyTicks(rows, ticks); }
@@ -292,6 +326,14 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     if (std::string names = indexOnConnectValue(state, w.fingerprints); !names.empty()) {
         line(";Fingerprints");
         value(1100, names);
+    }
+    if (std::string names = indexOnConnectValue(state, w.archives); !names.empty()) {
+        line(";List Archives");
+        value(1110, names);
+    }
+    if (w.archiveBudgetMegabytes != Settings{}.archiveBudgetMegabytes) {
+        line(";Archive Read Budget MB");
+        value(1120, std::to_string(w.archiveBudgetMegabytes));
     }
     return s;
 }
@@ -434,6 +476,8 @@ constexpr KeyRule kKeyRules[] = {
     {1080, 1080, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
     {1090, 1090, [](ReadContext& c, size_t) { c.integer(c.st.historyMegabytes, 0, 1 << 20); }},
     {1100, 1100, [](ReadContext& c, size_t) { c.st.fingerprints = parseNameList(c.value); }},
+    {1110, 1110, [](ReadContext& c, size_t) { c.st.archives = parseNameList(c.value); }},
+    {1120, 1120, [](ReadContext& c, size_t) { c.integer(c.st.archiveBudgetMegabytes, 1, 1 << 24); }},
 };
 
 }  // namespace

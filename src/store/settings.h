@@ -62,6 +62,12 @@ struct Settings {
     // RealNames of the databases whose index runs keep fingerprints of their files' contents (key 1100,
     // written as key 1070 is).
     std::vector<std::string> fingerprints;
+
+    // RealNames of the databases whose index runs list the members of their archives (key 1110, written as
+    // key 1070 is), and how many MB one compressed archive stream may be decompressed by to list it (key
+    // 1120, written only when not the default).
+    std::vector<std::string> archives;
+    int32_t archiveBudgetMegabytes = 512;
 };
 
 struct SettingsReadReport {
@@ -102,6 +108,15 @@ void setKeepsFingerprints(Settings& settings, const std::string& realName, bool 
 
 // The names of key 1100 as the settings file holds them now (empty when it has none or cannot be read).
 std::vector<std::string> readFingerprintNames(const ProgramPaths& state);
+
+// Whether the database `realName` lists the members of its archives, and switching that on or off.
+bool listsArchives(const Settings& settings, std::string_view realName);
+void setListsArchives(Settings& settings, const std::string& realName, bool on);
+
+// The names of key 1110 and the budget of key 1120 as the settings file holds them now (none, and the
+// default, when it has none or cannot be read).
+std::vector<std::string> readArchiveNames(const ProgramPaths& state);
+int32_t readArchiveBudgetMegabytes(const ProgramPaths& state);
 
 // Applies only the two tick strings (search-selection list, index list) by position.
 void readINICheckDB(TolvikState& state);

@@ -89,6 +89,9 @@ inline constexpr std::string_view kImportLongLines = "vCap8520";
 inline constexpr std::string_view kImportRemovedLeftovers = "vCap8521";
 inline constexpr std::string_view kExportIntoScratch = "vCap8522";
 inline constexpr std::string_view kExportLineBreak = "vCap8523";
+// The database dialogs' box for listing archive members, and the mark of a member among the results.
+inline constexpr std::string_view kListArchives = "vCap3036";
+inline constexpr std::string_view kInsideArchive = "vCap0790";
 }  // namespace caption
 
 }  // namespace tolvik

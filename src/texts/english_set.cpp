@@ -366,6 +366,8 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap8546", "Searches as the Search tab does"},
         {"vCap8547", "Indexes databases when their disk is connected, and scheduled ones when due"},
         {"vCap8548", "Lists every command with its options"},
+        {"vCap3036", "List the contents of archives"},
+        {"vCap0790", "Inside an archive"},
     };
     return set;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QPalette>
+#include <QStyle>
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "core/format.h"
 #include "search/file_icon_index.h"
 #include "store/state.h"
+#include "texts/caption_keys.h"
 #include "texts/captions.h"
 #include "views/connection_marks.h"
 #include "views/file_icons.h"
@@ -194,6 +196,17 @@ void ResultsModel::setConnectionMarks(const ConnectionMarks* marks) {
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    // A member of an archive: its folder cell carries the archive mark, and says so when hovered.
+    if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && index.isValid() &&
+        index.column() == static_cast<int>(Column::Folder) && index.row() < rowCount() &&
+        table_->inArchive(static_cast<size_t>(index.row()))) {
+        if (role == Qt::ToolTipRole)
+            return QString::fromStdString(captions_.get(caption::kInsideArchive)) + QStringLiteral(": ") +
+                   cellText(index.row(), index.column());
+        static const QIcon mark = QIcon::fromTheme(
+            QStringLiteral("package-x-generic"), QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon));
+        return mark;
+    }
     if (marks_ && (role == Qt::ForegroundRole || role == Qt::ToolTipRole) && index.isValid() &&
         index.row() < rowCount()) {
         if (const Connection* c =

@@ -261,6 +261,7 @@ void TTolvikMain::startUp() {
     readINI();
     indexRun_->setHistoryBytes(int64_t(settings_.historyMegabytes) << 20);
     indexRun_->setFingerprintNames(settings_.fingerprints);
+    indexRunSettingsChanged();
     const CatalogueLoadReport report = ReadDataBases(state_);
     readINICheckDB(state_);
     if (report.damaged()) {
@@ -312,6 +313,11 @@ void TTolvikMain::setShowIcons(bool on) {
     settings_.showIcons = on;
     state_.xShowIcons = on;
     resultsView()->results()->setShowIcons(on);
+}
+
+void TTolvikMain::indexRunSettingsChanged() {
+    indexRun_->setArchiveNames(settings_.archives);
+    indexRun_->setArchiveReadBudget(int64_t(settings_.archiveBudgetMegabytes) << 20);
 }
 
 Status TTolvikMain::WriteIni() {

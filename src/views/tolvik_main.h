@@ -64,6 +64,8 @@ class TTolvikMain : public QMainWindow {
     // What the settings file holds for the window and the settings dialog (grid lines, icons, ...): the
     // settings dialog reads and changes its options here; WriteIni stores them.
     Settings& settings() { return settings_; }
+    // Hands the settings' databases that list archives to the index run (after a database dialog).
+    void indexRunSettingsChanged();
     // Grid lines on the index list, the search-selection list, the results list and the preview's item
     // list; kept in the settings.
     void setGridLines(bool on);
