@@ -244,9 +244,10 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     number(60, w.top);
     number(70, w.left);
     line(";Size Columns Results");
-    for (int i = 0; i < 6; ++i) number(100 + 10 * i, w.results.widths[i]);
+    for (size_t i = 0; i < kStoredResultsColumns; ++i) number(resultsWidthKey(i), w.results.widths[i]);
     line(";Position Columns Results");
-    for (int i = 0; i < 6; ++i) number(200 + 10 * i, w.results.positions[i]);
+    for (size_t i = 0; i < kStoredResultsColumns; ++i)
+        number(resultsWidthKey(i) + 100, w.results.positions[i]);
     line(";Size Columns Select DB");
     for (int i = 0; i < 3; ++i) number(300 + 10 * i, w.selectDb.widths[i]);
     line(";Position Columns Select DB");
@@ -406,8 +407,10 @@ constexpr KeyRule kKeyRules[] = {
     {50, 50, [](ReadContext& c, size_t) { c.integer(c.st.height, kWindowSideMin, kWindowSideMax); }},
     {60, 60, [](ReadContext& c, size_t) { c.integer(c.st.top, -kWindowPlaceMax, kWindowPlaceMax); }},
     {70, 70, [](ReadContext& c, size_t) { c.integer(c.st.left, -kWindowPlaceMax, kWindowPlaceMax); }},
-    {100, 150, [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i], 0, kColumnWidthMax); }},
-    {200, 250, [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i], 0, kColumnPositionMax); }},
+    {resultsWidthKey(0), resultsWidthKey(kStoredResultsColumns - 1),
+     [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i], 0, kColumnWidthMax); }},
+    {resultsWidthKey(0) + 100, resultsWidthKey(kStoredResultsColumns - 1) + 100,
+     [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i], 0, kColumnPositionMax); }},
     {300, 320, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.widths[i], 0, kColumnWidthMax); }},
     {400, 420,
      [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.positions[i], 0, kColumnPositionMax); }},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "store/results_columns.h"
 #include "store/state.h"
 
 namespace tolvik {
@@ -21,6 +22,16 @@ struct ColumnLayout {
     std::array<int32_t, N> positions;
 };
 
+// The results list's stored columns as the column table starts them: its widths, at its places.
+inline constexpr ColumnLayout<kStoredResultsColumns> kDefaultResultsLayout = [] {
+    ColumnLayout<kStoredResultsColumns> l{};
+    for (size_t k = 0; k < kStoredResultsColumns; ++k) {
+        l.widths[k] = kFileColumns[kStoredResultsColumnOf[k]].defaultWidth;
+        l.positions[k] = kStoredResultsColumnOf[k];
+    }
+    return l;
+}();
+
 // The values the settings file holds. The window fills the window part from its controls before a write
 // and applies it after a read; the reader changes only the fields whose keys it met.
 struct Settings {
@@ -34,8 +45,9 @@ struct Settings {
     bool centred = true;  // cleared by a stored width: the window then takes the stored place
     int32_t width = 938, height = 400, top = 0, left = 0;
 
-    // Results list columns 1-6; search-selection list columns 1-3; index list columns 2-10 and 20.
-    ColumnLayout<6> results{{150, 150, 100, 100, 150, 150}, {1, 2, 3, 4, 5, 6}};
+    // Results list: the stored columns of the column table; search-selection list columns 1-3; index list
+    // columns 2-10 and 20.
+    ColumnLayout<kStoredResultsColumns> results = kDefaultResultsLayout;
     ColumnLayout<3> selectDb{{70, 120, 95}, {1, 2, 3}};
     ColumnLayout<10> indexDb{{80, 150, 150, 150, 100, 100, 150, 150, 100, 200},
                              {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}};
