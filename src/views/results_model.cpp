@@ -202,33 +202,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 
 QString ResultsModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
-    const size_t i = static_cast<size_t>(row);
-    NumberText buf;
-    switch (static_cast<Column>(column)) {
-        case Column::Number:
-            return QString::fromStdString(FormatCount(row + 1));
-        case Column::Name:
-            return textOf(table_->name(i));
-        case Column::Folder:
-            return textOf(table_->folder(i));
-        case Column::Extension:
-            return textOf(table_->extension(i));
-        case Column::Size:
-            return QString::fromStdString(table_->sizeText(i));
-        case Column::Modified:
-            return QString::fromStdString(table_->modifiedText(i));
-        case Column::Database:
-            return textOf(table_->database(i));
-        case Column::RawSize:
-            return textOf(table_->rawSize(i, buf));
-        case Column::ExtensionKey:
-            return textOf(table_->extensionKey(i));
-        case Column::TypeFile:
-            return QString(QLatin1Char(table_->kind(i)));
-        case Column::RawModified:
-            return textOf(table_->rawModified(i, buf));
-    }
-    return {};
+    return QString::fromStdString(table_->cellText(static_cast<size_t>(row), static_cast<Column>(column)));
 }
 
 QString ResultsModel::folderPath(int row) const { return cellText(row, static_cast<int>(Column::Folder)); }
