@@ -84,8 +84,8 @@ int IndexCommand::run(const Args& args) {
     if (refuseWhileIndexing(state, state)) return kExitFailure;
 
     IndexRun run(state);
-    run.setHistoryBytes(int64_t(p.settings.historyMegabytes) << 20);
-    run.setFingerprintNames(p.settings.fingerprints);
+    run.setHistoryBytes(int64_t(p.state->historyMegabytes) << 20);
+    run.setFingerprintNames(p.state->fingerprints);
     std::vector<int> rows;
     for (const auto& name : names_) {
         int row = findDatabase(state, name);

@@ -147,10 +147,10 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
         struct stat st;
         if (!program.settingsChange && ::stat((s.vPathTolvik + kSettingsFileName).c_str(), &st) != 0)
             return Status::success();
-        program.settings.indexOnConnect = readIndexOnConnect(s);
-        program.settings.fingerprints = readFingerprintNames(s);
-        if (program.settingsChange) program.settingsChange(program.settings);
-        return WriteIni(s, program.settings);
+        s.indexOnConnect = readIndexOnConnect(s);
+        s.fingerprints = readFingerprintNames(s);
+        if (program.settingsChange) program.settingsChange(s);
+        return WriteIni(s);
     };
     Status st = updateCatalogue(
         state,

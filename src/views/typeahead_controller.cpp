@@ -292,16 +292,17 @@ void TypeaheadController::showRead(const Done& d) {
     QStringList titles;
     for (const TypeaheadSource& s : d.sources) {
         if (s.row >= state_.searchList.size()) continue;
-        SearchDbEntry& e = state_.searchList[s.row].entry;
+        const SearchDbEntry& e = state_.searchList[s.row].entry;
         if (e.NameRealHide != s.realName) continue;  // the list changed meanwhile
         const bool unreadable = std::any_of(d.unreadable.begin(), d.unreadable.end(),
                                             [&](const TypeaheadSource& u) { return u.row == s.row; });
         if (unreadable) titles.push_back(QString::fromStdString(s.title));
         const std::string_view code = unreadable ? status::kPathNotFound : status::kQueued;
         if (unreadable == (e.TypeStatus == status::kPathNotFound)) continue;
-        e.TypeStatus = std::string(code);
-        e.Status = state_.captions.get(statusCaptionKey(code));
-        notifyRowChanged(state_.listListener, ListId::Search, static_cast<int>(s.row));
+        state_.editSearchRow(s.row, [&](SearchRow& r) {
+            r.entry.TypeStatus = std::string(code);
+            r.entry.Status = state_.captions.get(statusCaptionKey(code));
+        });
     }
     Q_EMIT unreadableChanged(titles);
 }
