@@ -50,7 +50,7 @@ struct Fixture {
     TempDir home;
     TolvikState state{home.path()};
     Recorder rec;
-    Fixture() { state.listListener = &rec; }
+    Fixture() { state.setListener(&rec); }
 
     int add(const std::string& title, bool ticked = true) {
         std::string folder = home / title;
