@@ -555,14 +555,13 @@ TEST(Catalogue, StoredTicksFollowBlockPositionsPastADamagedBlock) {
         writeFile(home / "databases/Databases.ini", catalogueOf(blocks));
         writeFile(home / "tolvik.ini", std::string("00000800:") + c.stored + "\n");
         ASSERT_TRUE(ReadDataBases(state).damaged());
-        Settings settings;
-        readINI(state, settings);
+        readINI(state);
         ASSERT_EQ(state.indexList.size(), 2u);
         EXPECT_EQ(state.indexList[0].ticked, c.wantFirst);
         EXPECT_EQ(state.indexList[1].ticked, c.wantLast);
 
         // Written back before the catalogue is saved, the string keeps the left-out block's place.
-        ASSERT_TRUE(WriteIni(state, settings));
+        ASSERT_TRUE(WriteIni(state));
         for (auto& row : state.indexList) row.ticked = !row.ticked;
         readINICheckDB(state);
         EXPECT_EQ(state.indexList[0].ticked, c.wantFirst);

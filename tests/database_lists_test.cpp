@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/format.h"
@@ -49,7 +50,7 @@ struct Fixture {
     TempDir home;
     TolvikState state{home.path()};
     Recorder rec;
-    Fixture() { state.listListener = &rec; }
+    Fixture() { state.setListener(&rec); }
 
     int add(const std::string& title, bool ticked = true) {
         std::string folder = home / title;
@@ -72,6 +73,104 @@ DatabaseEntry entryWith(std::string items, std::string timeIndex, std::string na
     e.Name = std::move(name);
     readNumbers(e);
     return e;
+}
+
+// Each writer of the lists changes them as it says and announces just that.
+TEST(CatalogueListsWriters, EachWriterAnnouncesItsChange) {
+    struct Case {
+        const char* what;
+        void (*write)(CatalogueLists&);
+        std::vector<std::string> log;
+        size_t indexRows, searchRows;
+        bool firstTicked;  // of the index row the change leaves first
+    } cases[] = {
+        {"one index row",
+         [](CatalogueLists& l) { l.editIndexRow(0, [](IndexRow& r) { r.ticked = true; }); },
+         {"changed I 0-0"},
+         3,
+         2,
+         true},
+        {"one search row",
+         [](CatalogueLists& l) { l.editSearchRow(1, [](SearchRow& r) { r.entry.Status = "x"; }); },
+         {"changed S 1-1"},
+         3,
+         2,
+         false},
+        {"index rows from the second",
+         [](CatalogueLists& l) {
+             l.editIndexRows([](std::vector<IndexRow>& rows) { rows[0].ticked = true; }, 1);
+         },
+         {"changed I 1-2"},
+         3,
+         2,
+         true},
+        {"every search row",
+         [](CatalogueLists& l) { l.editSearchRows([](std::vector<SearchRow>&) {}); },
+         {"changed S 0-1"},
+         3,
+         2,
+         false},
+        {"a row appended",
+         [](CatalogueLists& l) {
+             l.appendIndexRow({true, {}});
+         },
+         {"insert I 3-3", "inserted I"},
+         4,
+         2,
+         false},
+        {"the first row removed",
+         [](CatalogueLists& l) { l.removeIndexRow(0); },
+         {"remove I 0-0", "removed I"},
+         2,
+         2,
+         true},
+        {"the search list rebuilt",
+         [](CatalogueLists& l) { l.rebuildSearchList([](std::vector<SearchRow>& rows) { rows.clear(); }); },
+         {"rebuild S", "rebuilt S"},
+         3,
+         0,
+         false},
+        {"both lists rebuilt",
+         [](CatalogueLists& l) {
+             l.rebuildLists([](std::vector<IndexRow>& index, std::vector<SearchRow>& search) {
+                 index.resize(1);
+                 search.push_back({});
+             });
+         },
+         {"rebuild I", "rebuild S", "rebuilt S", "rebuilt I"},
+         1,
+         3,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogueLists lists;
+        lists.indexList = {{false, {}}, {true, {}}, {false, {}}};
+        lists.searchList = {{true, {}}, {false, {}}};
+        Recorder rec;
+        lists.setListener(&rec);
+        c.write(lists);
+        EXPECT_EQ(rec.log, c.log);
+        EXPECT_EQ(lists.indexList.size(), c.indexRows);
+        EXPECT_EQ(lists.searchList.size(), c.searchRows);
+        if (!lists.indexList.empty()) {
+            EXPECT_EQ(lists.indexList[0].ticked, c.firstTicked);
+        }
+    }
+}
+
+// The thread that set the listener alone may change the lists; without a listener (a worker's own copy)
+// any thread may.
+TEST(CatalogueListsWriters, TheListenersThreadOwnsTheLists) {
+    CatalogueLists lists;
+    Recorder rec;
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = lists.onOwnerThread(); }).join();
+    EXPECT_TRUE(elsewhere);
+    lists.setListener(&rec);
+    EXPECT_TRUE(lists.onOwnerThread());
+    std::thread([&] { elsewhere = lists.onOwnerThread(); }).join();
+    EXPECT_FALSE(elsewhere);
 }
 
 TEST(DatabaseListSort, ComparisonsByColumn) {

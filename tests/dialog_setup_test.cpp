@@ -110,7 +110,7 @@ TEST(SetupDialog, OptionsReachTheWindowAtOnce) {
     // The stored options come back through the same handlers.
     Settings stored;
     stored.gridLines = false;
-    stored.showIcons = true;
+    stored.xShowIcons = true;
     stored.searchAsYouType = true;
     setup.applySettings(stored);
     EXPECT_EQ(grid.back(), false);
@@ -118,13 +118,13 @@ TEST(SetupDialog, OptionsReachTheWindowAtOnce) {
     EXPECT_EQ(typeahead.back(), true);
     EXPECT_FALSE(f.state->CreateIconOK);  // the stored value (off) replaced the click above
     Settings out;
-    out.gridLines = out.originalIcons = true;
-    out.showIcons = false;
+    out.gridLines = out.CreateIconOK = true;
+    out.xShowIcons = false;
     out.searchAsYouType = false;
     setup.storeSettings(out);
     EXPECT_FALSE(out.gridLines);
-    EXPECT_FALSE(out.originalIcons);
-    EXPECT_TRUE(out.showIcons);
+    EXPECT_FALSE(out.CreateIconOK);
+    EXPECT_TRUE(out.xShowIcons);
     EXPECT_TRUE(out.searchAsYouType);
 }
 

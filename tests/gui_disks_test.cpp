@@ -102,11 +102,11 @@ struct Fixture {
             ASSERT_EQ(run.press(), IndexPress::Ran);
         }
         ASSERT_TRUE(WriteDataBases(s).ok);
-        Settings settings;
+        Settings& settings = s;
         for (const std::string& title : indexOnConnect)
             for (const IndexRow& r : s.indexList)
                 if (r.entry.Name == title) setIndexOnConnect(settings, r.entry.RealName, true);
-        ASSERT_TRUE(WriteIni(s, settings).ok);
+        ASSERT_TRUE(WriteIni(s).ok);
     }
 };
 

@@ -267,10 +267,11 @@ TEST(Typeahead, TicksLoadAndDropAndAReindexedDatabaseGivesItsNewEntries) {
 // Nothing is searched on typing while the setting is off, a content filter is set or a live index run
 // holds the semaphore (and no notice is shown for it); Enter still searches as always.
 TEST(Typeahead, NoSearchUntilEnterWhileOffWithAContentFilterOrAHeldSemaphore) {
-    enum Case { SettingOff, ContentFilter, HeldSemaphore };
-    for (Case c : {SettingOff, ContentFilter, HeldSemaphore}) {
+    enum Case { SettingOff, ContentFilter, HeldSemaphore, PastedSize };
+    for (Case c : {SettingOff, ContentFilter, HeldSemaphore, PastedSize}) {
         SCOPED_TRACE(c == SettingOff      ? "setting off"
                      : c == ContentFilter ? "content filter"
+                     : c == PastedSize    ? "size box not a number"
                                           : "semaphore held");
         Fixture fx;
         IndexSemaphore held;
@@ -286,11 +287,23 @@ TEST(Typeahead, NoSearchUntilEnterWhileOffWithAContentFilterOrAHeldSemaphore) {
             std::string why;
             ASSERT_EQ(held.acquire(win.state.semaphorePath(), why), IndexSemaphore::Outcome::Held) << why;
         }
+        if (c == PastedSize) {  // typing reads the boxes as Enter does, but changes none of them
+            win.child<QCheckBox>("CheckSize")->setChecked(true);
+            win.child<QLineEdit>("EditSize01")->setText(QString());
+            win.child<QLineEdit>("EditSize02")->setText(QStringLiteral("12 KB"));
+        }
         win.type(QStringLiteral("rep"));
         win.type(QStringLiteral("report"));
         EXPECT_EQ(win.w.typeahead().shownSearches(), 0);
         EXPECT_EQ(win.w.resultsView()->results()->rowCount(), 0);
         EXPECT_TRUE(fx.notices.empty());
+        if (c == PastedSize) {
+            EXPECT_EQ(win.child<QLineEdit>("EditSize01")->text(), QString());
+            win.enter();  // Enter shows the empty box as 0 and says what is wrong with the other
+            EXPECT_EQ(win.child<QLineEdit>("EditSize01")->text(), QStringLiteral("0"));
+            EXPECT_EQ(fx.notices.size(), 1u);
+            win.child<QLineEdit>("EditSize02")->setText(QStringLiteral("12"));
+        }
         if (c == SettingOff) {
             EXPECT_EQ(win.w.typeahead().loadedDatabases(), 0u);  // dropped at the keystroke
         }

@@ -287,11 +287,10 @@ TEST(LanguageChoices, StartFontIsTheWindowsOwnUntilTheSettingsNameAnother) {
     EXPECT_EQ(state.vFontName, "Sans Serif");
     setStartFont(state, "Noto Sans");
     EXPECT_EQ(state.vFontName, "Noto Sans");
-    Settings settings;
-    readINI(state, settings);  // no settings file: the window's font stays
+    readINI(state);  // no settings file: the window's font stays
     EXPECT_EQ(state.vFontName, "Noto Sans");
     writeFile(home / "tolvik.ini", "00000000:DejaVu Serif\n");
-    readINI(state, settings);
+    readINI(state);
     EXPECT_EQ(state.vFontName, "DejaVu Serif");
 }
 

@@ -30,7 +30,7 @@ TEST(Settings, WritesEveryLineInOrder) {
     state.vLangTolvik = "Deutsch.txt";
     state.indexList = indexRows("tft");
     state.searchList = {{false, {}}, {true, {}}};
-    Settings w;
+    Settings& w = state;
     w.windowState = WindowState::Maximized;
     w.width = 1000;
     w.top = -5;
@@ -38,7 +38,7 @@ TEST(Settings, WritesEveryLineInOrder) {
     w.indexDb.positions[9] = 11;
     w.treePreview = true;
     w.gridLines = false;
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
     const std::string want =
         ";Tolvik INI\n;Font Tolvik\n00000000:DejaVu Sans\n;Language "
         "File\n00000010:Deutsch.txt\n;Size\n00000020:9\n"
@@ -64,9 +64,9 @@ TEST(Settings, FullScreenWritesNoStateLineAndMissingDbFolderFallsBack) {
     TempDir home;
     TolvikState state(home.path());
     state.vPathDB = home / "gone/";
-    Settings w;
+    Settings& w = state;
     w.windowState = WindowState::FullScreen;
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
     std::string text = readFile(home / "tolvik.ini");
     EXPECT_EQ(text.find("00000030:"), std::string::npos);
     EXPECT_NE(text.find(";Windows State wsNormal - wsMaximized - wsMinimized\n;Size Form\n"),
@@ -80,7 +80,7 @@ TEST(Settings, WriteThenReadGivesTheSameValues) {
     TolvikState state(home.path());
     state.vFontName = "Noto Sans";
     state.vFontSize = "12";
-    Settings w;
+    Settings& w = state;
     w.windowState = WindowState::Minimized;
     w.width = 1200;
     w.height = 700;
@@ -92,19 +92,19 @@ TEST(Settings, WriteThenReadGivesTheSameValues) {
     w.treePreview = true;
     w.splitter = 401;
     w.gridLines = false;
-    w.originalIcons = true;
-    w.showIcons = false;
+    w.CreateIconOK = true;
+    w.xShowIcons = false;
     w.searchAsYouType = false;
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
 
     TolvikState again(home.path());
-    Settings r;
-    SettingsReadReport report = readINI(again, r);
+    Settings& r = again;
+    SettingsReadReport report = readINI(again);
     EXPECT_TRUE(report.found);
     EXPECT_TRUE(report.skipped.empty());
     EXPECT_EQ(again.vFontName, "Noto Sans");
     EXPECT_EQ(again.vFontSize, "12");
-    EXPECT_EQ(r.fontSize, "12");
+    EXPECT_EQ(r.vFontSize, "12");
     EXPECT_EQ(r.windowState, WindowState::Minimized);
     EXPECT_FALSE(r.centred);
     EXPECT_EQ(r.width, 1200);
@@ -120,8 +120,8 @@ TEST(Settings, WriteThenReadGivesTheSameValues) {
     EXPECT_TRUE(r.treePreview);
     EXPECT_EQ(r.splitter, 401);
     EXPECT_FALSE(r.gridLines);
-    EXPECT_TRUE(r.originalIcons);
-    EXPECT_FALSE(r.showIcons);
+    EXPECT_TRUE(r.CreateIconOK);
+    EXPECT_FALSE(r.xShowIcons);
     EXPECT_FALSE(r.searchAsYouType);
     EXPECT_EQ(again.vPathDB, state.vPathDB);
 }
@@ -184,19 +184,18 @@ TEST(Settings, ReadingRules) {
              EXPECT_TRUE(rep.skipped.empty());
          }},
         {"databases folder gets its separator", "00001040:/srv/tolvik/dbs\n",
-         [](const TolvikState& s, const Settings& r, const SettingsReadReport&) {
+         [](const TolvikState& s, const Settings&, const SettingsReadReport&) {
              EXPECT_EQ(s.vPathDB, "/srv/tolvik/dbs/");
-             EXPECT_EQ(r.pathDB, "/srv/tolvik/dbs/");
          }},
         {"a missing language file changes nothing", "00000010:Klingon.txt\n",
          [](const TolvikState& s, const Settings& r, const SettingsReadReport&) {
              EXPECT_EQ(s.vLangTolvik, "Default");
-             EXPECT_EQ(r.language, "Default");
+             EXPECT_EQ(r.vLangTolvik, "Default");
          }},
         {"an existing language file is loaded", "00000010:Test.txt\n",
          [](const TolvikState& s, const Settings& r, const SettingsReadReport&) {
              EXPECT_EQ(s.vLangTolvik, "Test.txt");
-             EXPECT_EQ(r.language, "Test.txt");
+             EXPECT_EQ(r.vLangTolvik, "Test.txt");
              EXPECT_EQ(s.captions.get("vCap0010"), "Probe");
          }},
     };
@@ -207,8 +206,8 @@ TEST(Settings, ReadingRules) {
         test::makeDirs(state.vPathLng);
         writeFile(state.vPathLng + "Test.txt", "vCap0010= Probe;\n");
         writeFile(home / "tolvik.ini", c.file);
-        Settings r;
-        SettingsReadReport rep = readINI(state, r);
+        const Settings& r = state;
+        SettingsReadReport rep = readINI(state);
         EXPECT_TRUE(rep.found);
         c.check(state, r, rep);
     }
@@ -217,8 +216,8 @@ TEST(Settings, ReadingRules) {
 TEST(Settings, MissingFileKeepsDefaults) {
     TempDir home;
     TolvikState state(home.path());
-    Settings r;
-    EXPECT_FALSE(readINI(state, r).found);
+    const Settings& r = state;
+    EXPECT_FALSE(readINI(state).found);
     EXPECT_EQ(r.width, 938);
     EXPECT_TRUE(r.centred);
     EXPECT_EQ(state.vPathDB, home / "databases/");
@@ -281,7 +280,7 @@ TEST(Settings, TicksOfSortedListsReturnToTheirDatabasesAfterARestart) {
         std::swap(state.searchList[0], state.searchList[1]);  // search list sorted: c, a
         for (const auto& r : state.indexList) indexTicks[r.entry.RealName] = r.ticked;
         for (const auto& r : state.searchList) searchTicks[r.entry.NameRealHide] = r.ticked;
-        ASSERT_TRUE(WriteIni(state, Settings{}));
+        ASSERT_TRUE(WriteIni(state));
     }
     TolvikState state(home.path());
     ASSERT_FALSE(ReadDataBases(state).damaged());
@@ -308,13 +307,13 @@ TEST(Settings, IndexOnConnectNamesFollowTheCatalogue) {
         row.entry.RealName = row.entry.Name = name;
         state.indexList.push_back(row);
     }
-    Settings w;
+    Settings& w = state;
     setIndexOnConnect(w, "bbbbbbbbbbbbb", true);
     setIndexOnConnect(w, "gonegonegonex", true);  // deleted since
     setIndexOnConnect(w, "aaaaaaaaaaaaa", true);
     setIndexOnConnect(w, "aaaaaaaaaaaaa", true);  // once only
     EXPECT_TRUE(indexesOnConnect(w, "aaaaaaaaaaaaa"));
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
     std::string text = readFile(home / "tolvik.ini");
     EXPECT_NE(text.find("\n;Show Icons\n00001060:t\n;Index When Connected\n"
                         "00001070:bbbbbbbbbbbbb[///]aaaaaaaaaaaaa[///]\n"),
@@ -322,8 +321,8 @@ TEST(Settings, IndexOnConnectNamesFollowTheCatalogue) {
         << text;
 
     TolvikState again(home.path());
-    Settings r;
-    EXPECT_TRUE(readINI(again, r).skipped.empty());
+    Settings& r = again;
+    EXPECT_TRUE(readINI(again).skipped.empty());
     EXPECT_EQ(r.indexOnConnect, (std::vector<std::string>{"bbbbbbbbbbbbb", "aaaaaaaaaaaaa"}));
     EXPECT_EQ(readIndexOnConnect(state), r.indexOnConnect);
 
@@ -331,13 +330,13 @@ TEST(Settings, IndexOnConnectNamesFollowTheCatalogue) {
     setIndexOnConnect(w, "aaaaaaaaaaaaa", false);
     setIndexOnConnect(w, "bbbbbbbbbbbbb", false);
     EXPECT_FALSE(indexesOnConnect(w, "aaaaaaaaaaaaa"));
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
     EXPECT_EQ(readFile(home / "tolvik.ini").find("00001070"), std::string::npos);
 
     // A block the last load left out keeps every name: it may be that database's.
     state.catalogueOrder = {{"aaaaaaaaaaaaa", false}, {"", false}};
     setIndexOnConnect(w, "unknownunknow", true);
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
     EXPECT_EQ(readIndexOnConnect(state), (std::vector<std::string>{"gonegonegonex", "unknownunknow"}));
 }
 
@@ -357,8 +356,8 @@ TEST(Settings, IndexOnConnectReadsOnlyPlainNames) {
         TempDir home;
         TolvikState state(home.path());
         writeFile(home / "tolvik.ini", std::string("00001070:") + c.value + "\n");
-        Settings r;
-        readINI(state, r);
+        const Settings& r = state;
+        readINI(state);
         EXPECT_EQ(r.indexOnConnect, c.want);
         EXPECT_EQ(readIndexOnConnect(state), c.want);
     }

@@ -84,10 +84,10 @@ int IndexCommand::run(const Args& args) {
     if (refuseWhileIndexing(state, state)) return kExitFailure;
 
     IndexRun run(state);
-    run.setHistoryBytes(int64_t(p.settings.historyMegabytes) << 20);
-    run.setFingerprintNames(p.settings.fingerprints);
-    run.setArchiveNames(p.settings.archives);
-    run.setArchiveReadBudget(int64_t(p.settings.archiveBudgetMegabytes) << 20);
+    run.setHistoryBytes(int64_t(p.state->historyMegabytes) << 20);
+    run.setFingerprintNames(p.state->fingerprints);
+    run.setArchiveNames(p.state->archives);
+    run.setArchiveReadBudget(int64_t(p.state->archiveBudgetMegabytes) << 20);
     std::vector<int> rows;
     for (const auto& name : names_) {
         int row = findDatabase(state, name);

@@ -130,11 +130,11 @@ void Watch::look(bool dueTick) {
                   << (c.connected ? ": disk connected"
                                   : ": disk not connected (" + forTerminal(c.folder, stderr) + ")")
                   << "\n";
-        if (c.connected && indexesOnConnect(p.settings, e.RealName)) queued_.insert(e.RealName);
+        if (c.connected && indexesOnConnect(*p.state, e.RealName)) queued_.insert(e.RealName);
     }
     // A database deleted, or no longer indexed on connection, leaves the queue.
     std::erase_if(queued_, [&](const std::string& name) {
-        return findRowByRealName(state, name) < 0 || !indexesOnConnect(p.settings, name);
+        return findRowByRealName(state, name) < 0 || !indexesOnConnect(*p.state, name);
     });
     if (queued_.empty() && !dueTick) return;
 
@@ -148,7 +148,7 @@ void Watch::look(bool dueTick) {
         return;
     }
     windowNoticeShown_ = false;
-    runIndex(state, dueTick, int64_t(p.settings.historyMegabytes) << 20);
+    runIndex(state, dueTick, int64_t(p.state->historyMegabytes) << 20);
 }
 
 void Watch::runIndex(TolvikState& state, bool dueTick, int64_t historyBytes) {

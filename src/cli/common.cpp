@@ -35,7 +35,7 @@ Program loadProgram(const Args& args, bool setUpFolders) {
     }
     TolvikState& state = *p.state;
     state.captions.ResetLang();
-    SettingsReadReport ini = readINI(state, p.settings);
+    SettingsReadReport ini = readINI(state);
     for (const auto& line : ini.skipped) std::cerr << "tolvik-cli: " << line << "\n";
     p.searchTicksStored = ini.searchTicksStored;
     std::error_code ec;

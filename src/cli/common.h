@@ -15,10 +15,9 @@
 namespace tolvik::cli {
 
 struct Program {
-    std::unique_ptr<TolvikState> state;
-    Settings settings;
-    CatalogueLoadReport report;      // what the catalogue load found wrong (already printed)
-    bool searchTicksStored = false;  // the settings file holds ticks for the search selection
+    std::unique_ptr<TolvikState> state;  // its settings as the settings file holds them
+    CatalogueLoadReport report;          // what the catalogue load found wrong (already printed)
+    bool searchTicksStored = false;      // the settings file holds ticks for the search selection
     // A change of the settings a command makes (edit --index-on-connect); saveCatalogue applies it to the
     // settings file as it is at the save, and writes that file even when it did not exist.
     std::function<void(Settings&)> settingsChange;

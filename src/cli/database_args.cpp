@@ -147,12 +147,12 @@ bool saveCatalogue(Program& program, const std::function<Status(TolvikState&, Ca
         struct stat st;
         if (!program.settingsChange && ::stat((s.vPathTolvik + kSettingsFileName).c_str(), &st) != 0)
             return Status::success();
-        program.settings.indexOnConnect = readIndexOnConnect(s);
-        program.settings.fingerprints = readFingerprintNames(s);
-        program.settings.archives = readArchiveNames(s);
-        program.settings.archiveBudgetMegabytes = readArchiveBudgetMegabytes(s);
-        if (program.settingsChange) program.settingsChange(program.settings);
-        return WriteIni(s, program.settings);
+        s.indexOnConnect = readIndexOnConnect(s);
+        s.fingerprints = readFingerprintNames(s);
+        s.archives = readArchiveNames(s);
+        s.archiveBudgetMegabytes = readArchiveBudgetMegabytes(s);
+        if (program.settingsChange) program.settingsChange(s);
+        return WriteIni(s);
     };
     Status st = updateCatalogue(
         state,

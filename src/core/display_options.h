@@ -1,12 +1,11 @@
-// The user's language, font and display choices, mirrored from the settings file (readINI sets them,
-// WriteIni stores them) and from the window's own toggles.
+// The user's language, font and display choices: part of the program's one Settings (store/settings.h),
+// read from the settings file (readINI), stored in it (WriteIni) and changed by the window's own toggles.
 #pragma once
 #include <string>
 
 namespace tolvik {
 
 struct DisplayOptions {
-    // Settings mirrored from the settings file (readINI sets them, WriteIni stores them).
     std::string vLangTolvik = "Default";  // language file name in vPathLng, or "Default" (built-in English)
     // Font family; the window sets its own font's family first (setStartFont in texts/language.h). "Sans
     // Serif" stands in for the command line.

@@ -52,10 +52,7 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
     host_.setGridLines = [w](bool on) { w->setGridLines(on); };
     host_.setShowIcons = [w](bool on) { w->setShowIcons(on); };
     host_.setSearchAsYouType = [w](bool on) { w->settings().searchAsYouType = on; };
-    host_.repaintResults = [w, results] {
-        w->settings().originalIcons = w->state().CreateIconOK;
-        results->viewport()->update();
-    };
+    host_.repaintResults = [results] { results->viewport()->update(); };
     host_.languageChanged = [w] { w->pushCaptions(); };
     host_.indexesOnConnect = [w](const std::string& name) {
         return tolvik::indexesOnConnect(w->settings(), name);

@@ -204,9 +204,9 @@ void TSetupMain::applySettings(const Settings& settings) {
     ComboFontSize->setCurrentText(qtext(s_.vFontSize));
     CheckBoxGrid->setChecked(settings.gridLines);
     CheckBoxGridClick();
-    CheckBoxOriginalFiles->setChecked(settings.originalIcons);
+    CheckBoxOriginalFiles->setChecked(settings.CreateIconOK);
     CheckBoxOriginalFilesClick();
-    CheckBoxShowIcons->setChecked(settings.showIcons);
+    CheckBoxShowIcons->setChecked(settings.xShowIcons);
     CheckBoxShowIconsClick();
     CheckBoxSearchAsYouType->setChecked(settings.searchAsYouType);
     CheckBoxSearchAsYouTypeClick();
@@ -215,8 +215,8 @@ void TSetupMain::applySettings(const Settings& settings) {
 
 void TSetupMain::storeSettings(Settings& settings) const {
     settings.gridLines = CheckBoxGrid->isChecked();
-    settings.originalIcons = CheckBoxOriginalFiles->isChecked();
-    settings.showIcons = CheckBoxShowIcons->isChecked();
+    settings.CreateIconOK = CheckBoxOriginalFiles->isChecked();
+    settings.xShowIcons = CheckBoxShowIcons->isChecked();
     settings.searchAsYouType = CheckBoxSearchAsYouType->isChecked();
 }
 

@@ -321,9 +321,8 @@ Status WriteDataBases(TolvikState& state) {
     std::vector<std::pair<bool, std::string>> remembered;
     remembered.reserve(state.searchList.size());
     for (const SearchRow& r : state.searchList) remembered.emplace_back(r.ticked, r.entry.NameRealHide);
-    {
-        ListRebuildNotice rebuild(state.listListener, ListId::Search);
-        state.searchList.clear();
+    state.rebuildSearchList([&](std::vector<SearchRow>& rows) {
+        rows.clear();
         for (const IndexRow& row : state.indexList) {
             if (!hasItems(row.entry)) continue;
             bool ticked = true;
@@ -333,9 +332,9 @@ Status WriteDataBases(TolvikState& state) {
                     break;
                 }
             }
-            state.searchList.push_back(searchRowFor(row.entry, ticked));
+            rows.push_back(searchRowFor(row.entry, ticked));
         }
-    }
+    });
 
     // A databases folder that is gone is not made again here: the list in memory would become its catalogue
     // without a word. Whoever needs the folder tells the user and falls back (store/database_folder.h).
@@ -354,9 +353,10 @@ Status WriteDataBases(TolvikState& state) {
     return ws;
 }
 
-CatalogueLoadReport ReadDataBases(TolvikState& state) {
-    ListRebuildNotice rebuildIndex(state.listListener, ListId::Index);
-    ListRebuildNotice rebuildSearch(state.listListener, ListId::Search);
+namespace {
+
+// Both lists from the catalogue file (the caller announces them rebuilt).
+CatalogueLoadReport readCatalogue(TolvikState& state) {
     CatalogueLoadReport report;
     state.indexList.clear();
     state.searchList.clear();
@@ -425,6 +425,15 @@ CatalogueLoadReport ReadDataBases(TolvikState& state) {
         state.catalogueDamagedPath = path;
         state.catalogueDamagedText = std::move(text);
     }
+    return report;
+}
+
+}  // namespace
+
+CatalogueLoadReport ReadDataBases(TolvikState& state) {
+    CatalogueLoadReport report;
+    state.rebuildLists(
+        [&](std::vector<IndexRow>&, std::vector<SearchRow>&) { report = readCatalogue(state); });
     return report;
 }
 

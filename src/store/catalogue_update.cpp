@@ -104,12 +104,10 @@ CatalogueLoadReport refreshFromCatalogue(TolvikState& state, TicksFrom ticks) {
 }
 
 void adoptCatalogue(CatalogueLists& to, CatalogueLists& from) {
-    {
-        ListRebuildNotice rebuildIndex(to.listListener, ListId::Index);
-        ListRebuildNotice rebuildSearch(to.listListener, ListId::Search);
-        to.indexList = std::move(from.indexList);
-        to.searchList = std::move(from.searchList);
-    }
+    to.rebuildLists([&](std::vector<IndexRow>& index, std::vector<SearchRow>& search) {
+        index = std::move(from.indexList);
+        search = std::move(from.searchList);
+    });
     to.catalogueOrder = std::move(from.catalogueOrder);
     to.catalogueBase = std::move(from.catalogueBase);
     to.catalogueDamagedPath = std::move(from.catalogueDamagedPath);

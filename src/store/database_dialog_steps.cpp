@@ -41,12 +41,14 @@ void reloadKeepingTicks(TolvikState& state) {
     for (const IndexRow& r : state.indexList) indexTicks[r.entry.RealName] = r.ticked;
     for (const SearchRow& r : state.searchList) searchTicks[r.entry.NameRealHide] = r.ticked;
     ReadDataBases(state);
-    for (IndexRow& r : state.indexList)
-        if (auto t = indexTicks.find(r.entry.RealName); t != indexTicks.end()) r.ticked = t->second;
-    for (SearchRow& r : state.searchList)
-        if (auto t = searchTicks.find(r.entry.NameRealHide); t != searchTicks.end()) r.ticked = t->second;
-    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
-    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
+    state.editIndexRows([&](std::vector<IndexRow>& rows) {
+        for (IndexRow& r : rows)
+            if (auto t = indexTicks.find(r.entry.RealName); t != indexTicks.end()) r.ticked = t->second;
+    });
+    state.editSearchRows([&](std::vector<SearchRow>& rows) {
+        for (SearchRow& r : rows)
+            if (auto t = searchTicks.find(r.entry.NameRealHide); t != searchTicks.end()) r.ticked = t->second;
+    });
 }
 
 }  // namespace

@@ -179,11 +179,7 @@ Status newDatabase(TolvikState& s, const DatabaseForm& form, const VolumeList& v
     e.DiskId = composeDiskId(formFolderLines(form.includeText), volumes);
     e.Status = s.captions.get(caption::kQueued);
     e.StatusCode = status::kQueued;
-    {
-        const int at = static_cast<int>(s.indexList.size());
-        ListInsertNotice insert(s.listListener, ListId::Index, at, at);
-        s.indexList.push_back(std::move(r));
-    }
+    s.appendIndexRow(std::move(r));
     row = static_cast<int>(s.indexList.size()) - 1;
     s.vWriteDatabaseIni = true;
     return Status::success();
@@ -195,15 +191,16 @@ Status applyEdit(TolvikState& s, int row, const DatabaseForm& form, const Volume
     if (recomputed) *recomputed = false;
     if (row < 0 || row >= static_cast<int>(s.indexList.size())) return Status::error("no such database");
     if (Status st = checkForm(s, form); !st) return st;
-    DatabaseEntry& e = s.indexList[static_cast<size_t>(row)].entry;
-    storeForm(s, e, form);
-    std::string diskId = composeDiskId(formFolderLines(form.includeText), volumes);
-    if (volumesAfresh || !sameIgnoringCase(e.Include, s.vEditIncludeFolder) ||
-        !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder)) {
-        e.DiskId = diskId;
-        if (recomputed) *recomputed = true;
-    }
-    notifyRowChanged(s.listListener, ListId::Index, row);
+    s.editIndexRow(static_cast<size_t>(row), [&](IndexRow& r) {
+        DatabaseEntry& e = r.entry;
+        storeForm(s, e, form);
+        std::string diskId = composeDiskId(formFolderLines(form.includeText), volumes);
+        if (volumesAfresh || !sameIgnoringCase(e.Include, s.vEditIncludeFolder) ||
+            !sameIgnoringCase(e.Exclude, s.vEditExcludeFolder)) {
+            e.DiskId = diskId;
+            if (recomputed) *recomputed = true;
+        }
+    });
     s.vWriteDatabaseIni = true;
     return Status::success();
 }
@@ -224,19 +221,18 @@ DeleteOutcome deleteDatabase(TolvikState& s, int row) {
             if (fileExists(path)) out.files.push_back(std::move(path));
         }
     }
-    {
-        ListRemoveNotice remove(s.listListener, ListId::Index, row, row);
-        s.indexList.erase(s.indexList.begin() + row);
-    }
+    s.removeIndexRow(static_cast<size_t>(row));
     if (s.indexList.empty()) {
-        ListRebuildNotice rebuild(s.listListener, ListId::Search);
-        s.searchList.clear();
+        s.rebuildSearchList([](std::vector<SearchRow>& rows) { rows.clear(); });
         out.catalogueRemoved = true;
     } else {
         s.vWriteDatabaseIni = true;
     }
-    for (size_t i = 0; i < s.indexList.size(); ++i) s.indexList[i].entry.Number = std::to_string(i + 1);
-    notifyRowsChanged(s.listListener, ListId::Index, row, static_cast<int>(s.indexList.size()) - 1);
+    s.editIndexRows(
+        [](std::vector<IndexRow>& rows) {
+            for (size_t i = 0; i < rows.size(); ++i) rows[i].entry.Number = std::to_string(i + 1);
+        },
+        static_cast<size_t>(row));
     return out;
 }
 

@@ -101,28 +101,29 @@ StoredColumns storedSearchColumns() { return {7, {0, 1, 2, 3, -1, -1, -1}, {1, 2
 
 void setIndexTick(TolvikState& state, int row, bool ticked) {
     if (row < 0 || row >= static_cast<int>(state.indexList.size())) return;
-    IndexRow& r = state.indexList[static_cast<size_t>(row)];
-    r.ticked = ticked;
-    setQueued(state, r.entry.Status, r.entry.StatusCode, ticked);
-    notifyRowChanged(state.listListener, ListId::Index, row);
+    state.editIndexRow(static_cast<size_t>(row), [&](IndexRow& r) {
+        r.ticked = ticked;
+        setQueued(state, r.entry.Status, r.entry.StatusCode, ticked);
+    });
 }
 
 void setSearchTick(TolvikState& state, int row, bool ticked) {
     if (row < 0 || row >= static_cast<int>(state.searchList.size())) return;
-    SearchRow& r = state.searchList[static_cast<size_t>(row)];
-    r.ticked = ticked;
-    setQueued(state, r.entry.Status, r.entry.TypeStatus, ticked);
-    notifyRowChanged(state.listListener, ListId::Search, row);
+    state.editSearchRow(static_cast<size_t>(row), [&](SearchRow& r) {
+        r.ticked = ticked;
+        setQueued(state, r.entry.Status, r.entry.TypeStatus, ticked);
+    });
 }
 
 void bulkTickSearch(TolvikState& state, BulkTick what) {
     if (state.searchList.empty()) return;
-    for (SearchRow& r : state.searchList) {
-        bool tick = what == BulkTick::All || (what == BulkTick::Invert && !r.ticked);
-        r.ticked = tick;
-        setQueued(state, r.entry.Status, r.entry.TypeStatus, tick);
-    }
-    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
+    state.editSearchRows([&](std::vector<SearchRow>& rows) {
+        for (SearchRow& r : rows) {
+            bool tick = what == BulkTick::All || (what == BulkTick::Invert && !r.ticked);
+            r.ticked = tick;
+            setQueued(state, r.entry.Status, r.entry.TypeStatus, tick);
+        }
+    });
 }
 
 const char* indexColumnCaptionKey(int column) {

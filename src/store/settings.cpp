@@ -16,6 +16,7 @@
 #include "core/line_file.h"
 #include "core/path_helpers.h"
 #include "core/text.h"
+#include "store/state.h"
 #include "texts/language.h"
 
 namespace tolvik {
@@ -244,7 +245,8 @@ std::string tickString(const std::vector<SearchRow>& rows) { return ticksOf(rows
 void applyTickString(std::vector<IndexRow>& rows, std::string_view ticks) { applyTicks(rows, ticks); }
 void applyTickString(std::vector<SearchRow>& rows, std::string_view ticks) { applyTicks(rows, ticks); }
 
-std::string settingsText(TolvikState& state, const Settings& w) {
+std::string settingsText(TolvikState& state) {
+    const Settings& w = state;
     std::string s;
     auto line = [&s](std::string_view text) { s.append(text).append("\n"); };
     auto value = [&s](int k, std::string_view v) { s.append(settingsKey(k)).append(v).append("\n"); };
@@ -278,9 +280,10 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     number(60, w.top);
     number(70, w.left);
     line(";Size Columns Results");
-    for (int i = 0; i < 6; ++i) number(100 + 10 * i, w.results.widths[i]);
+    for (size_t i = 0; i < kStoredResultsColumns; ++i) number(resultsWidthKey(i), w.results.widths[i]);
     line(";Position Columns Results");
-    for (int i = 0; i < 6; ++i) number(200 + 10 * i, w.results.positions[i]);
+    for (size_t i = 0; i < kStoredResultsColumns; ++i)
+        number(resultsWidthKey(i) + 100, w.results.positions[i]);
     line(";Size Columns Select DB");
     for (int i = 0; i < 3; ++i) number(300 + 10 * i, w.selectDb.widths[i]);
     line(";Position Columns Select DB");
@@ -305,13 +308,13 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     line(";Check GridLines");
     value(1020, flag(w.gridLines));
     line(";Original Icon");
-    value(1030, flag(w.originalIcons));
+    value(1030, flag(w.CreateIconOK));
     // The file never names a databases folder that is gone.
     if (!isFolder(state.vPathDB)) state.vPathDB = state.defaultPathDB();
     line(";DB Path");
     value(1040, state.vPathDB);
     line(";Show Icons");
-    value(1060, flag(w.showIcons));
+    value(1060, flag(w.xShowIcons));
     // Written only when some database has it, so a file of a user without such databases stays as it was.
     if (std::string names = indexOnConnectValue(state, w.indexOnConnect); !names.empty()) {
         line(";Index When Connected");
@@ -338,8 +341,8 @@ std::string settingsText(TolvikState& state, const Settings& w) {
     return s;
 }
 
-Status WriteIni(TolvikState& state, const Settings& window) {
-    return writeFileAtomic(state.vPathTolvik + kSettingsFileName, settingsText(state, window));
+Status WriteIni(TolvikState& state) {
+    return writeFileAtomic(state.vPathTolvik + kSettingsFileName, settingsText(state));
 }
 
 namespace {
@@ -390,7 +393,6 @@ void applyLanguage(ReadContext& c) {
     bool loaded = false;
     Status ls = ChangeLanguage(c.state, c.state, c.state.captions, c.state, name, &loaded);
     if (!ls) c.report.skipped.push_back(ls.message);
-    if (loaded || !ls) c.st.language = name;
 }
 
 void applyFontSize(ReadContext& c) {
@@ -398,13 +400,12 @@ void applyFontSize(ReadContext& c) {
     if (!parseInt32(c.value, n)) return c.skip("needs a whole number, not");
     const int32_t points = std::clamp(n, kFontSizeMin, kFontSizeMax);
     c.state.vFontSize = points == n ? std::string(c.value) : std::to_string(points);
-    c.st.fontSize = c.state.vFontSize;
 }
 
 // A font name that is not UTF-8 text would be written back byte for byte: the default stays instead.
 void applyFontName(ReadContext& c) {
     if (!isValidUtf8(c.value)) return;
-    c.state.vFontName = c.st.fontName = c.value;
+    c.state.vFontName = c.value;
 }
 
 void applyWindowState(ReadContext& c) {
@@ -429,7 +430,6 @@ void applyDatabaseFolder(ReadContext& c) {
     std::string path(c.value);
     if (path.back() != '/') path += '/';
     c.state.vPathDB = path;
-    c.st.pathDB = path;
 }
 
 // Every key the file may hold; a rule covers the keys first, first + 10, ... last, and gets the position
@@ -448,8 +448,10 @@ constexpr KeyRule kKeyRules[] = {
     {50, 50, [](ReadContext& c, size_t) { c.integer(c.st.height, kWindowSideMin, kWindowSideMax); }},
     {60, 60, [](ReadContext& c, size_t) { c.integer(c.st.top, -kWindowPlaceMax, kWindowPlaceMax); }},
     {70, 70, [](ReadContext& c, size_t) { c.integer(c.st.left, -kWindowPlaceMax, kWindowPlaceMax); }},
-    {100, 150, [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i], 0, kColumnWidthMax); }},
-    {200, 250, [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i], 0, kColumnPositionMax); }},
+    {resultsWidthKey(0), resultsWidthKey(kStoredResultsColumns - 1),
+     [](ReadContext& c, size_t i) { c.integer(c.st.results.widths[i], 0, kColumnWidthMax); }},
+    {resultsWidthKey(0) + 100, resultsWidthKey(kStoredResultsColumns - 1) + 100,
+     [](ReadContext& c, size_t i) { c.integer(c.st.results.positions[i], 0, kColumnPositionMax); }},
     {300, 320, [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.widths[i], 0, kColumnWidthMax); }},
     {400, 420,
      [](ReadContext& c, size_t i) { c.integer(c.st.selectDb.positions[i], 0, kColumnPositionMax); }},
@@ -469,9 +471,9 @@ constexpr KeyRule kKeyRules[] = {
     {1000, 1000, [](ReadContext& c, size_t) { c.boolean(c.st.treePreview); }},
     {1010, 1010, [](ReadContext& c, size_t) { c.integer(c.st.splitter, 0, kSplitterMax); }},
     {1020, 1020, [](ReadContext& c, size_t) { c.boolean(c.st.gridLines); }},
-    {1030, 1030, [](ReadContext& c, size_t) { c.boolean(c.st.originalIcons); }},
+    {1030, 1030, [](ReadContext& c, size_t) { c.boolean(c.st.CreateIconOK); }},
     {1040, 1040, [](ReadContext& c, size_t) { applyDatabaseFolder(c); }},
-    {1060, 1060, [](ReadContext& c, size_t) { c.boolean(c.st.showIcons); }},
+    {1060, 1060, [](ReadContext& c, size_t) { c.boolean(c.st.xShowIcons); }},
     {1070, 1070, [](ReadContext& c, size_t) { c.st.indexOnConnect = parseNameList(c.value); }},
     {1080, 1080, [](ReadContext& c, size_t) { c.boolean(c.st.searchAsYouType); }},
     {1090, 1090, [](ReadContext& c, size_t) { c.integer(c.st.historyMegabytes, 0, 1 << 20); }},
@@ -482,7 +484,7 @@ constexpr KeyRule kKeyRules[] = {
 
 }  // namespace
 
-SettingsReadReport readINI(TolvikState& state, Settings& st) {
+SettingsReadReport readINI(TolvikState& state) {
     SettingsReadReport report;
     std::string text;
     if (!readSettingsFile(state, text)) return report;
@@ -491,29 +493,27 @@ SettingsReadReport readINI(TolvikState& state, Settings& st) {
     forEachValueLine(text, [&](int k, std::string_view v, int lineNo) {
         for (const KeyRule& rule : kKeyRules) {
             if (k < rule.first || k > rule.last || (k - rule.first) % 10 != 0) continue;
-            ReadContext c{state, st, report, k, lineNo, v};
+            ReadContext c{state, state, report, k, lineNo, v};
             rule.apply(c, static_cast<size_t>((k - rule.first) / 10));
             return;
         }
     });
-    st.fontName = state.vFontName;
-    st.fontSize = state.vFontSize;
-    st.language = state.vLangTolvik;
-    if (st.pathDB.empty()) st.pathDB = state.vPathDB;
     return report;
 }
 
 void readINICheckDB(TolvikState& state) {
     std::string text;
     if (!readSettingsFile(state, text)) return;
-    forEachValueLine(text, [&](int k, std::string_view v, int) {
-        if (k == 700)
-            applyTicks(state.searchList, v);
-        else if (k == 800)
-            applyIndexTicks(state, v);
+    state.editIndexRows([&](std::vector<IndexRow>&) {
+        state.editSearchRows([&](std::vector<SearchRow>& searchRows) {
+            forEachValueLine(text, [&](int k, std::string_view v, int) {
+                if (k == 700)
+                    applyTicks(searchRows, v);
+                else if (k == 800)
+                    applyIndexTicks(state, v);
+            });
+        });
     });
-    notifyRowsChanged(state.listListener, ListId::Index, 0, static_cast<int>(state.indexList.size()) - 1);
-    notifyRowsChanged(state.listListener, ListId::Search, 0, static_cast<int>(state.searchList.size()) - 1);
 }
 
 }  // namespace tolvik

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/database_entry.h"
+#include "core/display_options.h"
+#include "core/program_paths.h"
 #include "core/result.h"
-#include "store/state.h"
+#include "store/results_columns.h"
 
 namespace tolvik {
+
+class TolvikState;
 
 inline constexpr const char* kSettingsFileName = "tolvik.ini";
 
@@ -21,21 +26,28 @@ struct ColumnLayout {
     std::array<int32_t, N> positions;
 };
 
-// The values the settings file holds. The window fills the window part from its controls before a write
-// and applies it after a read; the reader changes only the fields whose keys it met.
-struct Settings {
-    // Mirrored in the state (vFontName, vFontSize, vLangTolvik, vPathDB), which is what a write stores.
-    std::string fontName = "Sans Serif";
-    std::string fontSize = "10";
-    std::string language = "Default";
-    std::string pathDB;
+// The results list's stored columns as the column table starts them: its widths, at its places.
+inline constexpr ColumnLayout<kStoredResultsColumns> kDefaultResultsLayout = [] {
+    ColumnLayout<kStoredResultsColumns> l{};
+    for (size_t k = 0; k < kStoredResultsColumns; ++k) {
+        l.widths[k] = kFileColumns[kStoredResultsColumnOf[k]].defaultWidth;
+        l.positions[k] = kStoredResultsColumnOf[k];
+    }
+    return l;
+}();
 
+// The values the settings file holds: the display options (font, size, language, the two icon choices)
+// and the window part. The state holds the one Settings of a program. The window fills the window part
+// from its controls before a write and applies it after a read; the reader changes only the fields whose
+// keys it met. The databases folder is the state's vPathDB.
+struct Settings : DisplayOptions {
     WindowState windowState = WindowState::Normal;
     bool centred = true;  // cleared by a stored width: the window then takes the stored place
     int32_t width = 938, height = 400, top = 0, left = 0;
 
-    // Results list columns 1-6; search-selection list columns 1-3; index list columns 2-10 and 20.
-    ColumnLayout<6> results{{150, 150, 100, 100, 150, 150}, {1, 2, 3, 4, 5, 6}};
+    // Results list: the stored columns of the column table; search-selection list columns 1-3; index list
+    // columns 2-10 and 20.
+    ColumnLayout<kStoredResultsColumns> results = kDefaultResultsLayout;
     ColumnLayout<3> selectDb{{70, 120, 95}, {1, 2, 3}};
     ColumnLayout<10> indexDb{{80, 150, 150, 150, 100, 100, 150, 150, 100, 200},
                              {2, 3, 4, 5, 6, 7, 8, 9, 10, 20}};
@@ -46,8 +58,6 @@ struct Settings {
     bool treePreview = false;
     int32_t splitter = 336;
     bool gridLines = true;
-    bool originalIcons = false;
-    bool showIcons = true;
 
     // RealNames of the databases indexed when their disk is connected (key 1070, each name followed by the
     // field separator). Names the catalogue no longer holds are left out at the next write.
@@ -80,20 +90,20 @@ struct SettingsReadReport {
 std::string tickString(const std::vector<IndexRow>& rows);
 std::string tickString(const std::vector<SearchRow>& rows);
 
-// The file text for the state and the window part of `window`: font, size, language and tick strings come
-// from the state; the tick strings follow the order of the catalogue file (state.catalogueOrder), so that
-// the next start gives every database its own tick even when a list was sorted since the last save. A vPathDB
-// folder that does not exist is first replaced by the default databases folder.
-std::string settingsText(TolvikState& state, const Settings& window);
+// The file text for the state's settings and tick strings; the tick strings follow the order of the catalogue
+// file (state.catalogueOrder), so that the next start gives every database its own tick even when a list was
+// sorted since the last save. A vPathDB folder that does not exist is first replaced by the default databases
+// folder.
+std::string settingsText(TolvikState& state);
 
 // Writes vPathTolvik + "tolvik.ini" through a temporary file and a rename.
-Status WriteIni(TolvikState& state, const Settings& window);
+Status WriteIni(TolvikState& state);
 
-// Reads the file and applies every key: the state's font, size and databases folder, the language (only
-// when the file vPathLng + value exists), the window part into `settings`, and the tick strings to the
-// lists present. Trimmed lines; key = characters 1-8, value = character 10 on, trimmed; a later line
-// wins; unknown keys are skipped; a numeric value that is not a 32-bit integer skips its line.
-SettingsReadReport readINI(TolvikState& state, Settings& settings);
+// Reads the file and applies every key to the state: font, size, databases folder, the language (only
+// when the file vPathLng + value exists), the window part, and the tick strings to the lists present. Trimmed
+// lines; key = characters 1-8, value = character 10 on, trimmed; a later line wins; unknown keys are skipped;
+// a numeric value that is not a 32-bit integer skips its line.
+SettingsReadReport readINI(TolvikState& state);
 
 // Whether the database `realName` is indexed when its disk is connected, and switching that on or off.
 bool indexesOnConnect(const Settings& settings, std::string_view realName);
@@ -126,3 +136,6 @@ void applyTickString(std::vector<IndexRow>& rows, std::string_view ticks);
 void applyTickString(std::vector<SearchRow>& rows, std::string_view ticks);
 
 }  // namespace tolvik
+
+// The state holds the Settings; a reader of this header gets the whole state as well.
+#include "store/state.h"  // IWYU pragma: export

@@ -1,26 +1,27 @@
-// The whole state of one program (and of one test): its folders, run flags, walk cursor, display
-// options, the edit form's snapshot, both database lists and the captions. Functions take the piece they use.
+// The whole state of one program (and of one test): its folders, run flags, walk cursor, settings (the
+// display options among them), the edit form's snapshot, both database lists and the captions. Functions take
+// the piece they use.
 #pragma once
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "core/catalogue_lists.h"
-#include "core/display_options.h"
 #include "core/program_paths.h"
 #include "core/run_flags.h"
 #include "core/walk_cursor.h"
 #include "store/edit_snapshot.h"
+#include "store/settings.h"
 #include "texts/captions.h"
 
 namespace tolvik {
 
-// Each piece converts implicitly: a function that takes ProgramPaths, RunFlags, WalkCursor,
-// DisplayOptions, EditFormSnapshot or CatalogueLists is called with the whole state as well.
+// Each piece converts implicitly: a function that takes ProgramPaths, RunFlags, WalkCursor, Settings
+// (and its DisplayOptions), EditFormSnapshot or CatalogueLists is called with the whole state as well.
 class TolvikState : public ProgramPaths,
                     public RunFlags,
                     public WalkCursor,
-                    public DisplayOptions,
+                    public Settings,
                     public EditFormSnapshot,
                     public CatalogueLists {
   public:

@@ -13,22 +13,24 @@ namespace tolvik {
 
 void retranslateListRows(CatalogueLists& lists, const Captions& captions) {
     const Captions& c = captions;
-    for (IndexRow& row : lists.indexList) {
-        DatabaseEntry& e = row.entry;
-        if (!e.Status.empty()) {
-            std::string_view key = statusCaptionKey(e.StatusCode);
+    lists.editIndexRows([&](std::vector<IndexRow>& rows) {
+        for (IndexRow& row : rows) {
+            DatabaseEntry& e = row.entry;
+            if (!e.Status.empty()) {
+                std::string_view key = statusCaptionKey(e.StatusCode);
+                if (!key.empty()) e.Status = c.get(key);
+            }
+            e.ScheduledShown = c.get(e.ScheduledCode == "1" ? caption::kScheduledYes : caption::kScheduledNo);
+        }
+    });
+    lists.editSearchRows([&](std::vector<SearchRow>& rows) {
+        for (SearchRow& row : rows) {
+            SearchDbEntry& e = row.entry;
+            if (e.Status.empty()) continue;
+            std::string_view key = statusCaptionKey(e.TypeStatus);
             if (!key.empty()) e.Status = c.get(key);
         }
-        e.ScheduledShown = c.get(e.ScheduledCode == "1" ? caption::kScheduledYes : caption::kScheduledNo);
-    }
-    for (SearchRow& row : lists.searchList) {
-        SearchDbEntry& e = row.entry;
-        if (e.Status.empty()) continue;
-        std::string_view key = statusCaptionKey(e.TypeStatus);
-        if (!key.empty()) e.Status = c.get(key);
-    }
-    notifyRowsChanged(lists.listListener, ListId::Index, 0, static_cast<int>(lists.indexList.size()) - 1);
-    notifyRowsChanged(lists.listListener, ListId::Search, 0, static_cast<int>(lists.searchList.size()) - 1);
+    });
 }
 
 Status ChangeLanguage(const ProgramPaths& paths, DisplayOptions& display, Captions& captions,

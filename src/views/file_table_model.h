@@ -18,15 +18,11 @@ inline QString textOf(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The columns of a file table: titles (a caption key, or nullptr for the fixed title), the icon column,
-// and per column a bit for right alignment and one for showing the cell as its tool tip.
+// The columns of a file table: the first `count` lines of the column table (store/results_columns.h), with
+// the results list's titles and flags or the preview's item list's.
 struct FileColumns {
     int count;
-    const char* const* titleKeys;
-    const char* const* fixedTitles;
-    int iconColumn;
-    uint32_t rightAligned;
-    uint32_t toolTips;
+    bool preview;
 };
 
 class FileTableModel : public QAbstractTableModel {
@@ -54,7 +50,7 @@ class FileTableModel : public QAbstractTableModel {
     const Captions& captions_;
 
   private:
-    bool has(uint32_t bits, int column) const { return column >= 0 && column < 32 && (bits >> column) & 1u; }
+    bool has(uint32_t resultsFlag, uint32_t previewFlag, int column) const;
     FileColumns columns_;
 };
 

@@ -2,25 +2,15 @@
 
 #include "core/format.h"
 #include "search/file_icon_index.h"
+#include "store/results_columns.h"
 #include "texts/captions.h"
 
 namespace tolvik {
 
 namespace {
 
-// Caption key of each column's title; hidden columns have fixed titles.
-const char* const kTitleKeys[kFolderColumnCount] = {nullptr,    "vCap1400", "vCap1410", "vCap1420",
-                                                    "vCap1430", "vCap1440", "vCap1450", nullptr,
-                                                    nullptr,    nullptr,    nullptr};
-const char* const kFixedTitles[kFolderColumnCount] = {
-    "", "", "", "", "", "", "", "Size (Hide)", "Extension (Hide)", "TypeFile (Hide)", "ModifiedHide"};
-constexpr uint32_t bit(FolderColumn c) { return 1u << static_cast<int>(c); }
-const FileColumns kColumns = {kFolderColumnCount,
-                              kTitleKeys,
-                              kFixedTitles,
-                              static_cast<int>(FolderColumn::Icon),
-                              bit(FolderColumn::Size),
-                              bit(FolderColumn::Name)};
+static_assert(kFolderColumnCount <= kFileColumnCount);
+const FileColumns kColumns = {kFolderColumnCount, true};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "core/format.h"
 #include "search/file_icon_index.h"
+#include "store/results_columns.h"
 #include "store/state.h"
 #include "texts/caption_keys.h"
 #include "texts/captions.h"
@@ -21,22 +22,10 @@ namespace tolvik {
 
 namespace {
 
-const char* const kTitleKeys[kColumnCount] = {nullptr,    "vCap0500", "vCap0510", "vCap0520",
-                                              "vCap0530", "vCap0540", "vCap0550", nullptr,
-                                              nullptr,    nullptr,    nullptr};
-const char* const kFixedTitles[kColumnCount] = {
-    " #", "", "", "", "", "", "", "Size (Hide)", "Extension (Hide)", "TypeFile (Hide)", "Modified(hide)"};
-constexpr uint32_t bit(Column c) { return 1u << static_cast<int>(c); }
-const FileColumns kColumns = {kColumnCount,
-                              kTitleKeys,
-                              kFixedTitles,
-                              static_cast<int>(Column::Number),
-                              bit(Column::Number) | bit(Column::Size),
-                              bit(Column::Name) | bit(Column::Folder)};
+static_assert(kColumnCount == kFileColumnCount, "one line of the column table per column");
+const FileColumns kColumns = {kColumnCount, false};
 
-bool sortable(int column) {
-    return column >= static_cast<int>(Column::Name) && column <= static_cast<int>(Column::Database);
-}
+bool sortable(int column) { return hasColumnFlag(column, kColumnSortable); }
 
 // Row intervals of a selection, sorted and merged.
 std::vector<std::pair<int, int>> rowIntervals(const QItemSelection& selection) {
@@ -222,11 +211,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DecorationRole || orientation != Qt::Horizontal)
         return FileTableModel::headerData(section, orientation, role);
-    // Title images of the column image list, by column: #, Name, Folder, Extension, Size, Modified, Database.
-    static constexpr int kTitleImage[] = {11, 3, 2, 5, 4, 1, 0};
-    if (section < 0 || section >= static_cast<int>(std::size(kTitleImage))) return {};
-    if (section == 0 && !showIcons_) return {};
-    return columnTitleIcon(kTitleImage[section]);
+    if (section < 0 || section >= kFileColumnCount || kFileColumns[section].titleImage < 0) return {};
+    if (hasColumnFlag(section, kColumnIcon) && !showIcons_) return {};
+    return columnTitleIcon(kFileColumns[section].titleImage);
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {
@@ -235,33 +222,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 
 QString ResultsModel::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
-    const size_t i = static_cast<size_t>(row);
-    NumberText buf;
-    switch (static_cast<Column>(column)) {
-        case Column::Number:
-            return QString::fromStdString(FormatCount(row + 1));
-        case Column::Name:
-            return textOf(table_->name(i));
-        case Column::Folder:
-            return textOf(table_->folder(i));
-        case Column::Extension:
-            return textOf(table_->extension(i));
-        case Column::Size:
-            return QString::fromStdString(table_->sizeText(i));
-        case Column::Modified:
-            return QString::fromStdString(table_->modifiedText(i));
-        case Column::Database:
-            return textOf(table_->database(i));
-        case Column::RawSize:
-            return textOf(table_->rawSize(i, buf));
-        case Column::ExtensionKey:
-            return textOf(table_->extensionKey(i));
-        case Column::TypeFile:
-            return QString(QLatin1Char(table_->kind(i)));
-        case Column::RawModified:
-            return textOf(table_->rawModified(i, buf));
-    }
-    return {};
+    return QString::fromStdString(table_->cellText(static_cast<size_t>(row), static_cast<Column>(column)));
 }
 
 QString ResultsModel::folderPath(int row) const { return cellText(row, static_cast<int>(Column::Folder)); }

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "store/results_columns.h"
 #include "store/state.h"
 #include "views/file_launcher.h"
 #include "views/grid_lines.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr int kHeaderHeight = 24;
 constexpr int kNumberMin = 34, kNumberMax = 150;
-constexpr int kInitialWidths[kColumnCount] = {75, 150, 150, 100, 100, 150, 150, 0, 0, 0, 0};
-constexpr int kFirstHidden = static_cast<int>(Column::RawSize);
 
 // These three texts are the notice's own; no language changes them.
 const char* const kOpenManyTitle = "Open more than 10 Items ?";
@@ -105,10 +104,10 @@ ResultsView::ResultsView(TolvikState& state, QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this,
             [this] { header()->setSortIndicator(model_->sortColumn(), model_->sortOrder()); });
     for (int c = 0; c < kColumnCount; ++c) {
-        if (c >= kFirstHidden)
+        if (hasColumnFlag(c, kColumnHidden))
             setColumnHidden(c, true);
         else
-            h->resizeSection(c, kInitialWidths[c]);
+            h->resizeSection(c, kFileColumns[c].defaultWidth);
     }
 
     connect(h, &QHeaderView::sectionResized, this, [h](int logical, int, int size) {
@@ -258,9 +257,9 @@ void ResultsView::VSTSelectFilesINFOStructureChange() {
 void ResultsView::VSTSelectFilesINFODblClick(const QModelIndex& index) {
     if (!index.isValid()) return;
     const int column = index.column();
-    if (column == static_cast<int>(Column::Name))
+    if (hasColumnFlag(column, kColumnOpensFile))
         openFileWithDesktop(model_->filePath(index.row()));
-    else if (column > static_cast<int>(Column::Name) && column <= static_cast<int>(Column::Database))
+    else if (hasColumnFlag(column, kColumnOpensFolder))
         showFolderWithDesktop(model_->folderPath(index.row()));
 }
 
@@ -381,7 +380,7 @@ Status ResultsView::exportTo(const QString& path, ExportFormat format) {
 
 bool ResultsView::menuAllowedAt(const QPoint& pos) const {
     const int column = header()->logicalIndexAt(pos.x());
-    return column >= 0 && column < kFirstHidden;
+    return column >= 0 && column < kFileColumnCount && !hasColumnFlag(column, kColumnHidden);
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event) {

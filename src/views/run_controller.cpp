@@ -35,10 +35,10 @@ class WorkerSink : public ResultSink {
         const SearchDbEntry& e = copy_.searchList[row].entry;
         job_.post([&window = window_, row, code = e.TypeStatus, text = e.Status] {
             if (row >= window.searchList.size()) return;
-            SearchDbEntry& w = window.searchList[row].entry;
-            w.TypeStatus = code;
-            w.Status = text;
-            notifyRowChanged(window.listListener, ListId::Search, static_cast<int>(row));
+            window.editSearchRow(row, [&](SearchRow& r) {
+                r.entry.TypeStatus = code;
+                r.entry.Status = text;
+            });
         });
     }
     void contentFile(const std::string& path) override {

@@ -114,7 +114,23 @@ void SearchFilters::buildContent() {
     text_->installEventFilter(this);
 }
 
-const char* SearchFilters::readInto(SearchOptions& o) {
+namespace {
+// Typing lets only digits through, but a pasted or dropped text may hold anything.
+bool digitsOnly(const QLineEdit* box) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+    return digits.match(box->text()).hasMatch();
+}
+}  // namespace
+
+void SearchFilters::fillEmptySizeBoxes() {
+    if (!checkSize_->isChecked()) return;
+    for (QLineEdit* e : {minSize_, maxSize_}) {
+        if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
+        if (!digitsOnly(e)) return;
+    }
+}
+
+const char* SearchFilters::read(SearchOptions& o, QLineEdit** badBox) const {
     o.dateFilter = checkDate_->isChecked();
     const QDate epoch(1970, 1, 1);
     o.fromDay = epoch.daysTo(from_->date());
@@ -122,15 +138,10 @@ const char* SearchFilters::readInto(SearchOptions& o) {
     if (o.fromDay > o.toDay) std::swap(o.fromDay, o.toDay);
     o.sizeFilter = checkSize_->isChecked();
     if (o.sizeFilter) {
-        // Typing lets only digits through, but a pasted or dropped text may hold anything.
-        static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
         for (QLineEdit* e : {minSize_, maxSize_}) {
-            if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
-            if (!digitsOnly.match(e->text()).hasMatch()) {
-                e->setFocus();
-                e->selectAll();
-                return "vCap0125";
-            }
+            if (digitsOnly(e)) continue;
+            if (badBox) *badBox = e;
+            return "vCap0125";
         }
         if (!sizeFromBox(minSize_->text().toStdString(), minUnit_->currentIndex(), o.minSize) ||
             !sizeFromBox(maxSize_->text().toStdString(), maxUnit_->currentIndex(), o.maxSize))
@@ -141,18 +152,6 @@ const char* SearchFilters::readInto(SearchOptions& o) {
     o.caseSensitive = case_->isChecked();
     o.wholeWords = whole_->isChecked();
     return nullptr;
-}
-
-void SearchFilters::fillTypeaheadControls(TypeaheadControls& c) const {
-    c.date = checkDate_;
-    c.fromDate = from_;
-    c.toDate = to_;
-    c.size = checkSize_;
-    c.minSize = minSize_;
-    c.maxSize = maxSize_;
-    c.minUnit = minUnit_;
-    c.maxUnit = maxUnit_;
-    c.content = checkText_;
 }
 
 void SearchFilters::setCaptions(const Captions& c) {

@@ -1,6 +1,6 @@
 // The search side's two roll-outs: "Date - Size Select" (date range, size range with units) and "Text
-// Select" (content, whole words, case). Each box is enabled by its check box; readInto() reads and checks
-// every option at once, as the Search press needs them.
+// Select" (content, whole words, case). Each box is enabled by its check box; read() reads and checks
+// every option at once, for the Search press and for search as you type alike.
 #pragma once
 #include <QWidget>
 
@@ -15,7 +15,6 @@ class Captions;
 class HoverHelp;
 class RollOutPanel;
 struct SearchOptions;
-struct TypeaheadControls;
 
 class SearchFilters : public QWidget {
     Q_OBJECT
@@ -23,11 +22,12 @@ class SearchFilters : public QWidget {
     explicit SearchFilters(QWidget* parent = nullptr);
 
     // Fills the filter part of `o`; on a size box that is not a number (or too big) returns the caption
-    // key of the notice to show (the box has the focus then), else nullptr. An empty size box becomes 0.
-    const char* readInto(SearchOptions& o);
-
-    // The filters' boxes search as you type reads (the content box: only Enter searches while ticked).
-    void fillTypeaheadControls(TypeaheadControls& c) const;
+    // key of the notice to show, else nullptr. An empty size box counts as 0. The box not a number is
+    // named in `*badBox` when given. Changes no control.
+    const char* read(SearchOptions& o, QLineEdit** badBox = nullptr) const;
+    // Before a Search press reads the options: an empty size box shows 0 (up to the first box that is
+    // not a number).
+    void fillEmptySizeBoxes();
     void setCaptions(const Captions& c);
     void registerHoverHelp(HoverHelp& h);
     // Chains the filters' controls into the keyboard order after `previous`; returns the last one.

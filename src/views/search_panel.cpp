@@ -155,10 +155,21 @@ void SearchPanel::chainTabOrder() {
     }
 }
 
-const char* SearchPanel::readOptions(SearchOptions& o) {
+const char* SearchPanel::currentOptions(SearchOptions& o, QLineEdit** badBox) const {
     o.query = query_->currentText().toStdString();
     o.mode = static_cast<SearchMode>(std::clamp(mode_->currentIndex(), 0, 3));
-    return filters_->readInto(o);
+    return filters_->read(o, badBox);
+}
+
+const char* SearchPanel::readOptions(SearchOptions& o) {
+    filters_->fillEmptySizeBoxes();
+    QLineEdit* bad = nullptr;
+    const char* notice = currentOptions(o, &bad);
+    if (bad) {
+        bad->setFocus();
+        bad->selectAll();
+    }
+    return notice;
 }
 
 void SearchPanel::setSearching(bool on, const Captions& c) {
@@ -224,8 +235,7 @@ void SearchPanel::focusQuery() {
 TypeaheadControls SearchPanel::typeaheadControls() const {
     TypeaheadControls c;
     c.query = query_;
-    c.mode = mode_;
-    filters_->fillTypeaheadControls(c);
+    c.readOptions = [this](SearchOptions& o) { return currentOptions(o) == nullptr; };
     results_->fillTypeaheadControls(c);
     return c;
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -31,8 +32,11 @@ class SearchPanel : public QWidget {
 
     ResultsPane* results() const { return results_; }
     DatabaseListView* selectionList() const { return list_; }
-    // Reads the query row and the filters; returns the caption key of a notice when a size box is wrong.
+    // Reads the query row and the filters for a Search press (an empty size box shows 0 first); returns
+    // the caption key of a notice when a size box is wrong, which then has the focus.
     const char* readOptions(SearchOptions& o);
+    // The same options as they stand, changing no control (search as you type reads them so).
+    const char* currentOptions(SearchOptions& o, QLineEdit** badBox = nullptr) const;
     // The Search button's caption follows the run.
     void setSearching(bool on, const Captions& c);
     void setCaptions(const Captions& c, bool searching);

@@ -61,12 +61,11 @@ TTolvikMain::TTolvikMain(TolvikState& state, QWidget* parent)
     setWindowIcon(logo);
     setMinimumSize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
-    settings_.pathDB = state_.vPathDB;
 
     indexModel_ = new DatabaseListModel(state_, ListId::Index, this);
     searchModel_ = new DatabaseListModel(state_, ListId::Search, this);
     hub_ = std::make_unique<ListNoticeHub>(indexModel_, searchModel_);
-    state_.listListener = hub_.get();
+    state_.setListener(hub_.get());
     runs_ = new RunController(state_, *indexRun_, this);
 
     auto* main = new QWidget(this);
@@ -113,7 +112,7 @@ TTolvikMain::~TTolvikMain() {
     typeahead_ = nullptr;
     delete runs_;  // stops the runs and waits for the workers before the index run goes
     runs_ = nullptr;
-    if (state_.listListener == hub_.get()) state_.listListener = nullptr;
+    if (state_.listListener == hub_.get()) state_.setListener(nullptr);
 }
 
 QWidget* TTolvikMain::buildTabs(QWidget* parent) {
@@ -278,7 +277,6 @@ void TTolvikMain::startUp() {
 void TTolvikMain::fallBackToDefaultDatabases() {
     const DatabaseFolderFallback fb = fallBackWhenDatabaseFolderMissing(state_);
     if (!fb.fellBack && fb.problem.empty()) return;
-    settings_.pathDB = state_.vPathDB;
     if (fb.showNotice)
         // The notice names the folder now in use; its window words the message around it.
         showNotice(this, {NoticeKind::DatabasePathError, QString::fromLatin1(kDatabaseFolderNoticeTitle),
@@ -289,7 +287,7 @@ void TTolvikMain::fallBackToDefaultDatabases() {
 }
 
 void TTolvikMain::readINI() {
-    const SettingsReadReport report = tolvik::readINI(state_, settings_);
+    const SettingsReadReport report = tolvik::readINI(state_);
     if (state_.vLangTolvik != "Default") pushCaptions();  // readINI loaded a language file
     if (report.found) applyStateFont(state_);             // the window and every dialog
     placeWindow(*this, settings_);
@@ -299,8 +297,7 @@ void TTolvikMain::readINI() {
     searchPanel_->setSideWidth(settings_.splitter, width());
     // The stored options take effect as the settings dialog's check boxes would apply them.
     setGridLines(settings_.gridLines);
-    state_.CreateIconOK = settings_.originalIcons;
-    setShowIcons(settings_.showIcons);
+    setShowIcons(settings_.xShowIcons);
 }
 
 void TTolvikMain::setGridLines(bool on) {
@@ -310,8 +307,7 @@ void TTolvikMain::setGridLines(bool on) {
 }
 
 void TTolvikMain::setShowIcons(bool on) {
-    settings_.showIcons = on;
-    state_.xShowIcons = on;
+    settings_.xShowIcons = on;
     resultsView()->results()->setShowIcons(on);
 }
 
@@ -321,13 +317,11 @@ void TTolvikMain::indexRunSettingsChanged() {
 }
 
 Status TTolvikMain::WriteIni() {
-    Settings s = settings_;
-    collectWindowPlace(*this, tray_->isVisible(), s);
-    collectColumnLayouts({resultsView(), searchPanel_->selectionList(), indexPanel_->list()}, s);
-    s.treePreview = indexPanel_->treePreviewOn();
-    s.splitter = searchPanel_->sideWidth();
-    settings_ = s;
-    return tolvik::WriteIni(state_, s);
+    collectWindowPlace(*this, tray_->isVisible(), settings_);
+    collectColumnLayouts({resultsView(), searchPanel_->selectionList(), indexPanel_->list()}, settings_);
+    settings_.treePreview = indexPanel_->treePreviewOn();
+    settings_.splitter = searchPanel_->sideWidth();
+    return tolvik::WriteIni(state_);
 }
 
 void TTolvikMain::FormClose() {

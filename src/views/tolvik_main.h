@@ -62,7 +62,7 @@ class TTolvikMain : public QMainWindow {
     void readINI();
     Status WriteIni();
     // What the settings file holds for the window and the settings dialog (grid lines, icons, ...): the
-    // settings dialog reads and changes its options here; WriteIni stores them.
+    // state's one Settings; the settings dialog reads and changes its options there; WriteIni stores them.
     Settings& settings() { return settings_; }
     // Hands the settings' databases that list archives to the index run (after a database dialog).
     void indexRunSettingsChanged();
@@ -123,7 +123,7 @@ class TTolvikMain : public QMainWindow {
 
     TolvikState& state_;
     std::unique_ptr<IndexRun> indexRun_;
-    Settings settings_;
+    Settings& settings_ = state_;
     DatabaseListModel* indexModel_ = nullptr;
     DatabaseListModel* searchModel_ = nullptr;
     std::unique_ptr<ListNoticeHub> hub_;

@@ -2,14 +2,10 @@
 
 #include <sys/resource.h>
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMetaObject>
-#include <QRegularExpression>
 #include <algorithm>
 #include <new>
 
@@ -104,29 +100,6 @@ void TypeaheadController::setMemoryRoom(std::function<MemoryRoom()> room) {
     room_ = std::move(room);
 }
 
-// The options as the Search button reads them, without its notices: a size box it would refuse means
-// no search until Enter shows why.
-bool TypeaheadController::readOptions(SearchOptions& o) const {
-    o.query = c_.query->currentText().toStdString();
-    o.mode = static_cast<SearchMode>(std::clamp(c_.mode->currentIndex(), 0, 3));
-    o.dateFilter = c_.date->isChecked();
-    const QDate epoch(1970, 1, 1);
-    o.fromDay = epoch.daysTo(c_.fromDate->date());
-    o.toDay = epoch.daysTo(c_.toDate->date());
-    if (o.fromDay > o.toDay) std::swap(o.fromDay, o.toDay);
-    o.sizeFilter = c_.size->isChecked();
-    if (o.sizeFilter) {
-        static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
-        for (QLineEdit* e : {c_.minSize, c_.maxSize})
-            if (!digitsOnly.match(e->text()).hasMatch()) return false;
-        if (!sizeFromBox(c_.minSize->text().toStdString(), c_.minUnit->currentIndex(), o.minSize) ||
-            !sizeFromBox(c_.maxSize->text().toStdString(), c_.maxUnit->currentIndex(), o.maxSize))
-            return false;
-    }
-    o.contentFilter = c_.content->isChecked();
-    return true;
-}
-
 void TypeaheadController::textChanged() {
     // Whatever follows, a search still running for an older text is of no use any more.
     ++generation_;
@@ -143,7 +116,7 @@ void TypeaheadController::textChanged() {
     // The prompt the window writes into the box (at start and on a language change) is no query.
     if (c_.query->currentText() == cap("vCap0060")) return;
     SearchOptions o;
-    if (!readOptions(o) || o.contentFilter) return;
+    if (!c_.readOptions(o) || o.contentFilter) return;
     if (state_.vHiloSearchStart) {  // an Enter search runs: this text is searched when it has ended
         deferred_ = true;
         return;
@@ -335,16 +308,17 @@ void TypeaheadController::showRead(const Done& d) {
     QStringList titles;
     for (const TypeaheadSource& s : d.sources) {
         if (s.row >= state_.searchList.size()) continue;
-        SearchDbEntry& e = state_.searchList[s.row].entry;
+        const SearchDbEntry& e = state_.searchList[s.row].entry;
         if (e.NameRealHide != s.realName) continue;  // the list changed meanwhile
         const bool unreadable = std::any_of(d.unreadable.begin(), d.unreadable.end(),
                                             [&](const TypeaheadSource& u) { return u.row == s.row; });
         if (unreadable) titles.push_back(QString::fromStdString(s.title));
         const std::string_view code = unreadable ? status::kPathNotFound : status::kQueued;
         if (unreadable == (e.TypeStatus == status::kPathNotFound)) continue;
-        e.TypeStatus = std::string(code);
-        e.Status = state_.captions.get(statusCaptionKey(code));
-        notifyRowChanged(state_.listListener, ListId::Search, static_cast<int>(s.row));
+        state_.editSearchRow(s.row, [&](SearchRow& r) {
+            r.entry.TypeStatus = std::string(code);
+            r.entry.Status = state_.captions.get(statusCaptionKey(code));
+        });
     }
     Q_EMIT unreadableChanged(titles);
 }

@@ -20,11 +20,8 @@
 
 #include "search/typeahead.h"
 
-class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 
 namespace tolvik {
 
@@ -36,16 +33,9 @@ struct Settings;
 // The window's controls the type-ahead search reads and writes.
 struct TypeaheadControls {
     QComboBox* query = nullptr;
-    QComboBox* mode = nullptr;
-    QCheckBox* date = nullptr;
-    QDateEdit* fromDate = nullptr;
-    QDateEdit* toDate = nullptr;
-    QCheckBox* size = nullptr;
-    QLineEdit* minSize = nullptr;
-    QLineEdit* maxSize = nullptr;
-    QComboBox* minUnit = nullptr;
-    QComboBox* maxUnit = nullptr;
-    QCheckBox* content = nullptr;  // the content filter: while ticked only Enter searches
+    // The options as the Search press reads them, without its notices and changing no control; false
+    // when a size box would be refused. While the content filter is ticked only Enter searches.
+    std::function<bool(SearchOptions&)> readOptions;
     QLabel* found = nullptr;
     QLabel* selected = nullptr;
     QLabel* sizeTotal = nullptr;
@@ -123,7 +113,6 @@ class TypeaheadController : public QObject {
     };
 
     bool enabled() const;
-    bool readOptions(SearchOptions& o) const;
     void queue(Job job);
     void preload();
     void selectionChanged();

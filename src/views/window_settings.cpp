@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QTreeView>
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -17,27 +18,29 @@
 namespace tolvik {
 namespace {
 
-// Each list's stored widths and places: the width of settings key i is that of the view's column i + 1;
-// the places count over the list's stored column set.
+// Each list's stored widths and places: the width of settings key i is that of the view's column
+// widthColumn(i); the places count over the list's stored column set.
 struct ColumnMap {
     QTreeView* view;
     std::span<int32_t> widths, positions;
     StoredColumns stored;
+    bool results;
+
+    int widthColumn(size_t i) const { return results ? kStoredResultsColumnOf[i] : static_cast<int>(i) + 1; }
 };
 
 StoredColumns resultColumns() {
-    StoredColumns set{kColumnCount, {}, {}};
-    for (int c = 0; c < kColumnCount; ++c) set.viewOf.push_back(c);
-    for (int c = static_cast<int>(Column::Name); c <= static_cast<int>(Column::Database); ++c)
-        set.keyed.push_back(c);
+    StoredColumns set{kFileColumnCount, {}, {}};
+    for (int c = 0; c < kFileColumnCount; ++c) set.viewOf.push_back(c);
+    set.keyed.assign(kStoredResultsColumnOf.begin(), kStoredResultsColumnOf.end());
     return set;
 }
 
 std::array<ColumnMap, 3> columnMaps(const WindowLists& lists, Settings& s) {
     return {{
-        {lists.results, s.results.widths, s.results.positions, resultColumns()},
-        {lists.selection, s.selectDb.widths, s.selectDb.positions, storedSearchColumns()},
-        {lists.index, s.indexDb.widths, s.indexDb.positions, storedIndexColumns()},
+        {lists.results, s.results.widths, s.results.positions, resultColumns(), true},
+        {lists.selection, s.selectDb.widths, s.selectDb.positions, storedSearchColumns(), false},
+        {lists.index, s.indexDb.widths, s.indexDb.positions, storedIndexColumns(), false},
     }};
 }
 
@@ -46,13 +49,15 @@ std::array<ColumnMap, 3> columnMaps(const WindowLists& lists, Settings& s) {
 void applyColumnLayouts(const WindowLists& lists, Settings s, int modifiedWidth) {
     // The default width of the Modified column is too narrow for a whole date and time in many locales:
     // while it holds the default, the column shows whole dates; a width the user chose stays.
-    const size_t modified = static_cast<size_t>(Column::Modified) - 1;
-    if (s.results.widths[modified] == Settings{}.results.widths[modified])
+    const auto storedModified = std::find(kStoredResultsColumnOf.begin(), kStoredResultsColumnOf.end(),
+                                          static_cast<int>(Column::Modified));
+    const size_t modified = static_cast<size_t>(storedModified - kStoredResultsColumnOf.begin());
+    if (s.results.widths[modified] == kDefaultResultsLayout.widths[modified])
         s.results.widths[modified] = std::max(s.results.widths[modified], modifiedWidth);
     for (const ColumnMap& map : columnMaps(lists, s)) {
         QHeaderView* h = map.view->header();
         for (size_t i = 0; i < map.widths.size(); ++i) {
-            const int column = static_cast<int>(i) + 1;
+            const int column = map.widthColumn(i);
             if (column < h->count() && map.widths[i] > 0) h->resizeSection(column, map.widths[i]);
         }
         const std::vector<int> order = viewOrder(map.stored, storedOrder(map.stored, map.positions));
@@ -66,7 +71,7 @@ void collectColumnLayouts(const WindowLists& lists, Settings& s) {
     for (const ColumnMap& map : columnMaps(lists, s)) {
         QHeaderView* h = map.view->header();
         for (size_t i = 0; i < map.widths.size(); ++i) {
-            const int column = static_cast<int>(i) + 1;
+            const int column = map.widthColumn(i);
             if (column < h->count()) map.widths[i] = h->sectionSize(column);
         }
         // The places of the columns the view no longer has are those the settings held (read or default).
