@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -177,6 +179,68 @@ Status readFingerprintFile(const std::string& path, const std::string& itemPath,
         at += bytes;
     }
     return Status::success();
+}
+
+Status readFingerprintRecords(const std::string& path, ItemFileTie& tie, int64_t& records,
+                              FingerprintRecordFn& fn, int64_t& damaged) {
+    damaged = 0;
+    records = 0;
+    int fd = -1;
+    if (Status st = openRegularFile(path, fd); !st) return st;
+    // Whole blocks are taken from a buffer of many; what a read leaves of a block moves to the front.
+    const size_t most = blockBytes(kFingerprintBlockRecords);
+    std::string buf(std::max<size_t>(kReadBlock, 2 * most), '\0');
+    size_t have = 0;
+    bool end = false;
+    auto fill = [&]() -> Status {
+        while (!end && have < buf.size()) {
+            const ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Status::error("Cannot read " + path + ": " + std::strerror(errno));
+            if (n == 0) end = true;
+            have += static_cast<size_t>(n);
+        }
+        return Status::success();
+    };
+    Status st = fill();
+    if (st && (have < kHeaderSize || std::memcmp(buf.data(), kMagic, 8) != 0 ||
+               XXH3_64bits(buf.data(), kHeaderSize - 8) != getU64(buf.data() + kHeaderSize - 8)))
+        st = Status::error("The fingerprint file " + path + " is damaged");
+    if (!st) {
+        ::close(fd);
+        return st;
+    }
+    const uint64_t n = getU64(buf.data() + 8);
+    tie = {getU64(buf.data() + 16), getU64(buf.data() + 24)};
+    records = static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX));
+    size_t at = kHeaderSize;
+    for (uint64_t first = 0; first < n; first += kFingerprintBlockRecords) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kFingerprintBlockRecords, n - first));
+        const size_t bytes = blockBytes(count);
+        if (at + bytes > have) {
+            std::memmove(buf.data(), buf.data() + at, have - at);
+            have -= at;
+            at = 0;
+            if (st = fill(); !st) break;
+        }
+        if (at + bytes > have) {  // cut short: the rest is damaged
+            damaged += static_cast<int64_t>(n - first);
+            break;
+        }
+        const char* bits = buf.data() + at;
+        if (XXH3_64bits(bits, bytes - 8) != getU64(bits + bytes - 8)) {
+            damaged += static_cast<int64_t>(count);
+        } else {
+            const char* values = bits + (count + 7) / 8;
+            for (size_t i = 0; i < count; ++i)
+                if ((static_cast<unsigned char>(bits[i / 8]) >> (i % 8)) & 1)
+                    fn.record(static_cast<int64_t>(first + i),
+                              {getU64(values + i * 16), getU64(values + i * 16 + 8)});
+        }
+        at += bytes;
+    }
+    ::close(fd);
+    return st;
 }
 
 int64_t fingerprintFilesOpened() { return gOpened.load(std::memory_order_relaxed); }
