@@ -74,6 +74,8 @@ inline constexpr std::string_view kNotConnected = "vCap0770";
 inline constexpr std::string_view kIndexOnConnect = "vCap3035";
 // The question before a run started by hand empties a database whose folders hold nothing now.
 inline constexpr std::string_view kConfirmEmptyIndex = "vCap1057";
+// The index panel while the files are read for their fingerprints: "<caption>1.2 GB / 2.0 GB".
+inline constexpr std::string_view kFingerprintBytes = "vCap7923";
 }  // namespace caption
 
 }  // namespace tolvik
