@@ -57,6 +57,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     SpeedButtonExcFolder = new QToolButton(this);
     CheckBoxScheduledUpdates = new QCheckBox(this);
     CheckBoxIndexOnConnect = new QCheckBox(this);
+    CheckBoxFingerprints = new QCheckBox(this);
     LabelEvery = new QLabel(this);
     EditTimeEvery = new QLineEdit(this);
     ComboBoxTimeEvery = new QComboBox(this);
@@ -77,6 +78,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
         {SpeedButtonExcFolder, "SpeedButtonExcFolder"},
         {CheckBoxScheduledUpdates, "CheckBoxScheduledUpdates"},
         {CheckBoxIndexOnConnect, "CheckBoxIndexOnConnect"},
+        {CheckBoxFingerprints, "CheckBoxFingerprints"},
         {LabelEvery, "LabelEvery"},
         {EditTimeEvery, "EditTimeEvery"},
         {ComboBoxTimeEvery, "ComboBoxTimeEvery"},
@@ -146,6 +148,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     top->addWidget(CheckBoxScheduledUpdates);
     top->addLayout(schedule);
     top->addWidget(CheckBoxIndexOnConnect);
+    top->addWidget(CheckBoxFingerprints);
     top->addSpacing(6);
     top->addLayout(buttons);
 
@@ -159,7 +162,8 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     setTabOrder(ComboBoxTimeEvery, DateTimePickerStartDate);
     setTabOrder(DateTimePickerStartDate, DateTimePickerStartTime);
     setTabOrder(DateTimePickerStartTime, CheckBoxIndexOnConnect);
-    setTabOrder(CheckBoxIndexOnConnect, BitBtnCancel);
+    setTabOrder(CheckBoxIndexOnConnect, CheckBoxFingerprints);
+    setTabOrder(CheckBoxFingerprints, BitBtnCancel);
     setTabOrder(BitBtnCancel, BitBtnOk);
 
     connect(CheckBoxScheduledUpdates, &QCheckBox::toggled, this,
@@ -182,6 +186,7 @@ void TDatabaseDialog::retranslate() {
     LabelExclFolder->setText(captionText(s, "vCap3020"));
     CheckBoxScheduledUpdates->setText(captionText(s, "vCap3030"));
     CheckBoxIndexOnConnect->setText(captionText(s, "vCap3035"));
+    CheckBoxFingerprints->setText(captionText(s, "vCap7901"));
     LabelEvery->setText(captionText(s, "vCap3040"));
     LabelStart->setText(captionText(s, "vCap3050"));
     const char* units[] = {"vCap3060", "vCap3070", "vCap3080", "vCap3090"};
@@ -247,11 +252,13 @@ DatabaseForm TDatabaseDialog::form() const {
 
 void TDatabaseDialog::showIndexOnConnect(const std::string& realName) {
     CheckBoxIndexOnConnect->setChecked(!realName.empty() && indexesOnConnect && indexesOnConnect(realName));
+    CheckBoxFingerprints->setChecked(!realName.empty() && keepsFingerprints && keepsFingerprints(realName));
 }
 
 void TDatabaseDialog::keepIndexOnConnectChoice(const std::string& realName) {
     if (keepIndexOnConnect && !realName.empty())
         keepIndexOnConnect(realName, CheckBoxIndexOnConnect->isChecked());
+    if (keepFingerprints && !realName.empty()) keepFingerprints(realName, CheckBoxFingerprints->isChecked());
 }
 
 void TDatabaseDialog::trimFolderLines() {

@@ -33,6 +33,9 @@ class TDatabaseDialog : public QDialog {
     // keeping the box's choice when OK stores the form. Unset: the box starts unticked, nothing is kept.
     std::function<bool(const std::string& realName)> indexesOnConnect;
     std::function<void(const std::string& realName, bool on)> keepIndexOnConnect;
+    // The same for keeping fingerprints of the files' contents.
+    std::function<bool(const std::string& realName)> keepsFingerprints;
+    std::function<void(const std::string& realName, bool on)> keepFingerprints;
 
     // Captions from the state's caption variables (after a language change).
     void retranslate();
@@ -50,7 +53,8 @@ class TDatabaseDialog : public QDialog {
     void recordVolumes(int row, const VolumeList& now);
     TDatabaseDialog(TolvikState& state, bool editing, QWidget* parent);
     void setForm(const DatabaseForm& form);
-    // The index-on-connect box: ticked from indexesOnConnect(realName) (unticked for ""), kept by OK.
+    // The index-on-connect and fingerprints boxes: ticked from indexesOnConnect(realName) and
+    // keepsFingerprints(realName) (unticked for ""), kept by OK.
     void showIndexOnConnect(const std::string& realName);
     void keepIndexOnConnectChoice(const std::string& realName);
     // Trims every line of both folder lists in place, as OK stores them.
@@ -74,6 +78,7 @@ class TDatabaseDialog : public QDialog {
     QToolButton* SpeedButtonExcFolder;
     QCheckBox* CheckBoxScheduledUpdates;
     QCheckBox* CheckBoxIndexOnConnect;
+    QCheckBox* CheckBoxFingerprints;
     QLabel* LabelEvery;
     QLineEdit* EditTimeEvery;
     QComboBox* ComboBoxTimeEvery;

@@ -54,6 +54,8 @@ struct DialogHost {
     // the settings (the new and edit dialogs' box).
     std::function<bool(const std::string& realName)> indexesOnConnect;
     std::function<void(const std::string& realName, bool on)> setIndexOnConnect;
+    std::function<bool(const std::string& realName)> keepsFingerprints;
+    std::function<void(const std::string& realName, bool on)> setKeepsFingerprints;
 };
 
 }  // namespace tolvik

@@ -54,6 +54,7 @@ TNewDBMain& TolvikDialogs::newDialog() {
     if (!new_) {
         new_ = new TNewDBMain(host_.state, host_.parent);
         new_->keepIndexOnConnect = host_.setIndexOnConnect;
+        new_->keepFingerprints = host_.setKeepsFingerprints;
         adoptFont(new_);
     }
     return *new_;
@@ -63,6 +64,8 @@ TEditDBMain& TolvikDialogs::editDialog() {
         edit_ = new TEditDBMain(host_.state, host_.parent);
         edit_->indexesOnConnect = host_.indexesOnConnect;
         edit_->keepIndexOnConnect = host_.setIndexOnConnect;
+        edit_->keepsFingerprints = host_.keepsFingerprints;
+        edit_->keepFingerprints = host_.setKeepsFingerprints;
         adoptFont(edit_);
     }
     return *edit_;
