@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,7 +23,7 @@ namespace {
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
 // Peak resident memory (KB) of one run of argv, through GNU time.
 long peakKb(std::vector<std::string> argv, const std::string& out) {
@@ -70,11 +71,13 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(tiny);
     std::ofstream(tiny + "/one") << "one";
-    const std::string cliHome = quoted(cli) + " --home " + quoted(home);
+    const std::string cliHome = shellQuoted(cli) + " --home " + shellQuoted(home);
     if (!fs::exists(home)) {
         // Two real databases (so the catalogue holds them), then Big's files replaced by generated ones.
-        if (run(cliHome + " new --title Big --include " + quoted(tiny) + " --fingerprints yes >/dev/null") ||
-            run(cliHome + " new --title Tiny --include " + quoted(tiny) + " --fingerprints yes >/dev/null") ||
+        if (run(cliHome + " new --title Big --include " + shellQuoted(tiny) +
+                " --fingerprints yes >/dev/null") ||
+            run(cliHome + " new --title Tiny --include " + shellQuoted(tiny) +
+                " --fingerprints yes >/dev/null") ||
             run(cliHome + " index Big Tiny >/dev/null 2>&1"))
             return 1;
         std::string stem;  // Big was made first: the first stem of the catalogue
@@ -123,11 +126,11 @@ int main(int argc, char** argv) {
     for (const auto& f : fs::directory_iterator(home + "/databases"))
         if (f.path().extension() == ".dbf" && fs::file_size(f.path()) > 1000) side = f.path().string();
     const std::string out = work + "/where-out";
-    const std::string warm = "find " + quoted(local) + " -type f -print0 | xargs -0 cat >/dev/null";
+    const std::string warm = "find " + shellQuoted(local) + " -type f -print0 | xargs -0 cat >/dev/null";
     const std::vector<std::string> full{cli, "--home", home, "where", local, "--in", "Big", "--in", "Tiny"};
     const std::vector<std::string> readOnly{cli, "--home", home, "where", local, "--in", "Tiny"};
     const std::vector<std::string> loadOnly{cli, "--home", home, "where", tiny + "/one", "--in", "Big"};
-    const std::vector<std::string> cat{"sh", "-c", "cat " + quoted(side) + " | cat >/dev/null"};
+    const std::vector<std::string> cat{"sh", "-c", "cat " + shellQuoted(side) + " | cat >/dev/null"};
 
     std::vector<double> tFull, tRead, tLoad, tCat;
     run(warm);

@@ -245,6 +245,11 @@ void VerifyDialog::ended() {
     for (int c : {VerifyRowsModel::State, VerifyRowsModel::Size, VerifyRowsModel::Time,
                   VerifyRowsModel::NowSize, VerifyRowsModel::NowTime})
         view_->resizeColumnToContents(c);
+    // The paths are what the list is for: as wide as they are, within half the dialog (at least 360).
+    view_->resizeColumnToContents(VerifyRowsModel::Path);
+    const int widest = std::max(360, width() / 2);
+    if (view_->columnWidth(VerifyRowsModel::Path) > widest)
+        view_->setColumnWidth(VerifyRowsModel::Path, widest);
     const bool any = rows_->rowCount() > 0;
     copy_->setEnabled(any);
     export_->setEnabled(any);
