@@ -32,7 +32,7 @@ long peakKb(std::vector<std::string> argv, const std::string& out) {
     bench::timeCommand(argv, out);
     std::ifstream in(report);
     long kb = 0;
-    in >> kb;
+    for (std::string word; in >> word;) kb = std::atol(word.c_str());  // the last word (after any exit note)
     return kb;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "support/test_support.h"
 
@@ -151,6 +152,28 @@ TEST_F(ContentCopies, WhereFindsArchivedAndRenamedFilesWithTheArchiveUnplugged) 
         r = cli(args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, c.out);
+    }
+
+    // An item file that is no longer the one its fingerprints were taken of gives no paths from them.
+    std::string side;
+    for (const auto& f : std::filesystem::directory_iterator(home / "databases"))
+        if (f.path().extension() == ".dbf") side = f.path().string();
+    ASSERT_FALSE(side.empty());
+    const std::string items = side.substr(0, side.size() - 4) + ".dbt";
+    const std::string original = readFile(items);
+    struct Change {
+        std::string text, said;
+    } changes[] = {
+        {original + "0[///]late[///]a[///]1[///]1\n", "no fingerprints to look in: Archive"},
+        {std::string(original).replace(original.find("a.jpg"), 5, "x.jpg"), "Archive': changed while"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.said);
+        writeFile(items, c.text);
+        r = cli({"where", card + "/dcim/a.jpg", "--in", "Archive"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, card + "/dcim/a.jpg\t14\t\t\n");
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
 }
 

@@ -243,6 +243,56 @@ Status readFingerprintRecords(const std::string& path, ItemFileTie& tie, int64_t
     return st;
 }
 
+Status readTiedItemLines(const std::string& itemPath, const ItemFileTie& tie,
+                         const std::vector<int64_t>& lines, std::vector<std::string>& out) {
+    out.assign(lines.size(), {});
+    int fd = -1;
+    if (Status st = openRegularFile(itemPath, fd); !st) return st;
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    std::string buf(4 * kReadBlock, '\0');
+    uint64_t size = 0;
+    int64_t line = -1;  // the header is line -1
+    size_t next = 0;    // in lines
+    bool inWanted = next < lines.size() && lines[next] == line;
+    Status st;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            st = Status::error("Cannot read " + itemPath + ": " + std::strerror(errno));
+            break;
+        }
+        if (n == 0) break;
+        XXH3_64bits_update(state, buf.data(), static_cast<size_t>(n));
+        size += static_cast<uint64_t>(n);
+        // Line ends: a wanted line's bytes are kept, the rest only counted.
+        const char* p = buf.data();
+        const char* end = p + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* stop = nl ? nl : end;
+            if (inWanted) out[next].append(p, static_cast<size_t>(stop - p));
+            if (!nl) break;
+            p = nl + 1;
+            if (inWanted)
+                while (next < lines.size() && lines[next] == line) ++next;
+            ++line;
+            inWanted = next < lines.size() && lines[next] == line;
+        }
+    }
+    ::close(fd);
+    const uint64_t hash = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    if (!st) return st;
+    if (!(ItemFileTie{size, hash} == tie))
+        return Status::error(itemPath + " is not the item file its fingerprints are of");
+    // A line asked for twice gets the text of its first place.
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i] == lines[i - 1]) out[i] = out[i - 1];
+    return Status::success();
+}
+
 int64_t fingerprintFilesOpened() { return gOpened.load(std::memory_order_relaxed); }
 
 ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::string& buffer,

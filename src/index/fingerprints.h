@@ -67,6 +67,12 @@ class FingerprintRecordFn {
 Status readFingerprintRecords(const std::string& path, ItemFileTie& tie, int64_t& records,
                               FingerprintRecordFn& fn, int64_t& damaged);
 
+// The lines `lines` (ascending, among the lines after the header, from 0) of the item file `itemPath`,
+// read in one pass that also checks the file is the one `tie` names; out[i] is line lines[i] (empty for
+// a line the file does not have). Fails when the file cannot be read or is another.
+Status readTiedItemLines(const std::string& itemPath, const ItemFileTie& tie,
+                         const std::vector<int64_t>& lines, std::vector<std::string>& out);
+
 // How reading one file for its fingerprint ended.
 enum class ReadOutcome { Read, Missing, Unreadable, NotRegular, Changed, Stopped };
 

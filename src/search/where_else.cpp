@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "core/file_names.h"
-#include "history/catalogue_compare.h"
+#include "core/text.h"
+#include "index/database_files.h"
 #include "index/fingerprints.h"
+#include "search/path_table.h"
 
 namespace tolvik {
 
@@ -159,29 +162,48 @@ Status findWhere(const WhereRequest& request, WhereSink& sink, WhereSummary& sum
         summary.catalogued += probe.seen;
     }
 
+    // The paths of the copies: only the wanted lines of a database's item file are split, in one pass
+    // that also checks it is the file the side file was of; its path file is read for their folders.
     for (size_t d = 0; d < wanted.size(); ++d) {
-        auto& lines = wanted[d];
-        if (lines.empty()) continue;
+        auto& hits = wanted[d];
+        if (hits.empty()) continue;
         const CopySource& db = request.databases[d];
-        const CatalogueFiles cat{request.dbFolder + db.realName + ".dbt",
-                                 request.dbFolder + db.realName + ".prt"};
-        ItemFileTie now;
-        if (Status st = tieOfItemFile(cat.items, now); !st || !(now == ties[d])) {
+        std::sort(hits.begin(), hits.end());
+        std::vector<int64_t> lines;
+        for (const auto& h : hits)
+            if (lines.empty() || lines.back() != h.first) lines.push_back(h.first);
+        std::vector<std::string> texts;
+        if (Status st = readTiedItemLines(request.dbFolder + db.realName + ".dbt", ties[d], lines, texts);
+            !st) {
             summary.problems.push_back("database '" + db.title + "': changed while it was looked in");
             continue;
         }
-        std::sort(lines.begin(), lines.end());
+        PathTable paths;
+        if (Status st = paths.load(request.dbFolder + db.realName + ".prt"); !st) {
+            summary.problems.push_back("database '" + db.title + "': path file not readable: " + st.message);
+            continue;
+        }
         size_t k = 0;
-        const Status st = forEachCatalogueEntry(cat, [&](const EntryView& e) {
-            while (k < lines.size() && lines[k].first < e.line) ++k;
-            for (; k < lines.size() && lines[k].first == e.line; ++k) {
-                if (e.kind != 'a') continue;
-                std::string path(e.folder);
-                path.append(e.name);
-                files[lines[k].second].copies.push_back({d, std::move(path)});
-            }
-        });
-        if (!st) summary.problems.push_back("database '" + db.title + "': " + st.message);
+        for (const auto& [line, file] : hits) {
+            while (lines[k] != line) ++k;
+            std::string_view text = texts[k];
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            const size_t first = findFieldSeparator(text, 0);
+            const size_t second =
+                first == std::string_view::npos ? first : findFieldSeparator(text, first + kSepLen);
+            ItemLine item;
+            uint64_t number = 0;
+            std::string_view folder;
+            if (second == std::string_view::npos || !splitItemLineAfter(text, first, second, item) ||
+                item.kind != 'a' ||
+                std::from_chars(item.folder.data(), item.folder.data() + item.folder.size(), number).ptr !=
+                    item.folder.data() + item.folder.size() ||
+                !paths.folder(static_cast<size_t>(number), folder))
+                continue;  // a damaged line: no path to give
+            std::string path(folder);
+            path.append(item.name);
+            files[file].copies.push_back({d, std::move(path)});
+        }
     }
 
     for (const WhereFile& f : files) {
