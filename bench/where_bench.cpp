@@ -130,9 +130,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> full{cli, "--home", home, "where", local, "--in", "Big", "--in", "Tiny"};
     const std::vector<std::string> readOnly{cli, "--home", home, "where", local, "--in", "Tiny"};
     const std::vector<std::string> loadOnly{cli, "--home", home, "where", tiny + "/one", "--in", "Big"};
+    const std::vector<std::string> start{cli, "--home", home, "where", tiny + "/one", "--in", "Tiny"};
     const std::vector<std::string> cat{"sh", "-c", "cat " + shellQuoted(side) + " | cat >/dev/null"};
 
-    std::vector<double> tFull, tRead, tLoad, tCat;
+    std::vector<double> tFull, tRead, tLoad, tCat, tStart;
     run(warm);
     bench::timeCommand(loadOnly, out);  // warm-up of the catalogue
     bench::timeCommand(cat, out);
@@ -143,10 +144,15 @@ int main(int argc, char** argv) {
         tRead.push_back(bench::timeCommand(readOnly, out));
         tLoad.push_back(bench::timeCommand(loadOnly, out));
         tCat.push_back(bench::timeCommand(cat, out));
+        tStart.push_back(bench::timeCommand(start, out));
     }
     const double full_ = median(tFull), read_ = median(tRead), load_ = median(tLoad), cat_ = median(tCat);
     std::vector<double> loadRatios;
-    for (int r = 0; r < rounds; ++r) loadRatios.push_back(tLoad[r] / tCat[r]);
+    std::vector<double> pureRatios;  // the load less the program's start (where on one file, tiny catalogue)
+    for (int r = 0; r < rounds; ++r) {
+        loadRatios.push_back(tLoad[r] / tCat[r]);
+        pureRatios.push_back((tLoad[r] - tStart[r]) / tCat[r]);
+    }
     run(warm);
     const long kbFull = peakKb(full, out);
     run(warm);
@@ -157,7 +163,8 @@ int main(int argc, char** argv) {
               << " ms; load alone: " << load_ * 1000 << " ms\n"
               << "  where / (fingerprinting + load): " << full_ / (read_ + load_) << "   (goal <= 1.0)\n"
               << "  load / cat to a pipe (" << cat_ * 1000 << " ms): median of ratios " << median(loadRatios)
-              << "   (goal <= 1.0)\n"
+              << "   (goal <= 1.0); less the program's start (" << median(tStart) * 1000
+              << " ms): " << median(pureRatios) << "\n"
               << "  memory: " << kbFull / 1024.0 << " MB peak vs " << kbRead / 1024.0
               << " MB without the catalogue: " << (kbFull - kbRead) * 1024.0 / static_cast<double>(catalogued)
               << " bytes per catalogued fingerprint   (goal <= 24)\n";
