@@ -320,8 +320,8 @@ ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::s
         ::close(fd);
         return ReadOutcome::NotRegular;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // O_NONBLOCK does nothing to a regular file's reads; a file of one block needs no read-ahead advice.
+    if (before.st_size > static_cast<off_t>(kReadBlock)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (buffer.size() < kReadBlock) buffer.resize(kReadBlock);
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset(state);
@@ -343,6 +343,8 @@ ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::s
         ::posix_fadvise(fd, done, n, POSIX_FADV_DONTNEED);
         done += n;
         if (bytesRead) bytesRead->fetch_add(n, std::memory_order_relaxed);
+        // All its bytes are read: no read for the end (a file that grew meanwhile shows in its size after).
+        if (done >= before.st_size && before.st_size > 0) break;
     }
     struct stat after;
     if (result == ReadOutcome::Read &&
