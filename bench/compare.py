@@ -2,7 +2,9 @@
 """Times two commands alternately and prints medians, the median of per-round ratios, and peak memory.
 
 Usage: compare.py ROUNDS NAME_A CMD_A NAME_B CMD_B [ENTRIES]   (each CMD is one shell-free string split on
-blanks, or a JSON list; with ENTRIES, the entries per second of both are printed too). Output of each command goes to a temporary file, never /dev/null, so that tools which
+blanks, or a JSON list; with ENTRIES, the entries per second of both are printed too). With the environment
+variable TOLVIK_BENCH_BEFORE set, that shell command runs (untimed) before every timed run, e.g. to warm files
+a command advises out of the page cache. Output of each command goes to a temporary file, never /dev/null, so that tools which
 stop early when writing to /dev/null do the full work.
 """
 import json
@@ -33,6 +35,9 @@ def spawn(argv, out):
 
 
 def run(argv, out):
+    before = os.environ.get("TOLVIK_BENCH_BEFORE")
+    if before:
+        subprocess.run(before, shell=True, check=False)
     return spawn(argv, out)[0]
 
 

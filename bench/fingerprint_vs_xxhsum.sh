@@ -37,6 +37,8 @@ rm -rf "$home"
 side="$(ls "$home"/databases/*.dbf)"
 
 echo "== fingerprinting during an index run vs find | xargs xxhsum -H2 (goal: at most 0.6 x)"
+# The index run advises the page cache away behind its reading: the tree is warmed before every timed run.
+TOLVIK_BENCH_BEFORE="find '$tree' -type f -print0 | xargs -0 cat >/dev/null" \
 python3 "$root/bench/compare.py" "$rounds" \
   index "[\"sh\", \"-c\", \"rm -f '$side'; exec '$cli' --home '$home' index Kept\"]" \
   xxhsum "[\"sh\", \"-c\", \"find '$tree' -type f -print0 | xargs -0 xxhsum -H2\"]"

@@ -62,7 +62,8 @@ threaded=(walker_test index_run_test run_history_test index_run_disk_test search
   archive_import_test archive_export_test cli_index_test cli_search_output_threads_test cli_watch_test
   duplicates_test loaded_database_test typeahead_test gui_main_window_test gui_typeahead_test gui_disks_test
   dialog_archive_test item_line_readers_test catalogue_stats_test gui_statistics_test cli_volume_test
-  fingerprints_test cli_verify_test gui_first_use_test member_listing_test cli_archives_test)
+  fingerprints_test cli_verify_test gui_first_use_test member_listing_test cli_archives_test
+  dialog_verify_test cli_content_copies_test)
 CC=clang CXX=clang++ cmake -S "$root" -B "$tsan" "${san_flags[@]}" -DTOLVIK_TSAN=ON \
   -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_GUI=ON -DTOLVIK_BUILD_BENCH=OFF -DTOLVIK_WERROR=ON >/dev/null
 cmake --build "$tsan" -j"$jobs" --target tolvik-cli "${threaded[@]}"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,11 +17,13 @@
 #include <memory>
 #include <thread>
 
+#include "core/format.h"
 #include "core/line_file.h"
 #include "core/local_time.h"
 #include "index/index_run.h"
 #include "index/verify.h"
 #include "index/walk_database.h"
+#include "search/duplicates.h"
 #include "store/database_edit.h"
 #include "store/state.h"
 #include "support/test_support.h"
@@ -47,16 +50,17 @@ std::string readAll(const std::string& path) {
 
 // One index run of database "db" over `tree` with fingerprints kept.
 FingerprintReport indexOnce(const TempDir& db, const std::string& tree, WalkOptions options = {},
-                            bool stoppedKeepsOldFiles = true) {
+                            bool stoppedKeepsOldFiles = true, const std::string& realName = "db",
+                            bool fingerprints = true) {
     TolvikState s(db.path(), false);
     s.vHiloIndexStart = true;
     WalkRequest request;
     request.folder = db.path();
-    request.realName = "db";
+    request.realName = realName;
     request.includeFolders = {tree};
     request.stoppedKeepsOldFiles = stoppedKeepsOldFiles;
     request.walk = std::move(options);
-    request.fingerprints = true;
+    request.fingerprints = fingerprints;
     FingerprintReport report;
     EXPECT_TRUE(walkDatabase(s, s, request, nullptr, nullptr, &report));
     return report;
@@ -248,11 +252,15 @@ TEST(Fingerprints, IndexRunOnAWorkerKeepsThemForTheNamedDatabasesOnly) {
         stems.push_back(state.indexList[static_cast<size_t>(row)].entry.RealName);
     }
     run.setFingerprintNames({stems[0]});
-    run.setLauncher([](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
-                       std::function<void(WalkOutcome)> done) {
+    // The index panel's figure as the window's timer shows it once the walk has read everything.
+    std::map<std::string, std::string> shown;
+    run.setLauncher([&](std::function<WalkOutcome(std::stop_token)> walk, std::stop_source stop,
+                        std::function<void(WalkOutcome)> done) {
         WalkOutcome outcome;
         std::thread worker([&] { outcome = walk(stop.get_token()); });
         worker.join();
+        run.TimerIndexTimer();
+        shown[run.progress().title()] = run.panels().file;
         done(std::move(outcome));
     });
     ASSERT_EQ(run.press(), IndexPress::Ran);
@@ -265,6 +273,111 @@ TEST(Fingerprints, IndexRunOnAWorkerKeepsThemForTheNamedDatabasesOnly) {
         EXPECT_EQ(v.fingerprints.read, kept ? 25 : 0);
         struct stat st;
         EXPECT_EQ(::stat(fingerprintPath(state.vPathDB, v.realName).c_str(), &st) == 0, kept);
+    }
+    const int64_t bytes = 20 * 3000 + (0 + 19) * 20 / 2 + (3 << 20) + 10 + 12 + 3000;  // the tree's files
+    EXPECT_EQ(shown["Kept"],
+              state.captions.get("vCap7923") + " " + FormatSize(bytes) + " / " + FormatSize(bytes));
+    EXPECT_EQ(shown["Plain"].find(state.captions.get("vCap7923")), std::string::npos) << shown["Plain"];
+}
+
+// How fingerprintOneFile reads `path` in a child process running as user and group `id`.
+ReadOutcome readAsUser(const std::string& path, uid_t id) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) ::_exit(100);
+        Fingerprint fp;
+        std::string buffer;
+        ::_exit(static_cast<int>(fingerprintOneFile(path, fp, buffer)));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 100) << "could not become user " << id;
+    return static_cast<ReadOutcome>(WEXITSTATUS(status));
+}
+
+TEST(Fingerprints, AGrowingFileAndAnUnreadableOneGetNoFingerprint) {
+    TempDir tree;
+    ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
+    // Growing: another thread appends all through the read (and started before it).
+    {
+        const std::string path = tree / "growing";
+        writeFile(path, "");
+        ASSERT_EQ(::truncate(path.c_str(), 64 << 20), 0);  // sparse: quick to read, long enough to see
+        std::atomic<bool> done{false}, started{false};
+        std::thread writer([&] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            while (!done) {
+                if (::write(fd, "x", 1) == 1) started = true;
+                std::this_thread::yield();
+            }
+            ::close(fd);
+        });
+        while (!started) std::this_thread::yield();
+        Fingerprint fp;
+        std::string buffer;
+        const ReadOutcome r = fingerprintOneFile(path, fp, buffer);
+        done = true;
+        writer.join();
+        EXPECT_EQ(r, ReadOutcome::Changed);
+    }
+    // Unreadable by the user running the index: as root, that is another user (here nobody).
+    writeFile(tree / "private", "mine alone");
+    writeFile(tree / "public", "anyone's");
+    ASSERT_EQ(::chmod((tree / "private").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((tree / "public").c_str(), 0644), 0);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod((tree / "private").c_str(), 0), 0);
+        Fingerprint fp;
+        std::string buffer;
+        EXPECT_EQ(fingerprintOneFile(tree / "private", fp, buffer), ReadOutcome::Unreadable);
+        return;
+    }
+    const uid_t nobody = 65534;
+    EXPECT_EQ(readAsUser(tree / "public", nobody), ReadOutcome::Read) << "the folder is open to it";
+    EXPECT_EQ(readAsUser(tree / "private", nobody), ReadOutcome::Unreadable);
+}
+
+// Find Copies: by contents where the file's database and the database read keep fingerprints, by name and
+// size in a database that keeps none.
+TEST(Fingerprints, FindCopiesOfAFileGoesByContentWhereFingerprintsAreKept) {
+    TempDir one, two, db;
+    writeFile(one / "photo.jpg", "same bytes");
+    writeFile(one / "other.jpg", "same bytes");
+    writeFile(two / "renamed.bin", "same bytes");
+    writeFile(two / "photo.jpg", "diff bytes");  // same name and size, other contents
+    indexOnce(db, one.path(), {}, true, "one");
+    indexOnce(db, two.path(), {}, true, "two");
+    indexOnce(db, two.path(), {}, true, "plain", false);
+
+    Fingerprint fp;
+    ASSERT_TRUE(fingerprintOfEntry(db.path(), "one", one.path(), "photo.jpg", 10, fp));
+    EXPECT_FALSE(fingerprintOfEntry(db.path(), "plain", two.path(), "photo.jpg", 10, fp));
+    struct Names : ResultSink {
+        std::vector<std::string> found;
+        void add(const FoundItem& f) override {
+            found.push_back(std::string(f.realName) + ":" + std::string(f.name));
+        }
+    };
+    struct Case {
+        const char* db;
+        bool byContent;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"one", true, {"one:photo.jpg", "one:other.jpg"}},
+        {"two", true, {"two:renamed.bin"}},
+        {"two", false, {"two:photo.jpg"}},
+        {"plain", true, {"plain:photo.jpg"}},  // keeps no fingerprints: by name and size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.db) + (c.byContent ? " by content" : " by name"));
+        Names sink;
+        const CopyReadSummary read = findCopiesOf(db.path(), {{c.db, c.db, 0}}, "photo.jpg", 10, 0,
+                                                  CopyRule{}, sink, {}, c.byContent ? &fp : nullptr);
+        EXPECT_TRUE(read.problems.empty());
+        std::sort(sink.found.begin(), sink.found.end());
+        std::vector<std::string> expected = c.found;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sink.found, expected);
     }
 }
 

@@ -1,5 +1,5 @@
 // tolvik-cli duplicates and missing: copies of files across the catalogued databases, judged by name and
-// size (catalogues keep no contents), and the files of one database that another does not hold.
+// size or by the fingerprints of their contents, and the files of one database that another does not hold.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -23,8 +23,16 @@ namespace {
 const char* const kSameRule =
     "Two file entries are copies when their names are equal byte for byte (with --ignore-case: equal\n"
     "after Unicode case folding) and their sizes are equal; with --same-time their modified times too.\n"
-    "The catalogues keep no file contents, so copies are judged by name and size alone. Folders and\n"
-    "links are never copies.\n";
+    "Folders and links are never copies.\n"
+    "With --by content, two files whose databases keep fingerprints of their contents (tolvik-cli new/edit\n"
+    "--fingerprints yes) are copies when their contents are equal, whatever their names; a file without a\n"
+    "fingerprint (its database keeps none) is a copy of another by name and size as above.\n";
+
+// --by: "name" (the default) or "content".
+void addByOption(CLI::App& app, std::string& by) {
+    app.add_option("--by", by, "How copies are judged: name (and size, the default) or content")
+        ->check(CLI::IsMember({"name", "content"}));
+}
 
 CopySource sourceOf(const CatalogueLists& state, size_t row) {
     const auto& e = state.searchList[row].entry;
@@ -34,6 +42,12 @@ CopySource sourceOf(const CatalogueLists& state, size_t row) {
 // The problems met while reading, then the summary; the exit status of a command that wrote `written`.
 int finish(const CopyReadSummary& read, bool written, int writeError, const std::string& summary) {
     for (const auto& p : read.problems) std::cerr << "tolvik-cli: " << forTerminal(p, stderr) << "\n";
+    if (!read.withoutFingerprints.empty()) {
+        std::cerr << "tolvik-cli: compared by name and size (no fingerprints):";
+        for (size_t i = 0; i < read.withoutFingerprints.size(); ++i)
+            std::cerr << (i ? ", " : " ") << forTerminal(read.withoutFingerprints[i], stderr);
+        std::cerr << "\n";
+    }
     std::cerr << summary << "  Skipped lines: " << FormatCount(read.skippedLines) << "\n";
     if (!written) {
         sayOutputNotWritten(writeError);
@@ -69,6 +83,7 @@ class DuplicatesCommand : public Command {
             ->type_name("SIZE");
         app.add_flag("--same-time", sameTime_, "Copies must have the same modified time too");
         app.add_flag("--ignore-case", ignoreCase_, "Compare names after Unicode case folding");
+        addByOption(app, by_);
         app.add_option("--format,-f", format_, "tsv (default) or json")
             ->check(CLI::IsMember({"tsv", "json"}));
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
@@ -80,10 +95,13 @@ class DuplicatesCommand : public Command {
             "Groups come most wasted bytes (size x (copies - 1)) first, then by name and size; the copies\n"
             "of a group by database title, folder and place in the database.\n"
             "Output:\n"
-            "  tsv   Group (from 1), Size (bytes), Name, Folder, Database, Modified (local seconds); \\ TAB\n"
-            "        CR LF inside a value written \\\\ \\t \\r \\n\n"
+            "  tsv   Group (from 1), Size (bytes), Name, Folder, Database, Modified (local seconds), and "
+            "with\n"
+            "        --by content Rule (content or name-size: what made them copies); \\ TAB CR LF inside a\n"
+            "        value written \\\\ \\t \\r \\n\n"
             "  json  an array of groups {\"size\", \"name\", \"copies\": [{\"folder\", \"database\", "
             "\"modified\"}]}\n"
+            "        (with --by content each group also has \"rule\")\n"
             "A summary (groups, copies, wasted bytes, skipped lines) goes to stderr. Exit status 2 for an\n"
             "unknown database or a size that does not read, 1 while an index run is writing or when a\n"
             "database could not be read.");
@@ -112,7 +130,7 @@ class DuplicatesCommand : public Command {
         }
 
         const DuplicateReport report =
-            findDuplicates(state.vPathDB, sources, {ignoreCase_, sameTime_}, minSize);
+            findDuplicates(state.vPathDB, sources, {ignoreCase_, sameTime_, by_ == "content"}, minSize);
         int error = 0;
         const bool written = writeOut(
             [&](Output& out) {
@@ -130,7 +148,10 @@ class DuplicatesCommand : public Command {
 
   private:
     void writeTsv(Output& out, const DuplicateReport& report, const std::vector<CopySource>& sources) const {
-        if (header_) out.put("Group\tSize\tName\tFolder\tDatabase\tModified\n");
+        const bool content = by_ == "content";
+        if (header_)
+            out.put(content ? "Group\tSize\tName\tFolder\tDatabase\tModified\tRule\n"
+                            : "Group\tSize\tName\tFolder\tDatabase\tModified\n");
         std::vector<std::string> titles;
         for (const auto& s : sources) titles.push_back(tsvEscaped(s.title));
         for (size_t g = 0; g < report.groups() && out.ok(); ++g) {
@@ -147,14 +168,17 @@ class DuplicatesCommand : public Command {
                 out.put(titles[e.source]);
                 out.put('\t');
                 putDecimal(out, e.time);
+                if (content) {
+                    out.put('\t');
+                    out.put(copyMatchWord(report.match(g)));
+                }
                 out.put('\n');
             }
             out.maybeFlush();
         }
     }
 
-    static void writeJson(Output& out, const DuplicateReport& report,
-                          const std::vector<CopySource>& sources) {
+    void writeJson(Output& out, const DuplicateReport& report, const std::vector<CopySource>& sources) const {
         std::string row;
         out.put('[');
         for (size_t g = 0; g < report.groups() && out.ok(); ++g) {
@@ -162,6 +186,11 @@ class DuplicatesCommand : public Command {
             putJsonNumber(row, report.size(g));
             row += ", \"name\": ";
             appendJsonString(row, report.name(g));
+            if (by_ == "content") {
+                row += ", \"rule\": \"";
+                row += copyMatchWord(report.match(g));
+                row += '"';
+            }
             row += ", \"copies\": [";
             for (size_t k = 0; k < report.copies(g); ++k) {
                 const CopyEntry e = report.copy(g, k);
@@ -181,7 +210,7 @@ class DuplicatesCommand : public Command {
     }
 
     std::vector<std::string> dbs_;
-    std::string minSize_ = "1", format_ = "tsv";
+    std::string minSize_ = "1", format_ = "tsv", by_ = "name";
     bool sameTime_ = false, ignoreCase_ = false, header_ = false;
 };
 
@@ -198,6 +227,7 @@ class MissingCommand : public Command {
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         app.add_flag("--same-time", sameTime_, "A copy must have the same modified time too");
         app.add_flag("--ignore-case", ignoreCase_, "Compare names after Unicode case folding");
+        addByOption(app, by_);
         app.add_option("--format,-f", format_, "tsv (default), json or paths")
             ->check(CLI::IsMember({"tsv", "json", "paths"}));
         app.add_flag("--header", header_, "tsv: print a first line with the column names");
@@ -206,10 +236,12 @@ class MissingCommand : public Command {
                         "the order of its item file: is my backup complete?\n") +
             kSameRule + "Empty files count like any other here.\n" +
             "Output:\n"
-            "  tsv    Name, Folder, Size (bytes), Modified (local seconds); \\ TAB CR LF inside a value\n"
-            "         written \\\\ \\t \\r \\n\n"
+            "  tsv    Name, Folder, Size (bytes), Modified (local seconds), and with --by content Rule\n"
+            "         (content: the file has a fingerprint, looked for by contents; name-size: it has "
+            "none);\n"
+            "         \\ TAB CR LF inside a value written \\\\ \\t \\r \\n\n"
             "  paths  folder and name\n"
-            "  json   an array of objects {\"name\", \"folder\", \"size\", \"modified\"}\n"
+            "  json   an array of objects {\"name\", \"folder\", \"size\", \"modified\"} (and \"rule\")\n"
             "The count goes to stderr. Exit status 0 whether or not files are missing; 2 for an unknown\n"
             "database or an --in that names the --db database; 1 while an index run is writing or when a\n"
             "database could not be read.");
@@ -242,8 +274,8 @@ class MissingCommand : public Command {
         std::vector<CopySource> in;
         for (size_t i : rows) in.push_back(sourceOf(state, i));
 
-        const MissingReport report =
-            findMissing(state.vPathDB, sourceOf(state, from[0]), in, {ignoreCase_, sameTime_});
+        const MissingReport report = findMissing(state.vPathDB, sourceOf(state, from[0]), in,
+                                                 {ignoreCase_, sameTime_, by_ == "content"});
         int error = 0;
         const bool written = writeOut([&](Output& out) { write(out, report); }, error);
         return finish(report.read, written, error,
@@ -254,8 +286,10 @@ class MissingCommand : public Command {
   private:
     void write(Output& out, const MissingReport& report) const {
         std::string row;
+        const bool content = by_ == "content";
         if (format_ == "json") out.put('[');
-        if (format_ == "tsv" && header_) out.put("Name\tFolder\tSize\tModified\n");
+        if (format_ == "tsv" && header_)
+            out.put(content ? "Name\tFolder\tSize\tModified\tRule\n" : "Name\tFolder\tSize\tModified\n");
         for (size_t i = 0; i < report.size() && out.ok(); ++i) {
             const CopyEntry e = report.entry(i);
             if (format_ == "paths") {
@@ -271,6 +305,11 @@ class MissingCommand : public Command {
                 putJsonNumber(row, e.size);
                 row += ", \"modified\": ";
                 putJsonNumber(row, e.time);
+                if (content) {
+                    row += ", \"rule\": \"";
+                    row += copyMatchWord(report.match(i));
+                    row += '"';
+                }
                 row += '}';
                 out.put(row);
             } else {
@@ -281,6 +320,10 @@ class MissingCommand : public Command {
                 putDecimal(out, e.size);
                 out.put('\t');
                 putDecimal(out, e.time);
+                if (content) {
+                    out.put('\t');
+                    out.put(copyMatchWord(report.match(i)));
+                }
                 out.put('\n');
             }
             out.maybeFlush();
@@ -288,19 +331,20 @@ class MissingCommand : public Command {
         if (format_ == "json") out.put(report.size() ? "\n]\n" : "]\n");
     }
 
-    std::string db_, format_ = "tsv";
+    std::string db_, format_ = "tsv", by_ = "name";
     std::vector<std::string> ins_;
     bool sameTime_ = false, ignoreCase_ = false, header_ = false;
 };
 
 const CliCommand<DuplicatesCommand> regDuplicates(
     55, "duplicates",
-    "duplicates [--db DB]... [--min-size SIZE] [--same-time] [--ignore-case]\n[--format tsv|json] [--header]",
-    "List files kept more than once across the databases (same name and size)");
+    "duplicates [--db DB]... [--min-size SIZE] [--same-time] [--ignore-case]\n[--by name|content] [--format "
+    "tsv|json] [--header]",
+    "List files kept more than once across the databases (same name and size, or same contents)");
 const CliCommand<MissingCommand> regMissing(
     56, "missing",
-    "missing --db DB --in DB [--in DB]... [--same-time] [--ignore-case]\n[--format tsv|json|paths] "
-    "[--header]",
+    "missing --db DB --in DB [--in DB]... [--same-time] [--ignore-case]\n[--by name|content] [--format "
+    "tsv|json|paths] [--header]",
     "List the files of a database that have no copy in other databases");
 
 }  // namespace

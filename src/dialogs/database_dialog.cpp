@@ -59,6 +59,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     CheckBoxScheduledUpdates = new QCheckBox(this);
     CheckBoxIndexOnConnect = new QCheckBox(this);
     CheckBoxListArchives = new QCheckBox(this);
+    CheckBoxFingerprints = new QCheckBox(this);
     LabelEvery = new QLabel(this);
     EditTimeEvery = new QLineEdit(this);
     ComboBoxTimeEvery = new QComboBox(this);
@@ -80,6 +81,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
         {CheckBoxScheduledUpdates, "CheckBoxScheduledUpdates"},
         {CheckBoxIndexOnConnect, "CheckBoxIndexOnConnect"},
         {CheckBoxListArchives, "CheckBoxListArchives"},
+        {CheckBoxFingerprints, "CheckBoxFingerprints"},
         {LabelEvery, "LabelEvery"},
         {EditTimeEvery, "EditTimeEvery"},
         {ComboBoxTimeEvery, "ComboBoxTimeEvery"},
@@ -150,6 +152,7 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     top->addLayout(schedule);
     top->addWidget(CheckBoxIndexOnConnect);
     top->addWidget(CheckBoxListArchives);
+    top->addWidget(CheckBoxFingerprints);
     top->addSpacing(6);
     top->addLayout(buttons);
 
@@ -164,7 +167,8 @@ TDatabaseDialog::TDatabaseDialog(TolvikState& state, bool editing, QWidget* pare
     setTabOrder(DateTimePickerStartDate, DateTimePickerStartTime);
     setTabOrder(DateTimePickerStartTime, CheckBoxIndexOnConnect);
     setTabOrder(CheckBoxIndexOnConnect, CheckBoxListArchives);
-    setTabOrder(CheckBoxListArchives, BitBtnCancel);
+    setTabOrder(CheckBoxListArchives, CheckBoxFingerprints);
+    setTabOrder(CheckBoxFingerprints, BitBtnCancel);
     setTabOrder(BitBtnCancel, BitBtnOk);
 
     connect(CheckBoxScheduledUpdates, &QCheckBox::toggled, this,
@@ -188,6 +192,7 @@ void TDatabaseDialog::retranslate() {
     CheckBoxScheduledUpdates->setText(captionText(s, "vCap3030"));
     CheckBoxIndexOnConnect->setText(captionText(s, "vCap3035"));
     CheckBoxListArchives->setText(captionText(s, "vCap3036"));
+    CheckBoxFingerprints->setText(captionText(s, "vCap7901"));
     LabelEvery->setText(captionText(s, "vCap3040"));
     LabelStart->setText(captionText(s, "vCap3050"));
     const char* units[] = {"vCap3060", "vCap3070", "vCap3080", "vCap3090"};
@@ -254,12 +259,14 @@ DatabaseForm TDatabaseDialog::form() const {
 void TDatabaseDialog::showIndexOnConnect(const std::string& realName) {
     CheckBoxIndexOnConnect->setChecked(!realName.empty() && indexesOnConnect && indexesOnConnect(realName));
     CheckBoxListArchives->setChecked(!realName.empty() && listsArchives && listsArchives(realName));
+    CheckBoxFingerprints->setChecked(!realName.empty() && keepsFingerprints && keepsFingerprints(realName));
 }
 
 void TDatabaseDialog::keepIndexOnConnectChoice(const std::string& realName) {
     if (keepIndexOnConnect && !realName.empty())
         keepIndexOnConnect(realName, CheckBoxIndexOnConnect->isChecked());
     if (keepListArchives && !realName.empty()) keepListArchives(realName, CheckBoxListArchives->isChecked());
+    if (keepFingerprints && !realName.empty()) keepFingerprints(realName, CheckBoxFingerprints->isChecked());
 }
 
 void TDatabaseDialog::trimFolderLines() {

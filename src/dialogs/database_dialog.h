@@ -37,6 +37,9 @@ class TDatabaseDialog : public QDialog {
     // archives" box).
     std::function<bool(const std::string& realName)> listsArchives;
     std::function<void(const std::string& realName, bool on)> keepListArchives;
+    // The same for keeping fingerprints of the files' contents.
+    std::function<bool(const std::string& realName)> keepsFingerprints;
+    std::function<void(const std::string& realName, bool on)> keepFingerprints;
 
     // Captions from the state's caption variables (after a language change).
     void retranslate();
@@ -54,8 +57,8 @@ class TDatabaseDialog : public QDialog {
     void recordVolumes(int row, const VolumeList& now);
     TDatabaseDialog(TolvikState& state, bool editing, QWidget* parent);
     void setForm(const DatabaseForm& form);
-    // The index-on-connect and list-archives boxes: ticked from indexesOnConnect(realName) and
-    // listsArchives(realName) (unticked for ""), kept by OK.
+    // The index-on-connect, list-archives and fingerprints boxes: ticked from indexesOnConnect(realName),
+    // listsArchives(realName) and keepsFingerprints(realName) (unticked for ""), kept by OK.
     void showIndexOnConnect(const std::string& realName);
     void keepIndexOnConnectChoice(const std::string& realName);
     // Trims every line of both folder lists in place, as OK stores them.
@@ -80,6 +83,7 @@ class TDatabaseDialog : public QDialog {
     QCheckBox* CheckBoxScheduledUpdates;
     QCheckBox* CheckBoxIndexOnConnect;
     QCheckBox* CheckBoxListArchives;
+    QCheckBox* CheckBoxFingerprints;
     QLabel* LabelEvery;
     QLineEdit* EditTimeEvery;
     QComboBox* ComboBoxTimeEvery;

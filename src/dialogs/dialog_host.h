@@ -56,6 +56,8 @@ struct DialogHost {
     std::function<void(const std::string& realName, bool on)> setIndexOnConnect;
     std::function<bool(const std::string& realName)> listsArchives;
     std::function<void(const std::string& realName, bool on)> setListsArchives;
+    std::function<bool(const std::string& realName)> keepsFingerprints;
+    std::function<void(const std::string& realName, bool on)> setKeepsFingerprints;
 };
 
 }  // namespace tolvik

@@ -5,6 +5,8 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/history_dialog.h"
 #include "dialogs/setup_dialog.h"
+#include "dialogs/verify_dialog.h"
+#include "index/index_run.h"
 #include "views/database_list_view.h"
 #include "views/index_panel.h"
 #include "views/notices.h"
@@ -69,6 +71,15 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
         w->indexRunSettingsChanged();
         host_.writeSettings();
     };
+    host_.keepsFingerprints = [w](const std::string& name) {
+        return tolvik::keepsFingerprints(w->settings(), name);
+    };
+    host_.setKeepsFingerprints = [this, w](const std::string& name, bool on) {
+        if (tolvik::keepsFingerprints(w->settings(), name) == on) return;
+        tolvik::setKeepsFingerprints(w->settings(), name, on);
+        w->indexRun().setFingerprintNames(w->settings().fingerprints);  // the next run keeps them
+        host_.writeSettings();
+    };
     results->setChangePathHandler([this] { dialogs_.BitBtnChangePathClick(); });
 
     connect(index, &IndexPanel::newPressed, this, [this] { dialogs_.BitBtnNewDBClick(); });
@@ -87,6 +98,16 @@ MainWindowDialogs::MainWindowDialogs(TTolvikMain& window)
         request.realName = e.RealName;
         request.title = e.Name;
         HistoryDialog d(w->state().captions, std::move(request), w);
+        d.exec();
+    });
+    connect(index, &IndexPanel::verifyPressed, this, [this, w, index] {
+        int row = host_.focusedIndexRow();
+        if (row < 0) row = index->list()->currentIndex().row();
+        if (row < 0 || row >= static_cast<int>(w->state().indexList.size()) || w->indexRun().running())
+            return;
+        const DatabaseEntry& e = w->state().indexList[static_cast<size_t>(row)].entry;
+        VerifyDialog d(w->state().captions, {w->state().vPathDB, e.RealName, e.Name}, w);
+        d.start();
         d.exec();
     });
     connect(w, &TTolvikMain::setupPressed, this, [this, w] {

@@ -55,6 +55,7 @@ TNewDBMain& TolvikDialogs::newDialog() {
         new_ = new TNewDBMain(host_.state, host_.parent);
         new_->keepIndexOnConnect = host_.setIndexOnConnect;
         new_->keepListArchives = host_.setListsArchives;
+        new_->keepFingerprints = host_.setKeepsFingerprints;
         adoptFont(new_);
     }
     return *new_;
@@ -66,6 +67,8 @@ TEditDBMain& TolvikDialogs::editDialog() {
         edit_->keepIndexOnConnect = host_.setIndexOnConnect;
         edit_->listsArchives = host_.listsArchives;
         edit_->keepListArchives = host_.setListsArchives;
+        edit_->keepsFingerprints = host_.keepsFingerprints;
+        edit_->keepFingerprints = host_.setKeepsFingerprints;
         adoptFont(edit_);
     }
     return *edit_;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -179,6 +181,118 @@ Status readFingerprintFile(const std::string& path, const std::string& itemPath,
     return Status::success();
 }
 
+Status readFingerprintRecords(const std::string& path, ItemFileTie& tie, int64_t& records,
+                              FingerprintRecordFn& fn, int64_t& damaged) {
+    damaged = 0;
+    records = 0;
+    int fd = -1;
+    if (Status st = openRegularFile(path, fd); !st) return st;
+    // Whole blocks are taken from a buffer of many; what a read leaves of a block moves to the front.
+    const size_t most = blockBytes(kFingerprintBlockRecords);
+    std::string buf(std::max<size_t>(kReadBlock, 2 * most), '\0');
+    size_t have = 0;
+    bool end = false;
+    auto fill = [&]() -> Status {
+        while (!end && have < buf.size()) {
+            const ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Status::error("Cannot read " + path + ": " + std::strerror(errno));
+            if (n == 0) end = true;
+            have += static_cast<size_t>(n);
+        }
+        return Status::success();
+    };
+    Status st = fill();
+    if (st && (have < kHeaderSize || std::memcmp(buf.data(), kMagic, 8) != 0 ||
+               XXH3_64bits(buf.data(), kHeaderSize - 8) != getU64(buf.data() + kHeaderSize - 8)))
+        st = Status::error("The fingerprint file " + path + " is damaged");
+    if (!st) {
+        ::close(fd);
+        return st;
+    }
+    const uint64_t n = getU64(buf.data() + 8);
+    tie = {getU64(buf.data() + 16), getU64(buf.data() + 24)};
+    records = static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX));
+    size_t at = kHeaderSize;
+    for (uint64_t first = 0; first < n; first += kFingerprintBlockRecords) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kFingerprintBlockRecords, n - first));
+        const size_t bytes = blockBytes(count);
+        if (at + bytes > have) {
+            std::memmove(buf.data(), buf.data() + at, have - at);
+            have -= at;
+            at = 0;
+            if (st = fill(); !st) break;
+        }
+        if (at + bytes > have) {  // cut short: the rest is damaged
+            damaged += static_cast<int64_t>(n - first);
+            break;
+        }
+        const char* bits = buf.data() + at;
+        if (XXH3_64bits(bits, bytes - 8) != getU64(bits + bytes - 8)) {
+            damaged += static_cast<int64_t>(count);
+        } else {
+            const char* values = bits + (count + 7) / 8;
+            for (size_t i = 0; i < count; ++i)
+                if ((static_cast<unsigned char>(bits[i / 8]) >> (i % 8)) & 1)
+                    fn.record(static_cast<int64_t>(first + i),
+                              {getU64(values + i * 16), getU64(values + i * 16 + 8)});
+        }
+        at += bytes;
+    }
+    ::close(fd);
+    return st;
+}
+
+Status readTiedItemLines(const std::string& itemPath, const ItemFileTie& tie,
+                         const std::vector<int64_t>& lines, std::vector<std::string>& out) {
+    out.assign(lines.size(), {});
+    int fd = -1;
+    if (Status st = openRegularFile(itemPath, fd); !st) return st;
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    std::string buf(4 * kReadBlock, '\0');
+    uint64_t size = 0;
+    int64_t line = -1;  // the header is line -1
+    size_t next = 0;    // in lines
+    bool inWanted = next < lines.size() && lines[next] == line;
+    Status st;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            st = Status::error("Cannot read " + itemPath + ": " + std::strerror(errno));
+            break;
+        }
+        if (n == 0) break;
+        XXH3_64bits_update(state, buf.data(), static_cast<size_t>(n));
+        size += static_cast<uint64_t>(n);
+        // Line ends: a wanted line's bytes are kept, the rest only counted.
+        const char* p = buf.data();
+        const char* end = p + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* stop = nl ? nl : end;
+            if (inWanted) out[next].append(p, static_cast<size_t>(stop - p));
+            if (!nl) break;
+            p = nl + 1;
+            if (inWanted)
+                while (next < lines.size() && lines[next] == line) ++next;
+            ++line;
+            inWanted = next < lines.size() && lines[next] == line;
+        }
+    }
+    ::close(fd);
+    const uint64_t hash = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    if (!st) return st;
+    if (!(ItemFileTie{size, hash} == tie))
+        return Status::error(itemPath + " is not the item file its fingerprints are of");
+    // A line asked for twice gets the text of its first place.
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i] == lines[i - 1]) out[i] = out[i - 1];
+    return Status::success();
+}
+
 int64_t fingerprintFilesOpened() { return gOpened.load(std::memory_order_relaxed); }
 
 ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::string& buffer,
@@ -206,8 +320,8 @@ ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::s
         ::close(fd);
         return ReadOutcome::NotRegular;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // O_NONBLOCK does nothing to a regular file's reads; a file of one block needs no read-ahead advice.
+    if (before.st_size > static_cast<off_t>(kReadBlock)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (buffer.size() < kReadBlock) buffer.resize(kReadBlock);
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset(state);
@@ -229,6 +343,8 @@ ReadOutcome fingerprintOneFile(const std::string& path, Fingerprint& out, std::s
         ::posix_fadvise(fd, done, n, POSIX_FADV_DONTNEED);
         done += n;
         if (bytesRead) bytesRead->fetch_add(n, std::memory_order_relaxed);
+        // All its bytes are read: no read for the end (a file that grew meanwhile shows in its size after).
+        if (done >= before.st_size && before.st_size > 0) break;
     }
     struct stat after;
     if (result == ReadOutcome::Read &&

@@ -55,6 +55,24 @@ Status writeFingerprintFile(const std::string& path, const FingerprintSet& set, 
 // counted in out.damaged.
 Status readFingerprintFile(const std::string& path, const std::string& itemPath, FingerprintSet& out);
 
+// Reads the side file `path` block by block, without its item file (which it does not check): `tie` gets
+// the item file it was written for, `records` its count of records, and fn(line, fingerprint) is called for
+// each record with a fingerprint in an undamaged block, in line order; `damaged` counts the records of
+// damaged blocks. Fails when the file is missing or its header damaged (fn is then never called).
+class FingerprintRecordFn {
+  public:
+    virtual ~FingerprintRecordFn() = default;
+    virtual void record(int64_t line, const Fingerprint& fp) = 0;
+};
+Status readFingerprintRecords(const std::string& path, ItemFileTie& tie, int64_t& records,
+                              FingerprintRecordFn& fn, int64_t& damaged);
+
+// The lines `lines` (ascending, among the lines after the header, from 0) of the item file `itemPath`,
+// read in one pass that also checks the file is the one `tie` names; out[i] is line lines[i] (empty for
+// a line the file does not have). Fails when the file cannot be read or is another.
+Status readTiedItemLines(const std::string& itemPath, const ItemFileTie& tie,
+                         const std::vector<int64_t>& lines, std::vector<std::string>& out);
+
 // How reading one file for its fingerprint ended.
 enum class ReadOutcome { Read, Missing, Unreadable, NotRegular, Changed, Stopped };
 

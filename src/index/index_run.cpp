@@ -399,6 +399,10 @@ void IndexRun::TimerIndexTimer() {
     panels_.time = s_.captions.get(caption::kPanelTime) +
                    FormatDuration(low32(s_.vTimeIndexFinal - s_.vTimeIndexComienzo));
     panels_.file = s_.captions.get(caption::kPanelItem) + s_.vNameFileIndex;
+    // While the files are read for their fingerprints: bytes read of bytes to read.
+    if (const int64_t total = progress_.fingerprintBytesToRead(); walking_ && total > 0)
+        panels_.file = s_.captions.get(caption::kFingerprintBytes) + " " +
+                       FormatSize(progress_.fingerprintBytesRead()) + " / " + FormatSize(total);
     s_.TikTakIndex = !s_.TikTakIndex;
 }
 

@@ -22,6 +22,7 @@
 #include "core/run_guards.h"
 #include "core/text.h"
 #include "index/database_files.h"
+#include "index/fingerprints.h"
 #include "search/decimal_field.h"
 #include "search/folder_listing.h"
 #include "search/item_fields.h"
@@ -79,6 +80,12 @@ inline uint64_t entryKey(std::string_view nameKey, int64_t size, int64_t time, b
     uint64_t h = hashBytes(nameKey) ^ mix64(static_cast<uint64_t>(size) + 0x9E3779B97F4A7C15ULL);
     if (sameTime) h ^= mix64(static_cast<uint64_t>(time) * 0xC2B2AE3D27D4EB4FULL + 1);
     return mix64(h);
+}
+
+// By content, the keys of the two rules never meet: a content key has its top bit set, a name key not.
+constexpr uint64_t kContentKeyBit = uint64_t(1) << 63;
+inline uint64_t contentKey(const Fingerprint& fp) {
+    return mix64(fp.low ^ mix64(fp.high + 0x9E3779B97F4A7C15ULL)) | kContentKeyBit;
 }
 
 // One item line split and checked as every reader of item lines does (search/item_fields.h): false for a
@@ -196,8 +203,13 @@ struct SourceEntries {
     int64_t skippedLines = 0;
     std::string problem;
     bool stopped = false;
+    // By content: each entry's fingerprint (printed[i] == 0: none), and whether the database keeps none.
+    std::vector<Fingerprint> prints;
+    std::vector<uint8_t> printed;
+    bool withoutFingerprints = false;
 
     size_t count() const { return nameEnds.size(); }
+    bool hasPrint(uint32_t i) const { return i < printed.size() && printed[i]; }
     std::string_view name(uint32_t i) const {
         const uint32_t begin = i ? nameEnds[i - 1] : 0;
         if (nameEnds[i] == begin) return {};
@@ -282,6 +294,11 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
             s.names.reserve(std::min<size_t>(bytes, UINT32_MAX));
         }
     }
+    // By content: the fingerprints of the item file's lines (the side file must belong to this item file).
+    FingerprintSet prints;
+    if (rs.rule.byContent && !readFingerprintFile(fingerprintPath(rs.dbFolder, s.source.realName),
+                                                  rs.dbFolder + s.source.realName + ".dbt", prints))
+        s.withoutFingerprints = true;
     auto folderExists = [&s](uint64_t k) { return k < s.folderLines.size() && s.folderLines[k]; };
     std::string scratch;
     ItemLine item;
@@ -309,7 +326,16 @@ void readSource(const ReadSettings& rs, SourceEntries& s, std::stop_token stop) 
             break;
         }
         const std::string_view key = copyNameKey(item.name, rs.rule.ignoreCase, scratch);
-        s.keys->push_back({entryKey(key, size, time, rs.rule.sameTime), static_cast<uint32_t>(local)});
+        uint64_t nameKey = entryKey(key, size, time, rs.rule.sameTime);
+        if (rs.rule.byContent) {
+            nameKey &= ~kContentKeyBit;
+            const int64_t line = static_cast<int64_t>(lines) - 1;  // among the lines after the header
+            const bool has = prints.has(line);
+            s.printed.push_back(has);
+            s.prints.push_back(has ? prints.values[static_cast<size_t>(line)] : Fingerprint{});
+            if (has) s.keys->push_back({contentKey(s.prints.back()), static_cast<uint32_t>(local)});
+        }
+        s.keys->push_back({nameKey, static_cast<uint32_t>(local)});
         const size_t at = s.names.size();
         s.names.resize(at + item.name.size());
         if (!item.name.empty()) std::memcpy(s.names.data() + at, item.name.data(), item.name.size());
@@ -371,17 +397,20 @@ void readAll(const ReadSettings& rs, CopyData& data, int threads, std::stop_toke
     }
 }
 
-// The problems of the sources, once the report is made (a path file read again may add one).
+// The problems of the sources, once the report is made (a path file read again may add one), and the
+// databases compared by name and size for want of fingerprints.
 void collectProblems(const CopyData& data, CopyReadSummary& out) {
-    for (const auto& s : data.sources)
+    for (const auto& s : data.sources) {
         if (!s->problem.empty()) out.problems.push_back(s->problem);
+        if (s->withoutFingerprints) out.withoutFingerprints.push_back(s->source.title);
+    }
 }
 
 inline uint64_t member(size_t source, uint32_t local) { return uint64_t(source) << 32 | local; }
 inline size_t sourceOf(uint64_t m) { return static_cast<size_t>(m >> 32); }
 inline uint32_t localOf(uint64_t m) { return static_cast<uint32_t>(m); }
 
-// Calls fn(run) for every run of entries with one key, across all sources (members as source << 32 |
+// Calls fn(run, key) for every run of entries with one key, across all sources (members as source << 32 |
 // local). The sources' keys are sorted, so this is a merge of sorted lists.
 template <typename Fn>
 void forEachRun(const CopyData& data, Fn&& fn) {
@@ -402,7 +431,7 @@ void forEachRun(const CopyData& data, Fn&& fn) {
             for (; p < keys.size() && keys[p].key == key; ++p) run.push_back(member(s, keys[p].local));
             if (p < keys.size()) heads.push({uint64_t{keys[p].key}, s});
         }
-        fn(run);
+        fn(run, key);
     }
 }
 
@@ -419,6 +448,14 @@ class SameFile {
         return copyNameKey(x.name(i), rule_.ignoreCase, one_) ==
                copyNameKey(y.name(j), rule_.ignoreCase, two_);
     }
+    // Both have fingerprints: equal contents.
+    bool sameContents(uint64_t a, uint64_t b) const {
+        const SourceEntries& x = *data_.sources[sourceOf(a)];
+        const SourceEntries& y = *data_.sources[sourceOf(b)];
+        const uint32_t i = localOf(a), j = localOf(b);
+        return x.hasPrint(i) && y.hasPrint(j) && x.prints[i] == y.prints[j] && x.sizes[i] == y.sizes[j];
+    }
+    bool hasPrint(uint64_t m) const { return data_.sources[sourceOf(m)]->hasPrint(localOf(m)); }
 
   private:
     const CopyData& data_;
@@ -442,6 +479,7 @@ struct DuplicateReport::Group {
     uint32_t count = 0;
     int64_t size = 0;
     int64_t wasted = 0;
+    CopyMatch match = CopyMatch::NameAndSize;
 };
 
 DuplicateReport::DuplicateReport() = default;
@@ -453,6 +491,7 @@ size_t DuplicateReport::groups() const { return groups_.size(); }
 size_t DuplicateReport::copies(size_t group) const { return groups_[group].count; }
 int64_t DuplicateReport::size(size_t group) const { return groups_[group].size; }
 int64_t DuplicateReport::wasted(size_t group) const { return groups_[group].wasted; }
+CopyMatch DuplicateReport::match(size_t group) const { return groups_[group].match; }
 CopyEntry DuplicateReport::copy(size_t group, size_t k) const {
     const uint64_t m = members_[groups_[group].first + k];
     return data_->entry(sourceOf(m), localOf(m));
@@ -469,13 +508,22 @@ DuplicateReport findDuplicates(const std::string& dbFolder, const std::vector<Co
     // is split into classes of entries that are the same file.
     SameFile same(data, rule);
     std::vector<uint64_t> rest, group;
-    forEachRun(data, [&](std::vector<uint64_t>& run) {
+    forEachRun(data, [&](std::vector<uint64_t>& run, uint64_t key) {
+        const bool content = rule.byContent && (key & kContentKeyBit);
         while (run.size() >= 2) {
             group.assign(1, run[0]);
             rest.clear();
-            for (size_t i = 1; i < run.size(); ++i) (same(run[0], run[i]) ? group : rest).push_back(run[i]);
-            if (group.size() >= 2) {
+            for (size_t i = 1; i < run.size(); ++i)
+                ((content ? same.sameContents(run[0], run[i]) : same(run[0], run[i])) ? group : rest)
+                    .push_back(run[i]);
+            // By content, a group by name and size needs an entry without a fingerprint: entries that
+            // all have one are copies by their contents alone.
+            const bool counts =
+                content || !rule.byContent ||
+                std::any_of(group.begin(), group.end(), [&](uint64_t m) { return !same.hasPrint(m); });
+            if (group.size() >= 2 && counts) {
                 DuplicateReport::Group g;
+                g.match = content ? CopyMatch::Content : CopyMatch::NameAndSize;
                 g.first = report.members_.size();
                 g.count = static_cast<uint32_t>(group.size());
                 g.size = data.sources[sourceOf(group[0])]->sizes[localOf(group[0])];
@@ -540,6 +588,11 @@ MissingReport& MissingReport::operator=(MissingReport&&) noexcept = default;
 MissingReport::~MissingReport() = default;
 
 CopyEntry MissingReport::entry(size_t i) const { return data_->entry(0, missing_[i]); }
+CopyMatch MissingReport::match(size_t i) const {
+    return data_->sources[0]->hasPrint(missing_[i]) ? CopyMatch::Content : CopyMatch::NameAndSize;
+}
+
+const char* copyMatchWord(CopyMatch match) { return match == CopyMatch::Content ? "content" : "name-size"; }
 
 MissingReport findMissing(const std::string& dbFolder, const CopySource& from,
                           const std::vector<CopySource>& in, const CopyRule& rule, int threads,
@@ -554,12 +607,18 @@ MissingReport findMissing(const std::string& dbFolder, const CopySource& from,
     const SourceEntries& first = *data.sources[0];
     std::vector<bool> found(first.count(), false);
     SameFile same(data, rule);
-    forEachRun(data, [&](const std::vector<uint64_t>& run) {
+    forEachRun(data, [&](const std::vector<uint64_t>& run, uint64_t key) {
         if (run.size() < 2) return;
+        const bool content = rule.byContent && (key & kContentKeyBit);
         for (uint64_t m : run) {
-            if (sourceOf(m) != 0) continue;
+            if (sourceOf(m) != 0 || found[localOf(m)]) continue;
             for (uint64_t o : run) {
-                if (sourceOf(o) != 0 && same(m, o)) {
+                if (sourceOf(o) == 0) continue;
+                // By content, the name rule holds only where one of the two has no fingerprint.
+                const bool copy =
+                    content ? same.sameContents(m, o)
+                            : same(m, o) && (!rule.byContent || !same.hasPrint(m) || !same.hasPrint(o));
+                if (copy) {
                     found[localOf(m)] = true;
                     break;
                 }
@@ -581,7 +640,7 @@ MissingReport findMissing(const std::string& dbFolder, const CopySource& from,
 
 CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<CopySource>& sources,
                              std::string_view name, int64_t size, int64_t time, const CopyRule& rule,
-                             ResultSink& sink, std::stop_token stop) {
+                             ResultSink& sink, std::stop_token stop, const Fingerprint* contents) {
     CopyReadSummary summary;
     std::string scratch;
     const std::string wanted(copyNameKey(name, rule.ignoreCase, scratch));
@@ -606,6 +665,10 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
             continue;
         }
         const std::shared_ptr<const PathTable> paths = table;
+        // By content when this database keeps fingerprints for its item file as it is.
+        FingerprintSet prints;
+        const bool byContent = contents && readFingerprintFile(fingerprintPath(dbFolder, src.realName),
+                                                               dbFolder + src.realName + ".dbt", prints);
         if (Status st = reader.open(dbFolder + src.realName + ".dbt"); !st) {
             problem("item file not readable", st.message);
             continue;
@@ -626,6 +689,9 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
                 ++summary.skippedLines;
                 continue;
             }
+            const int64_t line = static_cast<int64_t>(lines) - 1;  // among the lines after the header
+            if (byContent && !(prints.has(line) && prints.values[static_cast<size_t>(line)] == *contents))
+                continue;
             // Only the name is split off every line, as the search run does; the rest only for a match.
             const size_t first = findFieldSeparator(l, 0);
             const size_t second =
@@ -634,8 +700,8 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
                 ++summary.skippedLines;
                 continue;
             }
-            if (copyNameKey(l.substr(first + kSepLen, second - first - kSepLen), rule.ignoreCase, scratch) !=
-                wanted)
+            if (!byContent && copyNameKey(l.substr(first + kSepLen, second - first - kSepLen),
+                                          rule.ignoreCase, scratch) != wanted)
                 continue;
             if (!table->read()) {
                 if (Status st = table->readOpened(); !st) {
@@ -652,7 +718,8 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
                 ++summary.skippedLines;
                 continue;
             }
-            if (item.kind != 'a' || itemSize != size || (rule.sameTime && itemTime != time)) continue;
+            if (item.kind != 'a' || itemSize != size || (!byContent && rule.sameTime && itemTime != time))
+                continue;
             FoundItem f;
             f.name = item.name;
             f.folder = folderText;
@@ -672,6 +739,23 @@ CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<Copy
         if (!reader.error()) problem("item file not readable", reader.error().message);
     }
     return summary;
+}
+
+bool fingerprintOfEntry(const std::string& dbFolder, const std::string& realName, std::string_view folder,
+                        std::string_view name, int64_t size, Fingerprint& out) {
+    if (!isPlainFileStem(realName)) return false;
+    const CatalogueFiles files{dbFolder + realName + ".dbt", dbFolder + realName + ".prt"};
+    FingerprintSet prints;
+    if (!readFingerprintFile(fingerprintPath(dbFolder, realName), files.items, prints)) return false;
+    bool found = false;
+    const Status st = forEachCatalogueEntry(files, [&](const EntryView& e) {
+        if (found || e.kind != 'a' || e.size != size || e.name != name || e.folder != folder ||
+            !prints.has(e.line))
+            return;
+        out = prints.values[static_cast<size_t>(e.line)];
+        found = true;
+    });
+    return st && found;
 }
 
 namespace {
@@ -712,13 +796,17 @@ SearchSummary runFindCopies(TolvikState& state, const CopyTarget& target, Result
         }
     }
     summary.outcome = SearchOutcome::Finished;
+    Fingerprint contents;
+    const bool byContent =
+        !target.realName.empty() &&
+        fingerprintOfEntry(state.vPathDB, target.realName, target.folder, target.name, target.size, contents);
     for (size_t i = 0; i < state.searchList.size(); ++i) {
         const SearchRow& row = state.searchList[i];
         if (!row.ticked || row.entry.NameRealHide == state.vNameIndexDBNow) continue;
         setCopiesRowStatus(state, sink, i, status::kSearching);
         const CopySource source{row.entry.Name, row.entry.NameRealHide, i};
         CopyReadSummary read = findCopiesOf(state.vPathDB, {source}, target.name, target.size, target.time,
-                                            CopyRule{}, sink, stop);
+                                            CopyRule{}, sink, stop, byContent ? &contents : nullptr);
         summary.found += read.files;
         summary.skippedLines += read.skippedLines;
         if (read.stopped) {

@@ -1,6 +1,6 @@
 // Copies across databases: file entries (kind "a") read from item files and judged the same file when
 // their names (byte for byte, or after Unicode case folding) and sizes (and, when asked, modified times)
-// are equal. Catalogues keep no file contents, so name and size are all a copy can be judged by.
+// are equal; or, by content, when the fingerprints their databases keep of the files' contents are equal.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_run.h"  // ResultSink, FoundItem
+#include "index/fingerprints.h"  // Fingerprint
+#include "search/search_run.h"   // ResultSink, FoundItem
 
 namespace tolvik {
 
@@ -25,7 +26,15 @@ struct CopySource {
 struct CopyRule {
     bool ignoreCase = false;  // names equal after Unicode case folding (not byte for byte)
     bool sameTime = false;    // modified times equal too
+    // Two entries with fingerprints are copies when their fingerprints (and sizes) are equal, whatever their
+    // names; an entry without one (its database keeps none, or its record is damaged) is a copy of another
+    // by the name rule above.
+    bool byContent = false;
 };
+
+// The rule by which a group of copies was found (or a file judged missing).
+enum class CopyMatch { NameAndSize, Content };
+const char* copyMatchWord(CopyMatch match);  // "name-size" or "content"
 
 // One file entry of a report; the views stay valid while the report lives.
 struct CopyEntry {
@@ -45,6 +54,8 @@ struct CopyReadSummary {
     int64_t skippedLines = 0;
     std::vector<std::string> problems;  // databases that could not be read, one line each
     bool stopped = false;               // the stop token was triggered; the report is incomplete
+    // By content: the titles of the databases that keep no (whole) fingerprints, compared by name and size.
+    std::vector<std::string> withoutFingerprints;
 };
 
 struct CopyData;  // the entries held in memory, with their order
@@ -63,6 +74,7 @@ class DuplicateReport {
     size_t copies(size_t group) const;  // two or more
     int64_t size(size_t group) const;
     int64_t wasted(size_t group) const;  // at most INT64_MAX
+    CopyMatch match(size_t group) const;
     CopyEntry copy(size_t group, size_t k) const;
     std::string_view name(size_t group) const { return copy(group, 0).name; }
 
@@ -89,6 +101,9 @@ class MissingReport {
 
     size_t size() const { return missing_.size(); }
     CopyEntry entry(size_t i) const;
+    // The rule the file was judged by: content when it has a fingerprint (then also by name and size
+    // against the entries without one).
+    CopyMatch match(size_t i) const;
 
     int64_t files = 0;  // file entries of the first database
     CopyReadSummary read;
@@ -115,22 +130,34 @@ MissingReport findMissing(const std::string& dbFolder, const CopySource& from,
 
 // The copies of one file (the file itself included when it is in one of `sources`): every file entry of
 // `sources` whose name and size (and with rule.sameTime, time) match, handed to `sink` as a search would
-// hand its rows, database after database in item-file order. One thread; stopped by `stop`.
+// hand its rows, database after database in item-file order. With `contents` (the file's fingerprint), a
+// database that keeps fingerprints gives the entries with those contents instead, whatever their names.
+// One thread; stopped by `stop`.
 CopyReadSummary findCopiesOf(const std::string& dbFolder, const std::vector<CopySource>& sources,
                              std::string_view name, int64_t size, int64_t time, const CopyRule& rule,
-                             ResultSink& sink, std::stop_token stop = {});
+                             ResultSink& sink, std::stop_token stop = {},
+                             const Fingerprint* contents = nullptr);
+
+// The fingerprint the database `realName` keeps of its file entry `folder` + `name` (of `size` bytes);
+// false when it keeps none for it.
+bool fingerprintOfEntry(const std::string& dbFolder, const std::string& realName, std::string_view folder,
+                        std::string_view name, int64_t size, Fingerprint& out);
 
 // The file whose copies "Find Copies" looks for.
 struct CopyTarget {
     std::string name;
     int64_t size = 0;
     int64_t time = 0;  // local seconds
+    // Where the file is catalogued: when that database keeps a fingerprint of it, the databases that keep
+    // fingerprints are searched by its contents.
+    std::string realName, folder;
 };
 
 // "Find Copies" run as the Search button runs a search, over state.searchList: refused while an index run
 // holds the semaphore file, not started without a ticked database; each ticked database is read in list
 // order with the statuses a search gives it, and every file entry with the target's name and size (the
-// target itself included) goes to `sink`. A stop ends it early, keeping what was found.
+// target itself included) goes to `sink`; by content where the target and the database have
+// fingerprints (see findCopiesOf). A stop ends it early, keeping what was found.
 SearchSummary runFindCopies(TolvikState& state, const CopyTarget& target, ResultSink& sink,
                             std::stop_token stop = {});
 

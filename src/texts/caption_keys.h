@@ -92,6 +92,8 @@ inline constexpr std::string_view kExportLineBreak = "vCap8523";
 // The database dialogs' box for listing archive members, and the mark of a member among the results.
 inline constexpr std::string_view kListArchives = "vCap3036";
 inline constexpr std::string_view kInsideArchive = "vCap0790";
+// The index panel while the files are read for their fingerprints: "<caption>1.2 GB / 2.0 GB".
+inline constexpr std::string_view kFingerprintBytes = "vCap7923";
 }  // namespace caption
 
 }  // namespace tolvik

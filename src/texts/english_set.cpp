@@ -368,6 +368,28 @@ const std::vector<CaptionDefault>& englishSet() {
         {"vCap8548", "Lists every command with its options"},
         {"vCap3036", "List the contents of archives"},
         {"vCap0790", "Inside an archive"},
+        {"vCap7901", "Keep fingerprints of file contents (reads every file)"},
+        {"vCap7902", "Verify"},
+        {"vCap7903", "Verify:"},
+        {"vCap7904", "State"},
+        {"vCap7905", "Size (catalogued)"},
+        {"vCap7906", "Modified (catalogued)"},
+        {"vCap7907", "Size now"},
+        {"vCap7908", "Modified now"},
+        {"vCap7909", "OK"},
+        {"vCap7910", "Modified"},
+        {"vCap7911", "Corrupted"},
+        {"vCap7912", "Missing"},
+        {"vCap7913", "Unreadable"},
+        {"vCap7914", "Stop"},
+        {"vCap7918", "Read:"},
+        {"vCap7919", "Without a fingerprint"},
+        {"vCap7920", "Every file is as the last index run saw it."},
+        {"vCap7921",
+         "This database has no fingerprints to verify (tick \u201cKeep fingerprints of file contents\u201d "
+         "in Edit, then index it)."},
+        {"vCap7923", "Fingerprints read:"},
+        {"vCap7925", "Files not as the last index run saw them"},
     };
     return set;
 }

@@ -109,6 +109,8 @@ QWidget* IndexPanel::buildList(DatabaseListModel* model) {
     // The context menu: the history of the database under the pointer (the menu key: the focused one).
     historyAction_ = new QAction(this);
     connect(historyAction_, &QAction::triggered, this, &IndexPanel::historyPressed);
+    verifyAction_ = new QAction(this);
+    connect(verifyAction_, &QAction::triggered, this, &IndexPanel::verifyPressed);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex under = list_->indexAt(at);
@@ -116,6 +118,8 @@ QWidget* IndexPanel::buildList(DatabaseListModel* model) {
         list_->setCurrentIndex(under);
         QMenu menu(list_);
         menu.addAction(historyAction_);
+        verifyAction_->setEnabled(!state_.vHiloIndexStart);
+        menu.addAction(verifyAction_);
         menu.exec(list_->viewport()->mapToGlobal(at));
     });
     layout->addWidget(list_, 1);
@@ -246,6 +250,7 @@ void IndexPanel::setCaptions(const Captions& c, bool indexing) {
     treeTitle_->setText(captionText(c, "vCap1310"));
     history_->setText(captionText(c, "vCap7300"));
     historyAction_->setText(captionText(c, "vCap7300"));
+    verifyAction_->setText(captionText(c, "vCap7902"));
     folders_->setAccessibleName(captionText(c, "vCap1310"));
     items_->setAccessibleName(captionText(c, "vCap1460"));
     layoutStatus();

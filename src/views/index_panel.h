@@ -51,6 +51,9 @@ class IndexPanel : public QWidget {
     // The History button beside the tree preview, or History in the list's context menu: the history of
     // the focused database's index runs.
     void historyPressed();
+    // Verify in the list's context menu: read the focused database's files again against their
+    // fingerprints (offered while no index run works).
+    void verifyPressed();
     // A header click while the index run works: the list keeps its order.
     void sortRefused();
 
@@ -85,6 +88,7 @@ class IndexPanel : public QWidget {
     QCheckBox* treeSwitch_ = nullptr;
     QPushButton* history_ = nullptr;
     QAction* historyAction_ = nullptr;
+    QAction* verifyAction_ = nullptr;
     QLabel* treeTitle_ = nullptr;
     IndicatorShape* treeBusy_ = nullptr;
     QTreeView* folders_ = nullptr;

@@ -115,6 +115,8 @@ void TTolvikMain::findCopiesClick(int row) {
     target.name.assign(table.name(static_cast<size_t>(row)));
     target.size = table.sizeBytes(static_cast<size_t>(row));
     target.time = table.modifiedSeconds(static_cast<size_t>(row));
+    target.realName.assign(table.databaseName(static_cast<size_t>(row)));
+    target.folder.assign(table.folder(static_cast<size_t>(row)));
     searchPanel_->results()->showIdle(state_.captions, false);
     runs_->startFindCopies(target, results);
     syncRunControls();
