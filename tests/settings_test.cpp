@@ -373,8 +373,8 @@ TEST(Settings, ArchiveNamesAndBudget) {
         row.entry.RealName = row.entry.Name = name;
         state.indexList.push_back(row);
     }
-    Settings w;
-    ASSERT_TRUE(WriteIni(state, w));
+    Settings& w = state;
+    ASSERT_TRUE(WriteIni(state));
     std::string text = readFile(home / "tolvik.ini");
     EXPECT_EQ(text.find("00001110"), std::string::npos);
     EXPECT_EQ(text.find("00001120"), std::string::npos);
@@ -384,15 +384,15 @@ TEST(Settings, ArchiveNamesAndBudget) {
     setListsArchives(w, "bbbbbbbbbbbbb", true);
     setKeepsFingerprints(w, "aaaaaaaaaaaaa", true);
     w.archiveBudgetMegabytes = 64;
-    ASSERT_TRUE(WriteIni(state, w));
+    ASSERT_TRUE(WriteIni(state));
     text = readFile(home / "tolvik.ini");
     EXPECT_NE(text.find("00001100:aaaaaaaaaaaaa[///]\n;List Archives\n00001110:bbbbbbbbbbbbb[///]\n"
                         ";Archive Read Budget MB\n00001120:64\n"),
               std::string::npos)
         << text;
     TolvikState again(home.path());
-    Settings r;
-    EXPECT_TRUE(readINI(again, r).skipped.empty());
+    Settings& r = again;
+    EXPECT_TRUE(readINI(again).skipped.empty());
     EXPECT_EQ(r.archives, (std::vector<std::string>{"bbbbbbbbbbbbb"}));
     EXPECT_TRUE(listsArchives(r, "bbbbbbbbbbbbb"));
     EXPECT_FALSE(listsArchives(r, "aaaaaaaaaaaaa"));
@@ -405,8 +405,8 @@ TEST(Settings, ArchiveNamesAndBudget) {
          {std::tuple{"abc", 512, true}, std::tuple{"0", 1, false}, std::tuple{"2048", 2048, false}}) {
         SCOPED_TRACE(value);
         writeFile(home / "tolvik.ini", std::string("00001120:") + value + "\n");
-        Settings b;
-        EXPECT_EQ(readINI(again, b).skipped.size(), skipped ? 1u : 0u);
+        TolvikState b(home.path());
+        EXPECT_EQ(readINI(b).skipped.size(), skipped ? 1u : 0u);
         EXPECT_EQ(b.archiveBudgetMegabytes, want);
     }
 }

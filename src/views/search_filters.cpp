@@ -84,6 +84,21 @@ void SearchFilters::buildDateSize() {
     connect(checkSize_, &QCheckBox::toggled, this, [this](bool on) {
         enableAll({minSize_, maxSize_, minUnit_, maxUnit_}, on);
     });
+    // A change of a filter in force (or of whether it is in force) is a change of the search.
+    for (QCheckBox* box : {checkDate_, checkSize_})
+        connect(box, &QCheckBox::toggled, this, &SearchFilters::optionsChanged);
+    for (QDateEdit* d : {from_, to_})
+        connect(d, &QDateEdit::dateChanged, this, [this] {
+            if (checkDate_->isChecked()) Q_EMIT optionsChanged();
+        });
+    for (QLineEdit* e : {minSize_, maxSize_})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (checkSize_->isChecked()) Q_EMIT optionsChanged();
+        });
+    for (QComboBox* unit : {minUnit_, maxUnit_})
+        connect(unit, &QComboBox::currentIndexChanged, this, [this] {
+            if (checkSize_->isChecked()) Q_EMIT optionsChanged();
+        });
 }
 
 void SearchFilters::buildContent() {

@@ -36,6 +36,8 @@ class SearchFilters : public QWidget {
   Q_SIGNALS:
     // Enter in the content box.
     void searchPressed();
+    // The date or size filter was switched, or one in force was changed.
+    void optionsChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

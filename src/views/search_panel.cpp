@@ -236,6 +236,10 @@ TypeaheadControls SearchPanel::typeaheadControls() const {
     TypeaheadControls c;
     c.query = query_;
     c.readOptions = [this](SearchOptions& o) { return currentOptions(o) == nullptr; };
+    c.watchOptions = [this](QObject* context, std::function<void()> changed) {
+        connect(mode_, &QComboBox::currentIndexChanged, context, [changed] { changed(); });
+        connect(filters_, &SearchFilters::optionsChanged, context, [changed] { changed(); });
+    };
     results_->fillTypeaheadControls(c);
     return c;
 }

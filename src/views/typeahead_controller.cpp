@@ -32,21 +32,7 @@ TypeaheadController::TypeaheadController(TolvikState& state, const Settings& set
     worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
     connect(c_.query, &QComboBox::editTextChanged, this, [this] { textChanged(); });
     // A change of mode or of a filter in force searches again, as a change of text does.
-    connect(c_.mode, &QComboBox::currentIndexChanged, this, [this] { textChanged(); });
-    for (QCheckBox* box : {c_.date, c_.size})
-        connect(box, &QCheckBox::toggled, this, [this] { textChanged(); });
-    for (QDateEdit* d : {c_.fromDate, c_.toDate})
-        connect(d, &QDateEdit::dateChanged, this, [this] {
-            if (c_.date->isChecked()) textChanged();
-        });
-    for (QLineEdit* e : {c_.minSize, c_.maxSize})
-        connect(e, &QLineEdit::textChanged, this, [this] {
-            if (c_.size->isChecked()) textChanged();
-        });
-    for (QComboBox* unit : {c_.minUnit, c_.maxUnit})
-        connect(unit, &QComboBox::currentIndexChanged, this, [this] {
-            if (c_.size->isChecked()) textChanged();
-        });
+    if (c_.watchOptions) c_.watchOptions(this, [this] { textChanged(); });
     connect(&runs, &RunController::searchStarted, this, [this] { enterSearchStarted(); });
     connect(&runs, &RunController::searchFinished, this, [this] { enterSearchFinished(); });
     // An index run may have rewritten databases: they are read again before the next keystroke.

@@ -36,6 +36,9 @@ struct TypeaheadControls {
     // The options as the Search press reads them, without its notices and changing no control; false
     // when a size box would be refused. While the content filter is ticked only Enter searches.
     std::function<bool(SearchOptions&)> readOptions;
+    // Calls the given function whenever the mode or a filter in force changes, for as long as the given
+    // object lives (set up once).
+    std::function<void(QObject*, std::function<void()>)> watchOptions;
     QLabel* found = nullptr;
     QLabel* selected = nullptr;
     QLabel* sizeTotal = nullptr;
