@@ -182,6 +182,7 @@ TEST(IndexRun, StopDuringTheFirstOfTwoRecordsWhatWasCounted) {
         const int b = fx.addDatabase("Next", fx.tree("next", 1, 1));
         for (int r : {a, b}) {
             fx.entry(r).ScheduledShown = scheduled ? "Yes" : "No";
+            fx.entry(r).ScheduledCode = scheduled ? "1" : "0";
             fx.entry(r).StartDate = fx.entry(r).StartTime = std::to_string(nowLocalSeconds() - kHour);
         }
         WorkerLauncher worker(fx.run);
