@@ -167,6 +167,23 @@ TEST_F(CliSearchTest, JsonAndSelectionFromSettings) {
     EXPECT_EQ(lines(r.out), std::vector<std::string>{tree + "Work/summary.TXT"});
 }
 
+// A settings file written before any database had items (by `new --fingerprints`, say) holds an empty
+// tick string: that is no choice, and every database is searched, as without a settings file.
+TEST_F(CliSearchTest, AnEmptyTickStringKeepsTheDefaultSelection) {
+    for (const char* ticks : {"", "ff"}) {
+        SCOPED_TRACE(std::string("ticks '") + ticks + "'");
+        writeFile(home / "tolvik.ini", std::string(";Tolvik INI\n;Check DbSearch\n00000700:") + ticks + "\n");
+        auto r = search({"--format", "paths", "report"});
+        if (*ticks) {
+            EXPECT_NE(r.status, 0) << "both unticked: nothing to search";
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(tree + "Work/Reports/report-2023.pdf\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(tree + "Play/report.txt\n"), std::string::npos) << r.out;
+        }
+    }
+}
+
 TEST_F(CliSearchTest, RefusesAndReports) {
     struct Case {
         std::vector<std::string> args;

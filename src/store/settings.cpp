@@ -459,7 +459,9 @@ constexpr KeyRule kKeyRules[] = {
     {600, 690, [](ReadContext& c, size_t i) { c.integer(c.st.indexDb.positions[i], 0, kColumnPositionMax); }},
     {700, 700,
      [](ReadContext& c, size_t) {
-         c.report.searchTicksStored = true;
+         // An empty string was written when no database had items yet: it holds no choice, so the
+         // databases indexed since keep the default selection (all of them).
+         c.report.searchTicksStored = !trimView(c.value).empty();
          c.st.searchTicks = c.value;
          applyTicks(c.state.searchList, c.value);
      }},
