@@ -49,7 +49,9 @@ int modifiedWidthFor(const QFontMetrics& fm) {
     return widest + 2 * fm.averageCharWidth() + 8;
 }
 
-QString caption(const TolvikState& s, const char* key) { return QString::fromStdString(s.captions.get(key)); }
+QString menuCaption(const TolvikState& s, const char* key) {
+    return QString::fromStdString(s.captions.get(key));
+}
 
 // The open-many notice TOpen10Main: centred on the window, fixed size, one "Ok".
 bool presentOpenMany(QWidget* parent, const Notice& notice) {
@@ -220,15 +222,15 @@ void ResultsView::MenuItemFindCopiesClick() {
 
 void ResultsView::captionsChanged() {
     model_->captionsChanged();
-    MenuItemOpenFile->setText(caption(state_, "vCap9030"));
-    MenuItemOpenFolder->setText(caption(state_, "vCap9040"));
-    MenuItemPath->setText(caption(state_, "vCap9095"));
-    MenuItemCopyPath->setText(caption(state_, "vCap0700"));
-    MenuItemCopyName->setText(caption(state_, "vCap0710"));
-    MenuItemShowInFolder->setText(caption(state_, "vCap0720"));
-    MenuItemExport->setText(caption(state_, "vCap0730"));
-    MenuItemFindCopies->setText(caption(state_, "vCap0760"));
-    setAccessibleName(caption(state_, "vCap0560"));
+    MenuItemOpenFile->setText(menuCaption(state_, "vCap9030"));
+    MenuItemOpenFolder->setText(menuCaption(state_, "vCap9040"));
+    MenuItemPath->setText(menuCaption(state_, "vCap9095"));
+    MenuItemCopyPath->setText(menuCaption(state_, "vCap0700"));
+    MenuItemCopyName->setText(menuCaption(state_, "vCap0710"));
+    MenuItemShowInFolder->setText(menuCaption(state_, "vCap0720"));
+    MenuItemExport->setText(menuCaption(state_, "vCap0730"));
+    MenuItemFindCopies->setText(menuCaption(state_, "vCap0760"));
+    setAccessibleName(menuCaption(state_, "vCap0560"));
 }
 
 void ResultsView::setGridLines(bool on) { tolvik::setGridLines(this, on); }
@@ -312,7 +314,7 @@ void putOnClipboard(const std::string& text) {
 
 // "%1 paths copied" and its kin: the one-row caption for one, else the other, with the count formatted.
 QString ResultsView::countText(const char* one, const char* many, size_t n) const {
-    return caption(state_, n == 1 ? one : many)
+    return menuCaption(state_, n == 1 ? one : many)
         .replace(QStringLiteral("%1"), QString::fromStdString(FormatCount(static_cast<int64_t>(n))));
 }
 
@@ -341,14 +343,14 @@ void ResultsView::MenuItemShowInFolderClick() {
         } else {
             showNotice(this,
                        {NoticeKind::Warning, MenuItemShowInFolder->text(),
-                        caption(state_, "vCap0750") + QLatin1Char('\n') + QString::fromStdString(path)});
+                        menuCaption(state_, "vCap0750") + QLatin1Char('\n') + QString::fromStdString(path)});
         }
     }
     QPointer<ResultsView> self(this);
     showInFileManager(present, this, [self] {
         if (self)
             showNotice(self, {NoticeKind::Warning, self->MenuItemShowInFolder->text(),
-                              caption(self->state_, "vCap8508")});
+                              menuCaption(self->state_, "vCap8508")});
     });
 }
 
@@ -370,7 +372,7 @@ Status ResultsView::exportTo(const QString& path, ExportFormat format) {
     if (!s) {
         showNotice(this,
                    {NoticeKind::Warning, MenuItemExport->text().remove(QChar(0x2026)).trimmed(),
-                    caption(state_, "vCap0740") + QLatin1Char('\n') + QString::fromStdString(s.message)});
+                    menuCaption(state_, "vCap0740") + QLatin1Char('\n') + QString::fromStdString(s.message)});
         return s;
     }
     Q_EMIT told(countText("vCap8506", "vCap8507", static_cast<size_t>(model_->rowCount()))
