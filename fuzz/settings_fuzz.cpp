@@ -31,8 +31,8 @@ bool sameWindow(const Settings& a, const Settings& b) {
            a.results.positions == b.results.positions && a.selectDb.widths == b.selectDb.widths &&
            a.selectDb.positions == b.selectDb.positions && a.indexDb.widths == b.indexDb.widths &&
            a.indexDb.positions == b.indexDb.positions && a.treePreview == b.treePreview &&
-           a.splitter == b.splitter && a.gridLines == b.gridLines && a.originalIcons == b.originalIcons &&
-           a.showIcons == b.showIcons && a.fontName == b.fontName && a.fontSize == b.fontSize;
+           a.splitter == b.splitter && a.gridLines == b.gridLines && a.CreateIconOK == b.CreateIconOK &&
+           a.xShowIcons == b.xShowIcons && a.vFontName == b.vFontName && a.vFontSize == b.vFontSize;
 }
 
 }  // namespace
@@ -42,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TolvikState state(home);
     addRows(state);
     fuzz::writeFile(home + kSettingsFileName, std::string_view(reinterpret_cast<const char*>(data), size));
-    Settings first;
-    readINI(state, first);
+    readINI(state);
     readINICheckDB(state);
-    if (first.fontName.find_first_of("\r\n") != std::string::npos)
+    const Settings& first = state;
+    if (first.vFontName.find_first_of("\r\n") != std::string::npos)
         return 0;  // a value cannot hold a line end
-    if (!WriteIni(state, first)) return 0;
+    if (!WriteIni(state)) return 0;
 
     TolvikState again(home);
     addRows(again);
-    Settings second;
-    SettingsReadReport report = readINI(again, second);
+    SettingsReadReport report = readINI(again);
+    const Settings& second = again;
     if (!report.found) fuzz::fail("the written settings file is missing");
     if (!report.skipped.empty()) fuzz::fail("the written settings file has lines that do not read");
     if (!sameWindow(first, second)) fuzz::fail("the window settings changed in the write and second read");
