@@ -65,8 +65,11 @@ TEST(ArchiveLister, ListsEveryFormatItReads) {
             std::sort(want.begin(), want.end());
         }
         EXPECT_EQ(rowsOf(l), want);
-        for (const Member& m : l.members)
-            if (m.kind == 'a') EXPECT_EQ(m.time, unixToLocalSeconds(1500000000)) << m.path;
+        for (const Member& m : l.members) {
+            if (m.kind == 'a') {
+                EXPECT_EQ(m.time, unixToLocalSeconds(1500000000)) << m.path;
+            }
+        }
     }
 }
 
