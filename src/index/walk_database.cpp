@@ -46,13 +46,17 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
                           const ListBounds* archiveBounds, ArchiveReport* archives) {
     if (kept) *kept = false;
     if (diskLeft) *diskLeft = false;
+    // The new pair is thrown away and the old files stay as they were.
+    auto abandonNewPair = [&] {
+        s.vFInfoFiles.abort();
+        s.vFInfoPath.abort();
+        flags.vCloseFiles = true;
+    };
     flags.vCloseFiles = false;
     Status st = s.vFInfoFiles.open(folder + realName + ".dbt");
     if (st) st = s.vFInfoPath.open(folder + realName + ".prt");
     if (!st) {
-        s.vFInfoFiles.abort();
-        s.vFInfoPath.abort();
-        flags.vCloseFiles = true;
+        abandonNewPair();
         return st;
     }
     s.vFInfoFiles.write(kDatabaseHeader);
@@ -68,9 +72,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         const WalkEnd end = IndexMachine(s, root, "*", options);
         if (end == WalkEnd::DiskLeft) {
             // A catalogue is never replaced by a partial walk because a disk went away.
-            s.vFInfoFiles.abort();
-            s.vFInfoPath.abort();
-            flags.vCloseFiles = true;
+            abandonNewPair();
             if (diskLeft) *diskLeft = true;
             return Status::error("The disk of " + root +
                                  " went away during the walk; the previous files are kept");
@@ -81,18 +83,12 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
     }
     if (s.walkProgress && !s.vNameFileIndex.empty()) s.walkProgress->setPath(s.vNameFileIndex, {});
     if (stoppedKeepsOldFiles && (stopped || walkStopRequested(options))) {
-        s.vFInfoFiles.abort();
-        s.vFInfoPath.abort();
-        flags.vCloseFiles = true;
+        abandonNewPair();
         if (kept) *kept = true;
         return Status::success();
     }
     if (guard) {
-        auto keepOldFiles = [&] {
-            s.vFInfoFiles.abort();
-            s.vFInfoPath.abort();
-            flags.vCloseFiles = true;
-        };
+        auto keepOldFiles = [&] { abandonNewPair(); };
         // What the walk read is another volume's (or a bare mount point's): it never replaces the catalogue.
         std::string moved = guard->folderMoved ? guard->folderMoved() : std::string();
         if (moved.empty() && s.vContIndex == 0 && guard->emptyWalk != EmptyWalk::Replace &&
@@ -151,9 +147,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
         } else if (fpStopped) {
             stopped = true;
             if (stoppedKeepsOldFiles) {
-                s.vFInfoFiles.abort();
-                s.vFInfoPath.abort();
-                flags.vCloseFiles = true;
+                abandonNewPair();
                 if (kept) *kept = true;
                 return Status::success();
             }
@@ -195,9 +189,7 @@ Status writeDatabaseFiles(WalkCursor& s, RunFlags& flags, const std::string& fol
             if (listStopped) {
                 stopped = true;
                 if (stoppedKeepsOldFiles) {
-                    s.vFInfoFiles.abort();
-                    s.vFInfoPath.abort();
-                    flags.vCloseFiles = true;
+                    abandonNewPair();
                     if (kept) *kept = true;
                     return Status::success();
                 }
